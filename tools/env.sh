@@ -1,0 +1,31 @@
+# Shared by tools/run and tools/test: paths and the Wine environment of a build tree.
+# Source it with BUILD set (default: build).
+QB_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+BUILD=${BUILD:-$QB_ROOT/build}
+export WINEDEBUG=${WINEDEBUG:--all}
+export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-"mscoree,mshtml,winemenubuilder.exe="}
+
+qb_build() {
+    cmake -S "$QB_ROOT" -B "$BUILD" -DCMAKE_TOOLCHAIN_FILE="$QB_ROOT/cmake/mingw-w64.cmake" \
+        -DCMAKE_BUILD_TYPE=Release >/dev/null
+    cmake --build "$BUILD" -j "$(nproc)" "$@"
+}
+
+# Makes a Wine prefix usable by the browser: "Segoe UI" and "Segoe UI Symbol" are replaced by
+# DejaVu Sans, as Wine ships neither.
+qb_prepare_prefix() {
+    local prefix=$1
+    export WINEPREFIX=$prefix
+    if [ ! -f "$prefix/.qb-ready" ]; then
+        mkdir -p "$prefix"
+        wineboot -i >/dev/null 2>&1 || true
+        wineserver -w 2>/dev/null || true
+        local reg
+        reg=$(mktemp --suffix=.reg)
+        printf 'REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Wine\\Fonts\\Replacements]\n"Segoe UI"="DejaVu Sans"\n"Segoe UI Symbol"="DejaVu Sans"\n"Segoe UI Emoji"="DejaVu Sans"\n' >"$reg"
+        wine regedit "$reg" >/dev/null 2>&1 || true
+        rm -f "$reg"
+        wineserver -w 2>/dev/null || true
+        touch "$prefix/.qb-ready"
+    fi
+}
