@@ -1,0 +1,60 @@
+#pragma once
+// The child window that shows one page: it paints the newest screencast frame and turns the
+// user's mouse and keyboard into DevTools input events of the page's session.
+
+#include <windows.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace rt {
+
+// Sends one DevTools command of the page's session (GUI thread): method and params.
+using SendCommand = std::function<void(const std::string& method, nlohmann::json params)>;
+
+// Called once with the command's reply on the GUI thread: ok is false when the command failed
+// or the connection closed; result is the reply's "result" object (empty when !ok).
+using CommandReply = std::function<void(bool ok, const nlohmann::json& result)>;
+// Sends one DevTools command of the page's session and reports its reply (GUI thread).
+using SendCommandWithReply =
+    std::function<void(const std::string& method, nlohmann::json params, CommandReply reply)>;
+
+struct DecodedFrame {
+    int width = 0, height = 0;
+    std::vector<uint8_t> bgra; /* top-down 32-bit */
+};
+
+// Decodes a Page.screencastFrame's base64 JPEG; safe on any thread (call it on the reader
+// thread). Returns null for data that is not a decodable JPEG.
+std::shared_ptr<const DecodedFrame> DecodeScreencastFrame(const std::string& base64Jpeg);
+
+class ViewWindow {
+public:
+    ViewWindow(HWND parent, SendCommand send); // creates the child window (hidden)
+    ~ViewWindow();                             // destroys it
+    ViewWindow(const ViewWindow&) = delete;
+    ViewWindow& operator=(const ViewWindow&) = delete;
+
+    HWND Handle() const;
+    void SetBounds(const RECT& bounds); // parent client coordinates
+    void SetVisible(bool visible);
+    void SetZoom(double zoom); // input coordinates are divided by it
+    void PresentFrame(std::shared_ptr<const DecodedFrame> frame); // GUI thread; paints newest
+    void SetCursorKind(const std::string& cssCursor);             // "pointer", "text", "default"...
+
+    // Copy and cut need the page's selected text back: the controller gives the view a sender
+    // that reports replies. Without one, Ctrl+C and Ctrl+X do nothing (paste still works).
+    void SetSendWithReply(SendCommandWithReply sendWithReply);
+
+    struct State; // the window procedure's record; defined in view_window.cpp
+
+private:
+    std::shared_ptr<State> state_;
+};
+
+} // namespace rt
