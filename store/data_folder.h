@@ -1,0 +1,39 @@
+// The per-user data folder and the UTF-8 text files every store keeps in it.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+
+// "<local application data>\QuellisBrowser", created (one level) when missing; no trailing
+// backslash. Cheap: callers ask for it before every file access.
+std::wstring DataFolder();
+
+// Points DataFolder() at another folder (created like the real one) so tests never touch the
+// user's data; an empty path restores the real folder.
+void OverrideDataFolder(const std::wstring& folder);
+
+// UTF-16 <-> UTF-8 with the system converters, no flags (invalid input is replaced, never
+// rejected).
+std::string ToUtf8(const std::wstring& text);
+std::wstring FromUtf8(const std::string& bytes);
+
+// The whole file decoded from UTF-8, a leading byte-order mark dropped; a missing or unreadable
+// file reads as the empty text. No line-ending translation.
+std::wstring ReadUtf8File(const std::wstring& path);
+
+// Replaces the file with the UTF-8 form of the text (no byte-order mark). Goes through
+// WriteFileAtomically, so a crash or a failed write leaves the old file whole. Returns false on
+// failure; callers may ignore it (failures are silent to the user).
+bool WriteUtf8File(const std::wstring& path, const std::wstring& text);
+
+// The step that puts the finished temporary file in place of the target. The real one is
+// MoveFileExW with MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH; tests pass a failing one.
+using ReplaceFileStep = std::function<bool(const std::wstring& from, const std::wstring& to)>;
+bool MoveFileReplacing(const std::wstring& from, const std::wstring& to);
+
+// Writes the bytes to a temporary file in the target's folder, flushes it, and replaces the
+// target in one step. On any failure the temporary file is removed and the target is untouched.
+bool WriteFileAtomically(const std::wstring& path, const std::string& bytes,
+                         const ReplaceFileStep& replace = MoveFileReplacing);
