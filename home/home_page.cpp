@@ -1,0 +1,193 @@
+#include "home/home_page.h"
+
+#include <cstdio>
+#include <cwctype>
+
+#include "home/shortcuts.h"
+#include "nav/address.h"
+#include "store/settings.h"
+
+namespace {
+
+const wchar_t FaviconServiceHost[] = L"www.google.com";
+
+const std::uint32_t TilePalette[10] = {0x4285F4, 0xE62117, 0x1877F2, 0xEA4335, 0x34A853,
+                                       0xFBBC04, 0x9C27B0, 0x00ACC1, 0xFF7043, 0x5F6368};
+
+// Both variants share every rule and differ only in a few colours; "accent" is filled in.
+std::wstring StyleSheet(bool dark, const std::wstring& accent) {
+    std::wstring css = L"*{box-sizing:border-box}";
+    css += dark ? L"body{margin:0;font-family:sans-serif;background:#202124;color:#e8eaed;"
+                  L"text-align:center;padding:48px 20px 24px}"
+                : L"body{margin:0;font-family:sans-serif;text-align:center;padding:48px 20px 24px}";
+    css += L"h1{font-size:32px;font-weight:600;margin:0 0 6px}";
+    css += L"h1 .blue{color:" + accent + L"}";
+    css += dark ? L"p.sub{color:#9aa0a6;margin:0 0 28px;font-size:14px}"
+                : L"p.sub{color:#5f6368;margin:0 0 28px;font-size:14px}";
+    css += L"form.search{position:relative;max-width:520px;height:52px;margin:0 auto 36px}";
+    css += dark ? L"form.search input[type=text]{display:block;width:100%;height:100%;margin:0;"
+                  L"border:1px solid #5f6368;border-radius:26px;padding:0 54px 0 20px;"
+                  L"font-size:16px;outline:none;background:#303134;color:#e8eaed}"
+                : L"form.search input[type=text]{display:block;width:100%;height:100%;margin:0;"
+                  L"border:1px solid #dadce0;border-radius:26px;padding:0 54px 0 20px;"
+                  L"font-size:16px;outline:none;box-shadow:0 1px 6px rgba(32,33,36,.12)}";
+    css += L"form.search button.send{position:absolute;right:6px;top:50%;"
+           L"transform:translateY(-50%);width:40px;height:40px;margin:0;padding:0;border:none;"
+           L"border-radius:50%;background:" +
+           accent +
+           L";color:#ffffff;font-size:16px;line-height:1;display:flex;align-items:center;"
+           L"justify-content:center;cursor:pointer}";
+    css += L".grid{display:flex;flex-wrap:wrap;justify-content:center;gap:18px 10px;"
+           L"max-width:520px;margin:0 auto}";
+    css += dark ? L".tile{width:76px;text-decoration:none;color:#e8eaed;user-select:none}"
+                : L".tile{width:76px;text-decoration:none;color:#202124;user-select:none}";
+    css += L".circle{width:52px;height:52px;border-radius:50%;margin:0 auto 6px;"
+           L"line-height:52px;font-size:22px;font-weight:700;color:#fff;position:relative;"
+           L"overflow:hidden}";
+    css += L".circle img{position:absolute;left:0;top:0;width:100%;height:100%;"
+           L"border-radius:50%;object-fit:cover;background:#ffffff}";
+    css += dark ? L".circle.add{background:#3c4043;color:#e8eaed;border:1px dashed #80868b;"
+                  L"line-height:50px}"
+                : L".circle.add{background:#f1f3f4;color:#5f6368;border:1px dashed #bdc1c6;"
+                  L"line-height:50px}";
+    css += L".tile span{font-size:12px;display:block}";
+    return css;
+}
+
+std::wstring Header(bool incognito) {
+    if (!incognito) {
+        return L"<h1><span class=\"blue\">Quellis</span> Browser</h1>"
+               L"<p class=\"sub\">Fast, simple, lightweight</p>";
+    }
+    return L"<div style=\"display:inline-block;border:1px solid #5f6368;border-radius:16px;"
+           L"padding:4px 14px;font-size:13px;color:#bdc1c6;margin-bottom:16px\">Incognito</div>"
+           L"<h1>Quellis Browser</h1>"
+           L"<p class=\"sub\">Incognito tab \u2014 history is not saved in this tab.<br>"
+           L"Close the tab to clear its browsing data.</p>";
+}
+
+std::wstring SearchForm() {
+    const SearchEngine& engine = CurrentSearchEngine();
+    return std::wstring(L"<form class=\"search\" action=\"https://") + engine.host +
+           engine.formPath + L"\" method=\"GET\"><input type=\"text\" name=\"" + engine.queryKey +
+           L"\" placeholder=\"Search " + engine.name +
+           L" or type a URL\" autocomplete=\"off\"><button type=\"submit\" class=\"send\" "
+           L"aria-label=\"Search\">&#10148;</button></form>";
+}
+
+std::wstring Tile(size_t index, const RecordEntry& shortcut) {
+    wchar_t number[32];
+    swprintf(number, 32, L"%llu", static_cast<unsigned long long>(index));
+    wchar_t color[16];
+    swprintf(color, 16, L"#%06X", TileColor(shortcut.name, shortcut.url));
+    std::wstring initial =
+        shortcut.name.empty() ? L"?" : std::wstring(1, towupper(shortcut.name[0]));
+
+    std::wstring tile = std::wstring(L"<a class=\"tile\" data-idx=\"") + number + L"\" href=\"" +
+                        HtmlEscape(shortcut.url) + L"\"><div class=\"circle\" style=\"background:" +
+                        color + L"\">" + HtmlEscape(initial);
+    std::wstring favicon = FaviconUrl(shortcut.url);
+    if (!favicon.empty()) {
+        // The image covers the letter; if it cannot load it removes itself and the letter shows.
+        tile += L"<img src=\"" + HtmlEscape(favicon) +
+                L"\" alt=\"\" loading=\"lazy\" onerror=\"this.remove()\">";
+    }
+    tile += L"</div><span>" + HtmlEscape(shortcut.name) + L"</span></a>";
+    return tile;
+}
+
+// Reports right-clicks on tiles (with the tile's top centre) and clicks on the add tile to the
+// browser as web messages.
+const wchar_t PageScript[] =
+    L"<script>\n"
+    L"function __qbPost(o){try{if(window.chrome&&window.chrome.webview){"
+    L"window.chrome.webview.postMessage(o);}}catch(e){}}\n"
+    L"(function(){"
+    L"document.querySelectorAll('.tile[data-idx]').forEach(function(el){"
+    L"el.addEventListener('contextmenu',function(e){e.preventDefault();"
+    L"var r=el.getBoundingClientRect();"
+    L"__qbPost({type:'qb-shortcut-menu',index:parseInt(el.getAttribute('data-idx'),10),"
+    L"x:r.left+r.width/2,y:r.top});});});"
+    L"var add=document.getElementById('addTile');"
+    L"if(add){add.addEventListener('click',function(){__qbPost({type:'qb-add-shortcut'});});}"
+    L"})();\n"
+    L"</script>";
+
+} // namespace
+
+std::wstring HtmlEscape(const std::wstring& text) {
+    std::wstring escaped;
+    escaped.reserve(text.size());
+    for (wchar_t c : text) {
+        switch (c) {
+        case L'"':
+            escaped += L"&quot;";
+            break;
+        case L'&':
+            escaped += L"&amp;";
+            break;
+        case L'\'':
+            escaped += L"&#39;";
+            break;
+        case L'<':
+            escaped += L"&lt;";
+            break;
+        case L'>':
+            escaped += L"&gt;";
+            break;
+        default:
+            escaped += c;
+        }
+    }
+    return escaped;
+}
+
+std::uint32_t TileColor(const std::wstring& name, const std::wstring& url) {
+    std::wstring key = name + url;
+    if (key.empty()) {
+        return TilePalette[0];
+    }
+    std::uint32_t h = 0;
+    for (wchar_t c : key) {
+        h = h * 31u + static_cast<std::uint32_t>(c);
+    }
+    return TilePalette[h % 10] & 0xFFFFFF;
+}
+
+std::wstring FaviconUrl(const std::wstring& url) {
+    if (IsJavaScriptUrl(url)) {
+        return {};
+    }
+    std::wstring host = UrlHost(url);
+    if (host.empty()) {
+        return {};
+    }
+    return std::wstring(L"https://") + FaviconServiceHost + L"/s2/favicons?domain=" + host +
+           L"&sz=64";
+}
+
+std::wstring BuildHomePage(bool incognito) {
+    bool dark = incognito || Settings.theme == 1;
+    COLORREF accentColor = AccentColor();
+    wchar_t accent[16];
+    swprintf(accent, 16, L"#%02x%02x%02x", GetRValue(accentColor), GetGValue(accentColor),
+             GetBValue(accentColor));
+
+    std::wstring page = L"<!DOCTYPE html><html lang=\"en\"><head><meta charset=\"utf-8\">"
+                        L"<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
+                        L"<title>";
+    page += incognito ? L"Incognito" : L"Quellis Browser";
+    page += L"</title><style>" + StyleSheet(dark, accent) + L"</style></head><body>";
+    page += Header(incognito);
+    page += SearchForm();
+    page += L"<div class=\"grid\">";
+    std::vector<RecordEntry> shortcuts = LoadShortcuts();
+    for (size_t i = 0; i < shortcuts.size(); ++i) {
+        page += Tile(i, shortcuts[i]);
+    }
+    page += L"<div class=\"tile\" id=\"addTile\"><div class=\"circle add\">+</div>"
+            L"<span>Add</span></div></div>";
+    page += PageScript;
+    page += L"</body></html>";
+    return page;
+}

@@ -1,0 +1,157 @@
+#include "store/data_folder.h"
+
+#include <shlobj.h>
+
+#include <algorithm>
+
+namespace {
+
+std::wstring& OverriddenFolder() {
+    static std::wstring folder;
+    return folder;
+}
+
+// Used only when the shell cannot name the local application-data folder: the browser then
+// keeps its data beside the executable rather than failing to start.
+std::wstring ExecutableFolder() {
+    wchar_t path[MAX_PATH] = {};
+    DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring folder(path, length);
+    size_t slash = folder.find_last_of(L"\\/");
+    return slash == std::wstring::npos ? std::wstring(L".") : folder.substr(0, slash);
+}
+
+// Closes a kernel handle when the scope ends.
+struct FileHandle {
+    HANDLE handle;
+    explicit FileHandle(HANDLE h) : handle(h) {}
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+    ~FileHandle() {
+        if (valid()) {
+            CloseHandle(handle);
+        }
+    }
+    bool valid() const { return handle != INVALID_HANDLE_VALUE; }
+};
+
+} // namespace
+
+std::wstring DataFolder() {
+    std::wstring folder = OverriddenFolder();
+    if (folder.empty()) {
+        wchar_t base[MAX_PATH] = {};
+        if (SUCCEEDED(SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA, nullptr, SHGFP_TYPE_CURRENT,
+                                       base))) {
+            folder = base;
+        } else {
+            folder = ExecutableFolder();
+        }
+        folder += L"\\QuellisBrowser";
+    }
+    CreateDirectoryW(folder.c_str(), nullptr);
+    return folder;
+}
+
+void OverrideDataFolder(const std::wstring& folder) {
+    OverriddenFolder() = folder;
+}
+
+std::string ToUtf8(const std::wstring& text) {
+    if (text.empty()) {
+        return {};
+    }
+    int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr,
+                                   0, nullptr, nullptr);
+    std::string bytes(size > 0 ? size : 0, '\0');
+    if (size > 0) {
+        WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), bytes.data(),
+                            size, nullptr, nullptr);
+    }
+    return bytes;
+}
+
+std::wstring FromUtf8(const std::string& bytes) {
+    if (bytes.empty()) {
+        return {};
+    }
+    int size =
+        MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
+    std::wstring text(size > 0 ? size : 0, L'\0');
+    if (size > 0) {
+        MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), text.data(),
+                            size);
+    }
+    return text;
+}
+
+std::wstring ReadUtf8File(const std::wstring& path) {
+    FileHandle file(CreateFileW(path.c_str(), GENERIC_READ,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.valid()) {
+        return {};
+    }
+    LARGE_INTEGER size = {};
+    // Sizes are kept to a signed 32-bit count; the stores never come near it.
+    if (!GetFileSizeEx(file.handle, &size) || size.QuadPart > 0x7FFFFFFF) {
+        return {};
+    }
+    std::string bytes(static_cast<size_t>(size.QuadPart), '\0');
+    DWORD done = 0;
+    while (done < bytes.size()) {
+        DWORD read = 0;
+        if (!ReadFile(file.handle, bytes.data() + done, static_cast<DWORD>(bytes.size() - done),
+                      &read, nullptr) ||
+            read == 0) {
+            break;
+        }
+        done += read;
+    }
+    bytes.resize(done);
+    if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+        bytes.erase(0, 3);
+    }
+    return FromUtf8(bytes);
+}
+
+bool MoveFileReplacing(const std::wstring& from, const std::wstring& to) {
+    return MoveFileExW(from.c_str(), to.c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
+}
+
+bool WriteFileAtomically(const std::wstring& path, const std::string& bytes,
+                         const ReplaceFileStep& replace) {
+    // Truncating the target in place would leave a torn file if the program or the machine
+    // stopped mid-write. The new content goes to a sibling file first (same folder, so the
+    // replace is a rename on one volume) and takes the target's place in one step.
+    std::wstring temporary = path + L".tmp";
+    bool written = false;
+    {
+        FileHandle file(CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!file.valid()) {
+            return false;
+        }
+        written = true;
+        size_t done = 0;
+        while (written && done < bytes.size()) {
+            DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1u << 30));
+            DWORD wrote = 0;
+            written = WriteFile(file.handle, bytes.data() + done, chunk, &wrote, nullptr) &&
+                      wrote == chunk;
+            done += wrote;
+        }
+        // The bytes must be on disk before the rename makes them the file of record.
+        written = written && FlushFileBuffers(file.handle);
+    }
+    if (!written || !replace(temporary, path)) {
+        DeleteFileW(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool WriteUtf8File(const std::wstring& path, const std::wstring& text) {
+    return WriteFileAtomically(path, ToUtf8(text));
+}
