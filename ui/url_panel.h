@@ -9,6 +9,10 @@ constexpr int IDC_URL_PANEL_COPY = 3002;
 // Animation counter of the progress bar, advanced by the main window's timer.
 extern int ProgressOffset;
 
+// One tick of the main window's progress timer: advances ProgressOffset by 14 (wrapping instead
+// of overflowing) and invalidates the progress bar.
+void AdvanceProgress();
+
 LRESULT CALLBACK UrlPanelProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT CALLBACK ProgressProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 

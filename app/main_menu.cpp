@@ -1,0 +1,199 @@
+// The toolbar buttons' commands and the main menu with its commands.
+#include <wrl/client.h>
+
+#include "app/main_window.h"
+#include "app/toolbar.h"
+#include "app/toolbar_rules.h"
+#include "engine/engine_host.h"
+#include "store/records.h"
+#include "store/settings.h"
+#include "tabs/tabs.h"
+#include "ui/toast.h"
+
+using Microsoft::WRL::ComPtr;
+
+namespace {
+
+// Every command takes the active tab when it runs; nothing is remembered from when the menu was
+// built, so a tab that closed meanwhile is never reached.
+ComPtr<ICoreWebView2> ActiveWebView() {
+    const auto tab = GetActiveTab();
+    return tab ? tab->webview : nullptr;
+}
+
+void GoBack() {
+    if (auto webview = ActiveWebView())
+        webview->GoBack();
+}
+
+void GoForward() {
+    if (auto webview = ActiveWebView())
+        webview->GoForward();
+}
+
+void ReloadOrStop() {
+    const auto tab = GetActiveTab();
+    if (!tab || !tab->webview)
+        return;
+    if (tab->loading) {
+        tab->webview->Stop();
+    } else {
+        tab->webview->Reload();
+    }
+}
+
+void ReloadActive() {
+    if (auto webview = ActiveWebView())
+        webview->Reload();
+}
+
+void AppendItems(HMENU menu, const std::vector<toolbar::MenuItem>& items) {
+    for (const auto& item : items) {
+        if (item.IsSeparator()) {
+            AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+        } else if (!item.submenu.empty()) {
+            HMENU submenu = CreatePopupMenu();
+            if (!submenu)
+                continue;
+            AppendItems(submenu, item.submenu);
+            // The parent menu owns the submenu from here and destroys it with itself.
+            AppendMenuW(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(submenu), item.text.c_str());
+        } else {
+            const UINT flags =
+                MF_STRING | (item.greyed ? MF_GRAYED : 0u) | (item.checked ? MF_CHECKED : 0u);
+            AppendMenuW(menu, flags, static_cast<UINT_PTR>(item.id), item.text.c_str());
+        }
+    }
+}
+
+toolbar::MenuContext CurrentMenuContext() {
+    toolbar::MenuContext context;
+    if (auto webview = ActiveWebView()) {
+        BOOL back = FALSE;
+        BOOL forward = FALSE;
+        webview->get_CanGoBack(&back);
+        webview->get_CanGoForward(&forward);
+        context.canGoBack = back != FALSE;
+        context.canGoForward = forward != FALSE;
+    }
+    context.adblock = Settings.adblock;
+    context.desktop = Settings.desktop;
+    context.dark = Settings.theme == 1;
+    return context;
+}
+
+void ShowMainMenu() {
+    if (!Main.window || !Main.menuButton)
+        return;
+    HMENU menu = CreatePopupMenu();
+    if (!menu)
+        return;
+    AppendItems(menu, toolbar::BuildMainMenu(CurrentMenuContext()));
+    RECT button{};
+    GetWindowRect(Main.menuButton, &button);
+    const int chosen =
+        static_cast<int>(TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTALIGN | TPM_RIGHTBUTTON,
+                                        button.right, button.bottom + 2, 0, Main.window, nullptr));
+    DestroyMenu(menu);
+    if (chosen != 0)
+        SendMessageW(Main.window, WM_COMMAND, static_cast<WPARAM>(chosen), 0);
+}
+
+void ToggleDesktopMode() {
+    Settings.desktop = !Settings.desktop;
+    SaveSettings();
+    const wchar_t* agent = Settings.desktop ? DesktopUserAgent : DefaultUserAgent.c_str();
+    const auto tabs = TabList;
+    for (const auto& tab : tabs) {
+        if (!tab || !tab->webview)
+            continue;
+        ComPtr<ICoreWebView2Settings> settings;
+        if (FAILED(tab->webview->get_Settings(&settings)) || !settings)
+            continue;
+        ComPtr<ICoreWebView2Settings2> settings2;
+        if (FAILED(settings.As(&settings2)) || !settings2)
+            continue;
+        settings2->put_UserAgent(agent);
+    }
+    ReloadActive();
+}
+
+void SetTheme(unsigned char theme) {
+    Settings.theme = theme;
+    SaveSettings();
+    ApplyTheme();
+    // The pages' own dark style follows the theme once the page-style scripts exist.
+}
+
+void ShowAbout() {
+    MessageBoxW(Main.window, L"Quellis Browser v1.10", L"About Quellis Browser",
+                MB_OK | MB_ICONINFORMATION);
+}
+
+} // namespace
+
+void HandleMainCommand(WPARAM wParam, LPARAM /*lParam*/) {
+    switch (LOWORD(wParam)) {
+    case IDC_BACK:
+    case IDM_BACK:
+        GoBack();
+        break;
+    case IDC_FORWARD:
+    case IDM_FORWARD:
+        GoForward();
+        break;
+    case IDC_RELOAD:
+        ReloadOrStop();
+        break;
+    case IDC_MENU_BUTTON:
+        ShowMainMenu();
+        break;
+    case IDM_NEW_TAB:
+        CreateNewTab(NewTabUrl(), true, false);
+        break;
+    case IDM_NEW_INCOGNITO_TAB:
+        CreateNewTab(NewTabUrl(), true, true);
+        break;
+    case IDM_AD_BLOCK:
+        Settings.adblock = !Settings.adblock;
+        SaveSettings();
+        ReloadActive();
+        break;
+    case IDM_DESKTOP_MODE:
+        ToggleDesktopMode();
+        break;
+    case IDM_THEME_LIGHT:
+        SetTheme(0);
+        break;
+    case IDM_THEME_DARK:
+        SetTheme(1);
+        break;
+    case IDM_CLEAR_CACHE:
+        ClearProfileData(kClearCacheKinds);
+        ShowToast(L"Cache cleared", Success);
+        break;
+    case IDM_CLEAR_HISTORY:
+        ClearHistory();
+        ClearProfileData(kClearHistoryKinds);
+        ShowToast(L"History cleared", Success);
+        break;
+    case IDM_ABOUT:
+        ShowAbout();
+        break;
+    case IDM_EXIT:
+        if (Main.window)
+            PostMessageW(Main.window, WM_CLOSE, 0, 0);
+        break;
+    // Bookmark this page, the lists, Settings, Run JavaScript and Donation open windows that
+    // are not part of the browser yet; their items are shown and do nothing.
+    case IDM_BOOKMARK_PAGE:
+    case IDM_BOOKMARKS:
+    case IDM_HISTORY:
+    case IDM_TABS:
+    case IDM_SETTINGS:
+    case IDM_RUN_JAVASCRIPT:
+    case IDM_DONATE:
+    default:
+        break;
+    }
+}

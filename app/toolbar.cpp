@@ -1,0 +1,215 @@
+// The toolbar row (gradient band, four owner-drawn buttons), the chrome refresh, the theme
+// switch and the profile clearing. The main menu and its commands live in main_menu.cpp.
+#include "app/toolbar.h"
+
+#include <wrl/client.h>
+
+#include "app/main_window.h"
+#include "app/toolbar_rules.h"
+#include "nav/address_bar.h"
+#include "store/settings.h"
+#include "tabs/tabs.h"
+#include "ui/gdi.h"
+#include "ui/palette.h"
+
+using Microsoft::WRL::ComPtr;
+
+namespace {
+
+constexpr int kBandTop = 40;
+constexpr int kBandHeight = 44;
+constexpr int kBandStripes = 48;
+
+bool DarkTheme() {
+    return Settings.theme == 1;
+}
+
+void FillPolygon(HDC dc, const POINT* points, int count) {
+    Polygon(dc, points, count);
+}
+
+void DrawBackGlyph(HDC dc, int cx, int cy, bool mirrored) {
+    // The forward arrow is the back arrow mirrored around the centre.
+    const int s = mirrored ? -1 : 1;
+    const POINT head[] = {{cx - 11 * s, cy}, {cx + 1 * s, cy - 9}, {cx + 1 * s, cy + 9}};
+    FillPolygon(dc, head, 3);
+    RECT shaft =
+        mirrored ? RECT{cx - 11, cy - 3, cx - 1, cy + 4} : RECT{cx + 1, cy - 3, cx + 11, cy + 4};
+    FillRect(dc, &shaft, static_cast<HBRUSH>(GetCurrentObject(dc, OBJ_BRUSH)));
+}
+
+void DrawStopGlyph(HDC dc, int cx, int cy, COLORREF colour) {
+    gdi::Pen pen = gdi::SolidPen(3, colour);
+    gdi::Select selectPen(dc, pen.get());
+    MoveToEx(dc, cx - 8, cy - 8, nullptr);
+    LineTo(dc, cx + 8, cy + 8);
+    MoveToEx(dc, cx + 8, cy - 8, nullptr);
+    LineTo(dc, cx - 8, cy + 8);
+}
+
+void DrawReloadGlyph(HDC dc, int cx, int cy, COLORREF colour) {
+    {
+        gdi::Pen pen = gdi::SolidPen(3, colour);
+        gdi::Select selectPen(dc, pen.get());
+        const int previous = SetArcDirection(dc, AD_COUNTERCLOCKWISE);
+        // From the upper-left radial round the bottom to the upper-right one: the top stays open.
+        Arc(dc, cx - 10, cy - 10, cx + 10, cy + 10, cx - 7, cy - 7, cx + 7, cy - 7);
+        SetArcDirection(dc, previous);
+    }
+    const POINT head[] = {{cx + 10, cy - 10}, {cx - 1, cy - 16}, {cx - 1, cy - 4}};
+    FillPolygon(dc, head, 3);
+}
+
+void DrawMenuGlyph(HDC dc, int cx, int cy) {
+    for (int y : {cy - 11, cy - 3, cy + 5})
+        Ellipse(dc, cx - 3, y, cx + 3, y + 6);
+}
+
+bool IsToolbarButton(UINT id) {
+    return id == IDC_BACK || id == IDC_FORWARD || id == IDC_RELOAD || id == IDC_MENU_BUTTON;
+}
+
+} // namespace
+
+void PaintToolbarBand(HDC dc, const RECT& client) {
+    const COLORREF base = palette::ForTheme(DarkTheme()).base;
+    const COLORREF tint = AccentTint();
+    for (int k = 0; k < kBandStripes; ++k) {
+        const RECT stripe{client.left, kBandTop + kBandHeight * k / kBandStripes, client.right,
+                          kBandTop + kBandHeight * (k + 1) / kBandStripes};
+        gdi::FillSolid(dc, stripe, toolbar::BandStripeColor(k, base, tint));
+    }
+}
+
+bool DrawToolbarButton(const DRAWITEMSTRUCT* item) {
+    if (!item || !IsToolbarButton(item->CtlID))
+        return false;
+    HDC dc = item->hDC;
+    const RECT& r = item->rcItem;
+    const bool dark = DarkTheme();
+    const auto colors =
+        toolbar::ButtonColorsFor(static_cast<int>(item->CtlID), item->itemState, dark,
+                                 palette::ForTheme(dark).base, AccentTint(), AccentColor());
+
+    gdi::FillSolid(dc, r, colors.face);
+    if (colors.outlined) {
+        gdi::Pen border = gdi::SolidPen(1, colors.border);
+        gdi::Select selectPen(dc, border.get());
+        gdi::Select selectBrush(dc, GetStockObject(NULL_BRUSH));
+        RoundRect(dc, r.left + 1, r.top + 1, r.right - 1, r.bottom - 1, 8, 8);
+    }
+
+    gdi::Brush glyphBrush = gdi::SolidBrush(colors.glyph);
+    gdi::Select selectBrush(dc, glyphBrush.get());
+    gdi::Select selectPen(dc, GetStockObject(NULL_PEN));
+    const int cx = (r.left + r.right) / 2;
+    const int cy = (r.top + r.bottom) / 2;
+    switch (item->CtlID) {
+    case IDC_BACK:
+        DrawBackGlyph(dc, cx, cy, false);
+        break;
+    case IDC_FORWARD:
+        DrawBackGlyph(dc, cx, cy, true);
+        break;
+    case IDC_RELOAD: {
+        const auto tab = GetActiveTab();
+        if (tab && tab->loading) {
+            DrawStopGlyph(dc, cx, cy, colors.glyph);
+        } else {
+            DrawReloadGlyph(dc, cx, cy, colors.glyph);
+        }
+        break;
+    }
+    default:
+        DrawMenuGlyph(dc, cx, cy);
+        break;
+    }
+    return true;
+}
+
+void RefreshChrome() {
+    if (!Main.window)
+        return;
+    const auto tab = GetActiveTab();
+
+    if (tab && tab->webview) {
+        BOOL canGoBack = FALSE;
+        BOOL canGoForward = FALSE;
+        tab->webview->get_CanGoBack(&canGoBack);
+        tab->webview->get_CanGoForward(&canGoForward);
+        if (Main.backButton)
+            EnableWindow(Main.backButton, canGoBack);
+        if (Main.forwardButton)
+            EnableWindow(Main.forwardButton, canGoForward);
+    }
+
+    if (Main.addressBar) {
+        wchar_t buffer[4096] = {};
+        GetWindowTextW(Main.addressBar, buffer, 4096);
+        const auto wanted =
+            toolbar::WantedAddressText(tab != nullptr, tab && tab->isHome, tab ? tab->url : L"");
+        const auto update =
+            toolbar::AddressTextUpdate(GetFocus() == Main.addressBar, buffer, wanted);
+        if (update)
+            SetWindowTextW(Main.addressBar, update->c_str());
+    }
+
+    if (tab && tab->loading) {
+        if (Main.progressBar)
+            ShowWindow(Main.progressBar, SW_SHOWNA);
+        SetTimer(Main.window, kProgressTimer, 40, nullptr);
+    } else {
+        if (Main.progressBar)
+            ShowWindow(Main.progressBar, SW_HIDE);
+        KillTimer(Main.window, kProgressTimer);
+    }
+
+    // The reload button shows a stop cross while loading: its glyph follows the state here.
+    if (Main.reloadButton)
+        InvalidateRect(Main.reloadButton, nullptr, FALSE);
+    RepaintTabStrip();
+}
+
+void ApplyTheme() {
+    const auto& colors = palette::ForTheme(DarkTheme());
+    // The brush is the main window's; the old one is deleted only once the new one exists.
+    if (HBRUSH fresh = CreateSolidBrush(colors.field)) {
+        if (AddressBarBrush)
+            DeleteObject(AddressBarBrush);
+        AddressBarBrush = fresh;
+    }
+
+    // The address bar and the popups are repainted too, so every part of the chrome changes
+    // colour at once rather than at its next unrelated repaint.
+    for (HWND window :
+         {Main.window, Main.tabStrip, Main.progressBar, Main.backButton, Main.forwardButton,
+          Main.reloadButton, Main.menuButton, Main.addressBar, Main.suggestPopup, Main.urlPanel}) {
+        if (window)
+            RedrawWindow(window, nullptr, nullptr,
+                         RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_FRAME);
+    }
+
+    // Copied: regenerating a page runs engine calls, and nothing may change the list under us.
+    const auto tabs = TabList;
+    for (const auto& tab : tabs) {
+        if (tab && tab->isHome && tab->webview)
+            ShowHomePage(tab);
+    }
+    RefreshChrome();
+}
+
+void ClearProfileData(COREWEBVIEW2_BROWSING_DATA_KINDS kinds) {
+    const auto tab = GetActiveTab();
+    if (!tab || !tab->webview)
+        return;
+    ComPtr<ICoreWebView2_13> webview13;
+    if (FAILED(tab->webview.As(&webview13)) || !webview13)
+        return;
+    ComPtr<ICoreWebView2Profile> profile;
+    if (FAILED(webview13->get_Profile(&profile)) || !profile)
+        return;
+    ComPtr<ICoreWebView2Profile2> profile2;
+    if (FAILED(profile.As(&profile2)) || !profile2)
+        return;
+    profile2->ClearBrowsingData(kinds, nullptr);
+}

@@ -1,0 +1,198 @@
+// The suggestion popup under the address bar: what it offers and what a chosen row does.
+#include "nav/suggestions.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "app/main_window.h"
+#include "nav/address.h"
+#include "nav/address_bar.h"
+#include "scripts/run_javascript.h"
+#include "store/settings.h"
+#include "tabs/tabs.h"
+#include "ui/chrome_layout.h"
+#include "ui/palette.h"
+
+bool MatchesQuery(const std::wstring& query, const std::wstring& first,
+                  const std::wstring& second) {
+    return ToLower(first + L" " + second).find(query) != std::wstring::npos;
+}
+
+std::vector<SuggestionItem> BuildSuggestions(const std::wstring& query,
+                                             const std::vector<RecordEntry>& bookmarks,
+                                             const std::vector<SavedScript>& scripts,
+                                             const std::vector<RecordEntry>& history) {
+    std::vector<SuggestionItem> items;
+    auto full = [&] { return items.size() >= MaxSuggestions; };
+
+    for (const RecordEntry& entry : bookmarks) {
+        if (full())
+            break;
+        if (!MatchesQuery(query, entry.name, entry.url))
+            continue;
+        items.push_back(
+            {L"\u2605 " + (entry.name.empty() ? entry.url : entry.name), entry.url, L"bookmark"});
+    }
+    for (const SavedScript& script : scripts) {
+        if (full())
+            break;
+        const std::wstring firstLine = script.code.substr(0, script.code.find(L'\n'));
+        if (!MatchesQuery(query, script.name, firstLine))
+            continue;
+        items.push_back({L"</> " + script.name, script.code, L"script"});
+    }
+    for (const RecordEntry& entry : history) {
+        if (full())
+            break;
+        if (!MatchesQuery(query, entry.name, entry.url))
+            continue;
+        items.push_back(
+            {L"\u25F7 " + (entry.name.empty() ? entry.url : entry.name), entry.url, L"history"});
+    }
+    return items;
+}
+
+bool WantsSuggestions(const std::wstring& query, bool hasActiveWebPage,
+                      const std::wstring& activeUrl) {
+    if (query.empty())
+        return false;
+    return !(hasActiveWebPage && ToLower(activeUrl) == query);
+}
+
+namespace {
+
+HWND SuggestionList() {
+    return Main.suggestPopup ? GetDlgItem(Main.suggestPopup, IDC_SUGGESTION_LIST) : nullptr;
+}
+
+// Each row owns a heap copy of its item; it is freed when the rows are replaced or the list goes.
+void ClearRows(HWND list) {
+    const LRESULT count = SendMessageW(list, LB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < count; ++i) {
+        const LRESULT data = SendMessageW(list, LB_GETITEMDATA, i, 0);
+        if (data != LB_ERR)
+            delete reinterpret_cast<SuggestionItem*>(data);
+    }
+    SendMessageW(list, LB_RESETCONTENT, 0, 0);
+}
+
+std::wstring AddressText() {
+    wchar_t buffer[4096] = {};
+    GetWindowTextW(Main.addressBar, buffer, 4096);
+    return buffer;
+}
+
+void OnSelectionChanged(HWND list) {
+    const LRESULT row = SendMessageW(list, LB_GETCURSEL, 0, 0);
+    if (row == LB_ERR)
+        return;
+    const LRESULT data = SendMessageW(list, LB_GETITEMDATA, row, 0);
+    // Copied before anything runs: navigating may refill the rows and free their items.
+    std::unique_ptr<SuggestionItem> item;
+    if (data != LB_ERR && data != 0)
+        item = std::make_unique<SuggestionItem>(*reinterpret_cast<SuggestionItem*>(data));
+    HideSuggestions();
+    if (item) {
+        if (item->kind == L"script") {
+            if (auto tab = GetActiveTab())
+                RunJavaScript(tab, item->value);
+        } else {
+            NavigateTo(item->value);
+        }
+    }
+    if (Main.window)
+        SetFocus(Main.window);
+}
+
+LRESULT OnCreate(HWND window) {
+    HWND list = CreateWindowExW(
+        WS_EX_CLIENTEDGE, L"LISTBOX", L"",
+        WS_CHILD | WS_VISIBLE | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT, 0, 0, 10, 10,
+        window, reinterpret_cast<HMENU>(IDC_SUGGESTION_LIST), GetModuleHandleW(nullptr), nullptr);
+    if (list && UiFont)
+        SendMessageW(list, WM_SETFONT, reinterpret_cast<WPARAM>(UiFont), FALSE);
+    if (list)
+        SendMessageW(list, LB_SETITEMHEIGHT, 0, chrome::kSuggestionRowHeight);
+    return 0;
+}
+
+} // namespace
+
+void HideSuggestions() {
+    if (Main.suggestPopup)
+        ShowWindow(Main.suggestPopup, SW_HIDE);
+}
+
+void UpdateSuggestions() {
+    HWND list = SuggestionList();
+    if (!Main.addressBar || !list)
+        return;
+
+    const std::wstring query = ToLower(Trim(AddressText()));
+    const auto tab = GetActiveTab();
+    if (!WantsSuggestions(query, tab && !tab->isHome, tab ? tab->url : std::wstring())) {
+        HideSuggestions();
+        return;
+    }
+
+    // An incognito tab must not surface what normal browsing recorded.
+    const bool withHistory = !tab || !tab->incognito;
+    const auto items = BuildSuggestions(query, ReadRecordFile(BookmarksFileName), LoadScripts(),
+                                        withHistory ? ReadRecordFile(HistoryFileName)
+                                                    : std::vector<RecordEntry>{});
+    if (items.empty()) {
+        HideSuggestions();
+        return;
+    }
+
+    ClearRows(list);
+    for (const SuggestionItem& item : items) {
+        const LRESULT row =
+            SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item.text.c_str()));
+        if (row == LB_ERR || row == LB_ERRSPACE)
+            continue;
+        SendMessageW(list, LB_SETITEMDATA, row, reinterpret_cast<LPARAM>(new SuggestionItem(item)));
+    }
+
+    RECT bar{};
+    GetWindowRect(Main.addressBar, &bar);
+    const auto place =
+        chrome::BelowAddressBar(bar, chrome::SuggestionPopupHeight(static_cast<int>(items.size())));
+    SetWindowPos(Main.suggestPopup, HWND_TOPMOST, place.x, place.y, place.width, place.height,
+                 SWP_NOACTIVATE | SWP_SHOWWINDOW);
+}
+
+LRESULT CALLBACK SuggestWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_CREATE:
+        return OnCreate(window);
+    case WM_SIZE:
+        if (HWND list = GetDlgItem(window, IDC_SUGGESTION_LIST)) {
+            MoveWindow(list, 0, 0, LOWORD(lParam), HIWORD(lParam), TRUE);
+        }
+        return 0;
+    case WM_COMMAND:
+        if (LOWORD(wParam) == IDC_SUGGESTION_LIST && HIWORD(wParam) == LBN_SELCHANGE) {
+            OnSelectionChanged(reinterpret_cast<HWND>(lParam));
+            return 0;
+        }
+        break;
+    case WM_MOUSEACTIVATE:
+        // Clicking a row must not take the activation (and with it the focus) from the address bar.
+        return MA_NOACTIVATE;
+    case WM_CTLCOLORLISTBOX: {
+        const auto& colors = palette::ForTheme(Settings.theme == 1);
+        HDC dc = reinterpret_cast<HDC>(wParam);
+        SetTextColor(dc, colors.text);
+        SetBkColor(dc, colors.base);
+        return reinterpret_cast<LRESULT>(WindowBrush());
+    }
+    case WM_DESTROY:
+        if (HWND list = GetDlgItem(window, IDC_SUGGESTION_LIST))
+            ClearRows(list);
+        return 0;
+    default:
+        break;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
