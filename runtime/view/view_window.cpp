@@ -1,0 +1,597 @@
+#include "view/view_window.h"
+
+#include "view/gdi_scoped.h"
+#include "view/key_map.h"
+#include "view/text_input.h"
+#include "view/view_input.h"
+
+#include <windowsx.h>
+#include <imm.h>
+
+#include <bitset>
+#include <cstring>
+
+namespace rt {
+
+struct ViewWindow::State {
+    HWND hwnd = nullptr;
+    SendCommand send;
+    SendCommandWithReply sendWithReply;
+    double zoom = 1.0;
+
+    // The newest frame not yet copied into the DIB: frames that arrive faster than paints are
+    // simply replaced, so only the newest is ever converted.
+    std::shared_ptr<const DecodedFrame> pendingFrame;
+    ScopedGdiObject<HBITMAP> dib;
+    void* dibBits = nullptr;
+    int dibWidth = 0, dibHeight = 0;
+
+    LPCWSTR cursor = IDC_ARROW;
+
+    ClickCounter clicks;
+    MouseButton seriesButton = MouseButton::None; // the button the click series belongs to
+    int heldButtons = 0;                          // DevTools bits of buttons sent as pressed
+    PagePoint lastPoint;
+
+    SurrogateJoiner typed;
+    // Key presses the view answered itself (clipboard shortcuts): their releases stay here
+    // too, so the page never sees a release without its press.
+    std::bitset<256> swallowedKeys;
+
+    // The reply callbacks of copy and cut may outlive the view; they hold this.
+    std::weak_ptr<State> self;
+};
+
+namespace {
+
+constexpr wchar_t kViewClassName[] = L"QuellisRuntimeView";
+
+HINSTANCE ThisModule() {
+    HMODULE module = nullptr;
+    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
+                           GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                       reinterpret_cast<LPCWSTR>(&ThisModule), &module);
+    return module;
+}
+
+using State = ViewWindow::State;
+
+State* StateOf(HWND hwnd) {
+    return reinterpret_cast<State*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+}
+
+bool KeyDown(int vk) {
+    return (GetKeyState(vk) & 0x8000) != 0;
+}
+
+int CurrentModifiers() {
+    return ModifierMask({KeyDown(VK_MENU), KeyDown(VK_CONTROL),
+                         KeyDown(VK_LWIN) || KeyDown(VK_RWIN), KeyDown(VK_SHIFT)});
+}
+
+void Send(State& s, const char* method, nlohmann::json params) {
+    if (s.send)
+        s.send(method, std::move(params));
+}
+
+// ---- pixels ----
+
+void CopyPendingFrameToDib(State& s, HDC reference) {
+    std::shared_ptr<const DecodedFrame> frame = std::move(s.pendingFrame);
+    s.pendingFrame.reset();
+    if (!frame)
+        return;
+    if (!s.dib || s.dibWidth != frame->width || s.dibHeight != frame->height) {
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof(info.bmiHeader);
+        info.bmiHeader.biWidth = frame->width;
+        info.bmiHeader.biHeight = -frame->height; // top-down, as the frame's rows are
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        info.bmiHeader.biCompression = BI_RGB;
+        void* bits = nullptr;
+        HBITMAP bitmap = CreateDIBSection(reference, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        if (!bitmap || !bits) {
+            if (bitmap)
+                DeleteObject(bitmap);
+            return;
+        }
+        s.dib.Reset(bitmap);
+        s.dibBits = bits;
+        s.dibWidth = frame->width;
+        s.dibHeight = frame->height;
+    }
+    GdiFlush(); // GDI may still be reading the section from the previous paint
+    std::memcpy(s.dibBits, frame->bgra.data(), frame->bgra.size());
+}
+
+void Paint(State& s, HDC dc) {
+    RECT client{};
+    GetClientRect(s.hwnd, &client);
+    CopyPendingFrameToDib(s, dc);
+    if (!s.dib) {
+        // Pages have a white canvas until they say otherwise.
+        FillRect(dc, &client, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+        return;
+    }
+    ScopedMemoryDC memory(dc);
+    if (!memory.Get())
+        return;
+    ScopedSelect select(memory.Get(), s.dib.Get());
+    int width = client.right - client.left, height = client.bottom - client.top;
+    if (width == s.dibWidth && height == s.dibHeight) {
+        BitBlt(dc, 0, 0, width, height, memory.Get(), 0, 0, SRCCOPY);
+    } else {
+        // Zoomed pages, and frames that have not caught up with a resize, fill the view.
+        int oldMode = SetStretchBltMode(dc, HALFTONE);
+        POINT oldOrigin{};
+        SetBrushOrgEx(dc, 0, 0, &oldOrigin);
+        StretchBlt(dc, 0, 0, width, height, memory.Get(), 0, 0, s.dibWidth, s.dibHeight, SRCCOPY);
+        SetBrushOrgEx(dc, oldOrigin.x, oldOrigin.y, nullptr);
+        SetStretchBltMode(dc, oldMode);
+    }
+}
+
+void OnPaint(State& s) {
+    PaintScope paint(s.hwnd);
+    Paint(s, paint.Dc());
+}
+
+// ---- mouse ----
+
+int ButtonBit(MouseButton button) {
+    switch (button) {
+    case MouseButton::Left:
+        return 1;
+    case MouseButton::Right:
+        return 2;
+    case MouseButton::Middle:
+        return 4;
+    case MouseButton::Back:
+        return 8;
+    case MouseButton::Forward:
+        return 16;
+    case MouseButton::None:
+        break;
+    }
+    return 0;
+}
+
+// The button a move or release reports while several may be held.
+MouseButton FirstHeld(int buttons) {
+    if (buttons & 1)
+        return MouseButton::Left;
+    if (buttons & 4)
+        return MouseButton::Middle;
+    if (buttons & 2)
+        return MouseButton::Right;
+    if (buttons & 8)
+        return MouseButton::Back;
+    if (buttons & 16)
+        return MouseButton::Forward;
+    return MouseButton::None;
+}
+
+void SendMouse(State& s, const char* type, PagePoint point, MouseButton button, int buttons,
+               int clickCount) {
+    MouseEvent event;
+    event.type = type;
+    event.point = point;
+    event.button = button;
+    event.buttons = buttons;
+    event.clickCount = clickCount;
+    event.modifiers = CurrentModifiers();
+    Send(s, "Input.dispatchMouseEvent", MouseEventParams(event));
+}
+
+PagePoint PointOf(const State& s, LPARAM lParam) {
+    return ClientToPage(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam), s.zoom);
+}
+
+void OnButtonDown(State& s, MouseButton button, WPARAM wParam, LPARAM lParam) {
+    // Clicking a page gives it the keyboard, as clicking any control does.
+    if (GetFocus() != s.hwnd)
+        SetFocus(s.hwnd);
+    // Drags that leave the view keep reporting to the page until the button comes up.
+    if (GetCapture() != s.hwnd)
+        SetCapture(s.hwnd);
+    ClickCounter::Limits limits;
+    limits.timeMs = GetDoubleClickTime();
+    limits.width = GetSystemMetrics(SM_CXDOUBLECLK);
+    limits.height = GetSystemMetrics(SM_CYDOUBLECLK);
+    int count = s.clicks.Press(button, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam),
+                               static_cast<unsigned>(GetMessageTime()), limits);
+    s.seriesButton = button;
+    s.heldButtons = ButtonsFromKeyFlags(wParam) | ButtonBit(button);
+    s.lastPoint = PointOf(s, lParam);
+    SendMouse(s, "mousePressed", s.lastPoint, button, s.heldButtons, count);
+}
+
+void OnButtonUp(State& s, MouseButton button, WPARAM wParam, LPARAM lParam) {
+    int count = button == s.seriesButton ? s.clicks.Current() : 1;
+    s.heldButtons = ButtonsFromKeyFlags(wParam) & ~ButtonBit(button);
+    s.lastPoint = PointOf(s, lParam);
+    SendMouse(s, "mouseReleased", s.lastPoint, button, s.heldButtons, count);
+    if (s.heldButtons == 0 && GetCapture() == s.hwnd)
+        ReleaseCapture();
+}
+
+void OnMouseMove(State& s, WPARAM wParam, LPARAM lParam) {
+    int buttons = ButtonsFromKeyFlags(wParam);
+    s.lastPoint = PointOf(s, lParam);
+    SendMouse(s, "mouseMoved", s.lastPoint, FirstHeld(buttons), buttons, 0);
+}
+
+// Capture taken away mid-drag (a dialog, Alt+Tab): the page must not keep a button held.
+void OnCaptureChanged(State& s, HWND newCapture) {
+    if (newCapture == s.hwnd)
+        return;
+    while (s.heldButtons) {
+        MouseButton button = FirstHeld(s.heldButtons);
+        s.heldButtons &= ~ButtonBit(button);
+        SendMouse(s, "mouseReleased", s.lastPoint, button, s.heldButtons, 1);
+    }
+}
+
+void OnWheel(State& s, WPARAM wParam, LPARAM lParam, bool horizontal) {
+    POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}; // screen coordinates
+    ScreenToClient(s.hwnd, &pt);
+    int delta = GET_WHEEL_DELTA_WPARAM(wParam);
+    MouseEvent event;
+    event.type = "mouseWheel";
+    event.point = ClientToPage(pt.x, pt.y, s.zoom);
+    event.buttons = ButtonsFromKeyFlags(GET_KEYSTATE_WPARAM(wParam));
+    event.modifiers = CurrentModifiers();
+    if (horizontal)
+        event.deltaX = HorizontalWheelDeltaToDeltaX(delta);
+    else
+        event.deltaY = WheelDeltaToDeltaY(delta);
+    Send(s, "Input.dispatchMouseEvent", MouseEventParams(event));
+}
+
+// ---- clipboard ----
+
+void WriteClipboardText(HWND owner, const std::u16string& text) {
+    ClipboardSession clipboard(owner);
+    if (!clipboard.IsOpen())
+        return;
+    size_t bytes = (text.size() + 1) * sizeof(char16_t);
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes);
+    if (!memory)
+        return;
+    {
+        GlobalLockScope lock(memory);
+        if (!lock.Data()) {
+            GlobalFree(memory);
+            return;
+        }
+        std::memcpy(lock.Data(), text.c_str(), bytes);
+    }
+    EmptyClipboard();
+    // On success the clipboard owns the memory.
+    if (!SetClipboardData(CF_UNICODETEXT, memory))
+        GlobalFree(memory);
+}
+
+std::u16string ReadClipboardText(HWND owner) {
+    ClipboardSession clipboard(owner);
+    if (!clipboard.IsOpen())
+        return {};
+    HANDLE memory = GetClipboardData(CF_UNICODETEXT);
+    if (!memory)
+        return {};
+    GlobalLockScope lock(memory);
+    if (!lock.Data())
+        return {};
+    // The clipboard's block may be larger than its text; never read past it.
+    size_t units = GlobalSize(memory) / sizeof(char16_t);
+    const auto* chars = static_cast<const char16_t*>(lock.Data());
+    size_t length = 0;
+    while (length < units && chars[length])
+        ++length;
+    return std::u16string(chars, length);
+}
+
+void CopySelection(State& s, bool cut) {
+    if (!s.sendWithReply)
+        return;
+    nlohmann::json params = {
+        {"expression", SelectionScript(cut)},
+        {"returnByValue", true},
+        {"userGesture", true},
+    };
+    s.sendWithReply("Runtime.evaluate", std::move(params),
+                    [weak = s.self](bool ok, const nlohmann::json& result) {
+                        std::shared_ptr<State> alive = weak.lock();
+                        if (!alive || !ok || !alive->hwnd)
+                            return;
+                        auto value = result.find("result");
+                        if (value == result.end() || !value->is_object())
+                            return;
+                        auto text = value->find("value");
+                        // Copying nothing leaves the clipboard as it was.
+                        if (text == value->end() || !text->is_string() ||
+                            text->get_ref<const std::string&>().empty())
+                            return;
+                        WriteClipboardText(alive->hwnd,
+                                           TextForClipboard(text->get_ref<const std::string&>()));
+                    });
+}
+
+void Paste(State& s) {
+    std::string text = TextForPage(ReadClipboardText(s.hwnd));
+    if (!text.empty())
+        Send(s, "Input.insertText", {{"text", text}});
+}
+
+// ---- keyboard ----
+
+// Returns true when the view answered the key itself.
+bool HandleClipboardShortcut(State& s, unsigned vk, int modifiers) {
+    switch (ClassifyShortcut(vk, modifiers)) {
+    case ClipboardShortcut::Copy:
+        CopySelection(s, false);
+        return true;
+    case ClipboardShortcut::Cut:
+        CopySelection(s, true);
+        return true;
+    case ClipboardShortcut::Paste:
+        // Chromium keeps a clipboard of its own; the page must get the Windows one instead.
+        Paste(s);
+        return true;
+    case ClipboardShortcut::SelectAll:
+    case ClipboardShortcut::None:
+        break;
+    }
+    return false;
+}
+
+void OnKeyDown(State& s, WPARAM wParam, LPARAM lParam, bool system) {
+    auto vk = static_cast<unsigned>(wParam & 0xFF);
+    int modifiers = CurrentModifiers();
+    if (!system && HandleClipboardShortcut(s, vk, modifiers)) {
+        s.swallowedKeys.set(vk);
+        return;
+    }
+    s.swallowedKeys.reset(vk);
+    unsigned scanCode = (static_cast<unsigned>(lParam) >> 16) & 0xFF;
+    bool extended = (lParam & (1 << 24)) != 0;
+    bool autoRepeat = (lParam & (1 << 30)) != 0;
+    KeyDescription key =
+        DescribeKey(vk, scanCode, extended, KeyDown(VK_SHIFT), (GetKeyState(VK_CAPITAL) & 1) != 0);
+    nlohmann::json params = KeyEventParams("rawKeyDown", key, modifiers, autoRepeat, system);
+    if (ClassifyShortcut(vk, modifiers) == ClipboardShortcut::SelectAll)
+        params["commands"] = {"selectAll"};
+    Send(s, "Input.dispatchKeyEvent", std::move(params));
+}
+
+void OnKeyUp(State& s, WPARAM wParam, LPARAM lParam, bool system) {
+    auto vk = static_cast<unsigned>(wParam & 0xFF);
+    if (s.swallowedKeys.test(vk)) {
+        s.swallowedKeys.reset(vk);
+        return;
+    }
+    unsigned scanCode = (static_cast<unsigned>(lParam) >> 16) & 0xFF;
+    bool extended = (lParam & (1 << 24)) != 0;
+    KeyDescription key =
+        DescribeKey(vk, scanCode, extended, KeyDown(VK_SHIFT), (GetKeyState(VK_CAPITAL) & 1) != 0);
+    Send(s, "Input.dispatchKeyEvent",
+         KeyEventParams("keyUp", key, CurrentModifiers(), false, system));
+}
+
+void OnChar(State& s, WPARAM wParam) {
+    std::optional<std::u16string> text = s.typed.Feed(static_cast<char16_t>(wParam));
+    if (!text || !IsTypedText(*text))
+        return;
+    Send(s, "Input.dispatchKeyEvent", CharEventParams(Utf16ToUtf8(*text), CurrentModifiers()));
+}
+
+// The result of an input method composition arrives whole; the page gets it as inserted text
+// (no key of ours produced it).
+bool OnImeComposition(State& s, LPARAM lParam) {
+    if (!(lParam & GCS_RESULTSTR))
+        return false;
+    HIMC context = ImmGetContext(s.hwnd);
+    if (!context)
+        return false;
+    std::u16string text;
+    LONG bytes = ImmGetCompositionStringW(context, GCS_RESULTSTR, nullptr, 0);
+    if (bytes > 0) {
+        text.resize(static_cast<size_t>(bytes) / sizeof(char16_t));
+        ImmGetCompositionStringW(context, GCS_RESULTSTR, text.data(), static_cast<DWORD>(bytes));
+    }
+    ImmReleaseContext(s.hwnd, context);
+    if (!text.empty())
+        Send(s, "Input.insertText", {{"text", Utf16ToUtf8(text)}});
+    return true;
+}
+
+// ---- the window procedure ----
+
+LRESULT CALLBACK ViewProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
+        auto* state = static_cast<State*>(create->lpCreateParams);
+        state->hwnd = hwnd;
+        SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(state));
+        return DefWindowProcW(hwnd, message, wParam, lParam);
+    }
+    State* state = StateOf(hwnd);
+    if (!state)
+        return DefWindowProcW(hwnd, message, wParam, lParam);
+    State& s = *state;
+
+    switch (message) {
+    case WM_PAINT:
+        OnPaint(s);
+        return 0;
+    case WM_PRINTCLIENT:
+        Paint(s, reinterpret_cast<HDC>(wParam));
+        return 0;
+    case WM_ERASEBKGND:
+        return 1; // the paint covers everything
+    case WM_MOUSEMOVE:
+        OnMouseMove(s, wParam, lParam);
+        return 0;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+        OnButtonDown(s, MouseButton::Left, wParam, lParam);
+        return 0;
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONDBLCLK:
+        OnButtonDown(s, MouseButton::Middle, wParam, lParam);
+        return 0;
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONDBLCLK:
+        OnButtonDown(s, MouseButton::Right, wParam, lParam);
+        return 0;
+    case WM_XBUTTONDOWN:
+    case WM_XBUTTONDBLCLK:
+        OnButtonDown(
+            s, GET_XBUTTON_WPARAM(wParam) == XBUTTON1 ? MouseButton::Back : MouseButton::Forward,
+            wParam, lParam);
+        return TRUE;
+    case WM_LBUTTONUP:
+        OnButtonUp(s, MouseButton::Left, wParam, lParam);
+        return 0;
+    case WM_MBUTTONUP:
+        OnButtonUp(s, MouseButton::Middle, wParam, lParam);
+        return 0;
+    case WM_RBUTTONUP:
+        OnButtonUp(s, MouseButton::Right, wParam, lParam);
+        return 0;
+    case WM_XBUTTONUP:
+        OnButtonUp(
+            s, GET_XBUTTON_WPARAM(wParam) == XBUTTON1 ? MouseButton::Back : MouseButton::Forward,
+            wParam, lParam);
+        return TRUE;
+    case WM_MOUSEWHEEL:
+    case WM_MOUSEHWHEEL:
+        OnWheel(s, wParam, lParam, message == WM_MOUSEHWHEEL);
+        return 0;
+    case WM_CAPTURECHANGED:
+        OnCaptureChanged(s, reinterpret_cast<HWND>(lParam));
+        return 0;
+    case WM_KEYDOWN:
+        OnKeyDown(s, wParam, lParam, false);
+        return 0;
+    case WM_KEYUP:
+        OnKeyUp(s, wParam, lParam, false);
+        return 0;
+    case WM_SYSKEYDOWN:
+        OnKeyDown(s, wParam, lParam, true);
+        break; // Alt+F4 and the menu keys still reach the top-level window
+    case WM_SYSKEYUP:
+        OnKeyUp(s, wParam, lParam, true);
+        break;
+    case WM_CHAR:
+        OnChar(s, wParam);
+        return 0;
+    case WM_IME_COMPOSITION:
+        if (OnImeComposition(s, lParam))
+            return 0;
+        break;
+    case WM_GETDLGCODE:
+        return DLGC_WANTALLKEYS | DLGC_WANTARROWS | DLGC_WANTTAB | DLGC_WANTCHARS;
+    case WM_SETCURSOR:
+        if (LOWORD(lParam) == HTCLIENT) {
+            SetCursor(LoadCursorW(nullptr, s.cursor));
+            return TRUE;
+        }
+        break;
+    case WM_NCDESTROY:
+        SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+        s.hwnd = nullptr;
+        break;
+    default:
+        break;
+    }
+    return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+bool RegisterViewClass(HINSTANCE module) {
+    WNDCLASSEXW existing{sizeof(existing)};
+    if (GetClassInfoExW(module, kViewClassName, &existing))
+        return true;
+    WNDCLASSEXW wc{sizeof(wc)};
+    wc.lpfnWndProc = ViewProc;
+    wc.hInstance = module;
+    wc.hCursor = nullptr; // WM_SETCURSOR picks it from the page
+    wc.lpszClassName = kViewClassName;
+    return RegisterClassExW(&wc) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
+}
+
+} // namespace
+
+ViewWindow::ViewWindow(HWND parent, SendCommand send) : state_(std::make_shared<State>()) {
+    state_->send = std::move(send);
+    state_->self = state_;
+    HINSTANCE module = ThisModule();
+    if (!RegisterViewClass(module))
+        return;
+    HWND hwnd = CreateWindowExW(0, kViewClassName, L"", WS_CHILD | WS_CLIPSIBLINGS, 0, 0, 0, 0,
+                                parent, nullptr, module, state_.get());
+    (void)hwnd; // WM_NCCREATE stored it in the state
+}
+
+ViewWindow::~ViewWindow() {
+    if (state_->hwnd)
+        DestroyWindow(state_->hwnd);
+}
+
+HWND ViewWindow::Handle() const {
+    return state_->hwnd;
+}
+
+void ViewWindow::SetBounds(const RECT& bounds) {
+    if (!state_->hwnd)
+        return;
+    int width = bounds.right > bounds.left ? bounds.right - bounds.left : 0;
+    int height = bounds.bottom > bounds.top ? bounds.bottom - bounds.top : 0;
+    SetWindowPos(state_->hwnd, nullptr, bounds.left, bounds.top, width, height,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void ViewWindow::SetVisible(bool visible) {
+    HWND hwnd = state_->hwnd;
+    if (!hwnd)
+        return;
+    if (!visible) {
+        // A hidden view must not keep the keyboard or the mouse.
+        if (GetCapture() == hwnd)
+            ReleaseCapture();
+        if (GetFocus() == hwnd)
+            SetFocus(GetParent(hwnd));
+    }
+    ShowWindow(hwnd, visible ? SW_SHOWNA : SW_HIDE);
+}
+
+void ViewWindow::SetZoom(double zoom) {
+    state_->zoom = EffectiveZoom(zoom);
+}
+
+void ViewWindow::PresentFrame(std::shared_ptr<const DecodedFrame> frame) {
+    if (!frame || frame->width <= 0 || frame->height <= 0 ||
+        frame->bgra.size() !=
+            static_cast<size_t>(frame->width) * static_cast<size_t>(frame->height) * 4)
+        return;
+    state_->pendingFrame = std::move(frame);
+    if (state_->hwnd)
+        InvalidateRect(state_->hwnd, nullptr, FALSE);
+}
+
+void ViewWindow::SetCursorKind(const std::string& cssCursor) {
+    state_->cursor = CursorForCss(cssCursor);
+    HWND hwnd = state_->hwnd;
+    if (!hwnd)
+        return;
+    POINT pt{};
+    if (GetCapture() == hwnd || (GetCursorPos(&pt) && WindowFromPoint(pt) == hwnd))
+        SetCursor(LoadCursorW(nullptr, state_->cursor));
+}
+
+void ViewWindow::SetSendWithReply(SendCommandWithReply sendWithReply) {
+    state_->sendWithReply = std::move(sendWithReply);
+}
+
+} // namespace rt
