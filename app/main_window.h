@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include <functional>
+
 // Control ids of the main window's children.
 constexpr int IDC_ADDRESS_BAR = 2001;
 constexpr int IDC_TAB_STRIP = 2002;
@@ -18,7 +20,7 @@ constexpr UINT WM_QB_RECOGNITION_EVENTS = WM_USER + 101;
 constexpr UINT WM_QB_FIRST_LOAD = WM_USER + 102;
 
 // Timers of the main window.
-constexpr UINT_PTR kProgressTimer = 1;       // 40 ms progress animation
+constexpr UINT_PTR kProgressTimer = 1;        // 40 ms progress animation
 constexpr UINT_PTR kHideSuggestionsTimer = 3; // one-shot, 200 ms after the address bar lost focus
 
 // Window handles created once by the main window and kept until exit (null before WM_CREATE).
@@ -60,3 +62,39 @@ void RepaintTabStrip();
 
 // The continuation of the first engine start: opens the one tab of a new run.
 void OpenFirstTab();
+
+// Where every child of the main window goes for a client area of the given size.
+struct MainLayout {
+    RECT tabStrip;
+    RECT backButton;
+    RECT forwardButton;
+    RECT reloadButton;
+    RECT menuButton;
+    RECT addressBar;
+    RECT progressBar;
+    RECT webView; // the controller bounds of every tab
+};
+MainLayout ComputeMainLayout(int width, int height);
+
+// The rectangle CenterOverMain gives a popup of the wanted size over the main window's
+// rectangle, kept inside the work area.
+RECT CenteredPopupRect(const RECT& mainRect, const RECT& workArea, int width, int height);
+
+// Message boxes of the browser go through here, so tests can answer them.
+extern std::function<int(HWND owner, const wchar_t* text, const wchar_t* title, UINT flags)>
+    ShowMessageBox;
+
+// Work that the speech parts plug into the main window; each is optional.
+struct MainWindowHooks {
+    std::function<void(WPARAM, LPARAM)> speechResult; // WM_QB_SPEECH_RESULT
+    std::function<void()> recognitionEvents;          // WM_QB_RECOGNITION_EVENTS
+    std::function<void()> stopSpeechWorker;           // at shutdown
+};
+extern MainWindowHooks MainHooks;
+
+// The first load: loader, normal environment, first tab. False when the loader failed (the
+// user has been told and asked to close).
+bool FirstLoad();
+
+// Creates the main window 1100 x 760 centred on the primary screen; null on failure.
+HWND CreateMainWindow(HINSTANCE instance);

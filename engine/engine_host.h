@@ -22,9 +22,59 @@ extern std::wstring DefaultUserAgent;
 // false when it cannot be loaded or lacks the environment factory.
 bool PrepareEngineLoader();
 
+// Writes the loader image to path unless a file of exactly that size is already there (a loader
+// of the same size counts as the same one, and may be held open by another instance). Returns
+// true when the file was written.
+bool WriteLoaderIfChanged(const std::wstring& path, const void* data, size_t size);
+
 // Makes sure the environment of the requested kind exists, then runs the continuation.
 void EnsureEnvironment(bool incognito, std::function<void()> continuation);
 
 void CreateNewTab(const std::wstring& url, bool activate, bool incognito);
 void CreateTabController(const std::shared_ptr<Tab>& tab, const std::wstring& url);
 void SetupWebView(const std::shared_ptr<Tab>& tab);
+
+// The environment completion: fills the environment reference the request named and runs the
+// continuation; a failure shows the runtime-missing message.
+HRESULT OnEnvironmentCreated(HRESULT result, ICoreWebView2Environment* environment,
+                             Microsoft::WRL::ComPtr<ICoreWebView2Environment>& target,
+                             const std::function<void()>& continuation);
+
+// The controller completion of a tab's web view creation.
+HRESULT OnControllerCreated(const std::weak_ptr<Tab>& weakTab, const std::wstring& url,
+                            HRESULT result, ICoreWebView2Controller* controller);
+
+// The engine's user agent without the "; wv" marker and the "Version/..." token.
+std::wstring StripEngineUserAgent(const std::wstring& engineUserAgent);
+
+// Work that content protection, downloads and the page bridge plug into every new web view.
+// Each hook is optional: an empty one is skipped (its event is still registered and answered).
+// Per-tab hooks are only called while their tab exists and is alive.
+struct WebViewHooks {
+    // Texts of the document-created scripts; an empty text is not added.
+    std::function<std::wstring()> fingerprintScript;  // added while the setting is on
+    std::function<std::wstring()> speechPolyfill;     // always added
+    std::function<std::wstring()> sponsoredPostHider; // added while ad blocking is on
+    // The theme's page style, applied once the web view is set up.
+    std::function<void(const std::shared_ptr<Tab>&)> applyDarkMode;
+
+    std::function<void(const std::shared_ptr<Tab>&, ICoreWebView2*,
+                       ICoreWebView2WebResourceRequestedEventArgs*)>
+        webResourceRequested;
+    std::function<void(const std::shared_ptr<Tab>&, ICoreWebView2*,
+                       ICoreWebView2WebMessageReceivedEventArgs*)>
+        webMessageReceived;
+    std::function<void(const std::shared_ptr<Tab>&, ICoreWebView2*,
+                       ICoreWebView2NewWindowRequestedEventArgs*)>
+        newWindowRequested;
+    std::function<void(const std::shared_ptr<Tab>&, ICoreWebView2*,
+                       ICoreWebView2PermissionRequestedEventArgs*)>
+        permissionRequested;
+    std::function<void(const std::shared_ptr<Tab>&, ICoreWebView2*,
+                       ICoreWebView2DownloadStartingEventArgs*)>
+        downloadStarting;
+    std::function<void(const std::shared_ptr<Tab>&, ICoreWebView2*,
+                       ICoreWebView2ServerCertificateErrorDetectedEventArgs*)>
+        serverCertificateErrorDetected;
+};
+extern WebViewHooks EngineHooks;

@@ -1,0 +1,365 @@
+#include "app/main_window.h"
+
+#include <commctrl.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#include "app/toolbar.h"
+#include "engine/engine_host.h"
+#include "nav/address.h"
+#include "nav/address_bar.h"
+#include "store/data_folder.h"
+#include "store/settings.h"
+#include "tabs/tab_strip.h"
+#include "tabs/tabs.h"
+#include "ui/toast.h"
+#include "ui/url_panel.h"
+
+MainWindowHandles Main;
+HFONT UiFont = nullptr;
+HFONT AddressFont = nullptr;
+HFONT SymbolFont = nullptr;
+HBRUSH AddressBarBrush = nullptr;
+MainWindowHooks MainHooks;
+
+std::function<int(HWND, const wchar_t*, const wchar_t*, UINT)> ShowMessageBox =
+    [](HWND owner, const wchar_t* text, const wchar_t* title, UINT flags) {
+        return MessageBoxW(owner, text, title, flags);
+    };
+
+namespace {
+
+constexpr wchar_t kMainClass[] = L"QuellisBrowserMain";
+constexpr wchar_t kTitle[] = L"Quellis Browser";
+constexpr int kMainWidth = 1100;
+constexpr int kMainHeight = 760;
+constexpr UINT kProgressStep = 14;
+
+// Theme colours of the main window: light, dark.
+constexpr COLORREF kBase[2] = {RGB(0xFF, 0xFF, 0xFF), RGB(0x20, 0x21, 0x24)};
+constexpr COLORREF kAddressField[2] = {RGB(0xF1, 0xF3, 0xF4), RGB(0x35, 0x36, 0x3A)};
+constexpr COLORREF kText[2] = {RGB(0x20, 0x21, 0x24), RGB(0xE8, 0xEA, 0xED)};
+
+int ThemeIndex() {
+    return Settings.theme == 1 ? 1 : 0;
+}
+
+HBRUSH CachedWindowBrush = nullptr;
+int CachedWindowBrushTheme = -1;
+
+HFONT MakeFont(const wchar_t* face, int height) {
+    return CreateFontW(-height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                       OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                       DEFAULT_PITCH | FF_DONTCARE, face);
+}
+
+HWND MakeChild(HWND parent, const wchar_t* cls, const wchar_t* text, DWORD style, int id) {
+    return CreateWindowExW(0, cls, text, WS_CHILD | style, 0, 0, 0, 0, parent,
+                           reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+                           GetModuleHandleW(nullptr), nullptr);
+}
+
+void MoveTo(HWND window, const RECT& r) {
+    if (window)
+        MoveWindow(window, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
+}
+
+LRESULT OnCreate(HWND window) {
+    Main.window = window;
+    UiFont = MakeFont(L"Segoe UI", 15);
+    AddressFont = MakeFont(L"Segoe UI", 16);
+    SymbolFont = MakeFont(L"Segoe UI Symbol", 18);
+    HINSTANCE instance = GetModuleHandleW(nullptr);
+
+    Main.tabStrip = MakeChild(window, L"QBTabStrip", L"", WS_VISIBLE, IDC_TAB_STRIP);
+    Main.backButton = MakeChild(window, L"BUTTON", L"\u2039", WS_VISIBLE | BS_OWNERDRAW, IDC_BACK);
+    Main.forwardButton =
+        MakeChild(window, L"BUTTON", L"\u203A", WS_VISIBLE | BS_OWNERDRAW, IDC_FORWARD);
+    Main.reloadButton =
+        MakeChild(window, L"BUTTON", L"\u27F3", WS_VISIBLE | BS_OWNERDRAW, IDC_RELOAD);
+    Main.addressBar = MakeChild(window, L"EDIT", L"", WS_VISIBLE | ES_AUTOHSCROLL, IDC_ADDRESS_BAR);
+    Main.menuButton =
+        MakeChild(window, L"BUTTON", L"\u22EE", WS_VISIBLE | BS_OWNERDRAW, IDC_MENU_BUTTON);
+    Main.progressBar = MakeChild(window, L"QBProgress", L"", 0, IDC_PROGRESS_BAR);
+    Main.suggestPopup =
+        CreateWindowExW(WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW | WS_EX_TOPMOST, L"QBSuggest", L"",
+                        WS_POPUP | WS_BORDER, 0, 0, 0, 0, window, nullptr, instance, nullptr);
+    Main.urlPanel =
+        CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, L"QBUrlPanel", L"", WS_POPUP | WS_BORDER,
+                        0, 0, 0, 0, window, nullptr, instance, nullptr);
+
+    for (HWND button : {Main.backButton, Main.forwardButton, Main.reloadButton, Main.menuButton})
+        SendMessageW(button, WM_SETFONT, reinterpret_cast<WPARAM>(SymbolFont), FALSE);
+    SendMessageW(Main.addressBar, WM_SETFONT, reinterpret_cast<WPARAM>(AddressFont), FALSE);
+    AddressBarBaseProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(
+        Main.addressBar, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(AddressBarProc)));
+    AddressBarBrush = CreateSolidBrush(kAddressField[ThemeIndex()]);
+    return 0;
+}
+
+LRESULT OnEraseBackground(HWND window, HDC dc) {
+    RECT client;
+    GetClientRect(window, &client);
+    FillRect(dc, &client, WindowBrush());
+    PaintToolbarBand(dc, client);
+    return 1;
+}
+
+LRESULT OnCommand(WPARAM wParam, LPARAM lParam) {
+    if (LOWORD(wParam) == IDC_ADDRESS_BAR && HIWORD(wParam) == EN_CHANGE) {
+        if (AddressBarFocused)
+            UpdateSuggestions();
+        return 0;
+    }
+    HandleMainCommand(wParam, lParam);
+    return 0;
+}
+
+LRESULT OnTimer(HWND window, UINT_PTR id) {
+    if (id == kProgressTimer) {
+        ProgressOffset += kProgressStep;
+        if (Main.progressBar)
+            InvalidateRect(Main.progressBar, nullptr, FALSE);
+    } else if (id == kHideSuggestionsTimer) {
+        KillTimer(window, kHideSuggestionsTimer);
+        HideSuggestions();
+    }
+    return 0;
+}
+
+LRESULT OnCtlColorEdit(HWND window, HDC dc, HWND control, LPARAM lParam) {
+    if (control != Main.addressBar)
+        return DefWindowProcW(window, WM_CTLCOLOREDIT, reinterpret_cast<WPARAM>(dc), lParam);
+    if (!AddressBarBrush)
+        AddressBarBrush = CreateSolidBrush(kAddressField[ThemeIndex()]);
+    SetBkColor(dc, kAddressField[ThemeIndex()]);
+    SetTextColor(dc, kText[ThemeIndex()]);
+    return reinterpret_cast<LRESULT>(AddressBarBrush);
+}
+
+LRESULT OnCtlColorListBox(HDC dc) {
+    SetBkColor(dc, kBase[ThemeIndex()]);
+    SetTextColor(dc, kText[ThemeIndex()]);
+    return reinterpret_cast<LRESULT>(WindowBrush());
+}
+
+LRESULT OnClose(HWND window) {
+    if (ShowMessageBox(window, L"Close Quellis Browser?", L"Exit", MB_YESNO | MB_ICONQUESTION) ==
+        IDYES)
+        DestroyWindow(window);
+    return 0;
+}
+
+void OnDestroy() {
+    auto closing = std::move(TabList);
+    TabList.clear();
+    for (auto& tab : closing)
+        ReleaseTabWebView(*tab);
+    ActiveIndex = -1;
+    if (MainHooks.stopSpeechWorker)
+        MainHooks.stopSpeechWorker();
+    std::error_code ignored;
+    std::filesystem::remove_all(std::filesystem::path(DataFolder() + L"\\WebView2-Incognito"),
+                                ignored);
+    SaveSettings();
+    PostQuitMessage(0);
+    // Late engine callbacks only find released tabs (weak references, alive cleared); the
+    // window handles are forgotten so nothing paints into a destroyed window.
+    KillTimer(Main.window, kProgressTimer);
+    KillTimer(Main.window, kHideSuggestionsTimer);
+    Main = MainWindowHandles{};
+}
+
+bool RegisterOne(HINSTANCE instance, const wchar_t* name, WNDPROC proc) {
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof(wc);
+    wc.style = CS_HREDRAW | CS_VREDRAW;
+    wc.lpfnWndProc = proc;
+    wc.hInstance = instance;
+    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    wc.lpszClassName = name;
+    return RegisterClassExW(&wc) || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
+}
+
+} // namespace
+
+HBRUSH WindowBrush() {
+    if (!CachedWindowBrush || CachedWindowBrushTheme != ThemeIndex()) {
+        if (CachedWindowBrush)
+            DeleteObject(CachedWindowBrush);
+        CachedWindowBrush = CreateSolidBrush(kBase[ThemeIndex()]);
+        CachedWindowBrushTheme = ThemeIndex();
+    }
+    return CachedWindowBrush;
+}
+
+bool RegisterWindowClasses(HINSTANCE instance) {
+    // The windows of later features start as plain windows until their procedures exist.
+    const struct {
+        const wchar_t* name;
+        WNDPROC proc;
+    } classes[] = {
+        {kMainClass, MainWndProc},     {L"QBTabStrip", TabStripProc},
+        {L"QBProgress", ProgressProc}, {L"QBSuggest", SuggestWndProc},
+        {L"QBPanel", DefWindowProcW},  {L"QBEditForm", DefWindowProcW},
+        {L"QBRunJs", DefWindowProcW},  {L"QBUrlPanel", UrlPanelProc},
+        {L"QBToast", ToastProc},       {L"QBSettings", DefWindowProcW},
+        {L"QBDonate", DefWindowProcW},
+    };
+    bool ok = true;
+    for (const auto& c : classes)
+        ok = RegisterOne(instance, c.name, c.proc) && ok;
+    return ok;
+}
+
+HWND CreateMainWindow(HINSTANCE instance) {
+    const int x = (GetSystemMetrics(SM_CXSCREEN) - kMainWidth) / 2;
+    const int y = (GetSystemMetrics(SM_CYSCREEN) - kMainHeight) / 2;
+    return CreateWindowExW(0, kMainClass, kTitle, WS_OVERLAPPEDWINDOW, x, y, kMainWidth,
+                           kMainHeight, nullptr, nullptr, instance, nullptr);
+}
+
+LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_CREATE:
+        return OnCreate(window);
+    case WM_SIZE:
+        LayoutMainWindow();
+        return 0;
+    case WM_ERASEBKGND:
+        return OnEraseBackground(window, reinterpret_cast<HDC>(wParam));
+    case WM_DRAWITEM: {
+        const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+        return item && DrawToolbarButton(item) ? TRUE : 0;
+    }
+    case WM_COMMAND:
+        return OnCommand(wParam, lParam);
+    case WM_TIMER:
+        return OnTimer(window, wParam);
+    case WM_CTLCOLOREDIT:
+        return OnCtlColorEdit(window, reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam),
+                              lParam);
+    case WM_CTLCOLORLISTBOX:
+        return OnCtlColorListBox(reinterpret_cast<HDC>(wParam));
+    case WM_LBUTTONDOWN:
+        HideSuggestions();
+        HideUrlPanel();
+        return 0;
+    case WM_CLOSE:
+        return OnClose(window);
+    case WM_DESTROY:
+        OnDestroy();
+        return 0;
+    case WM_QB_SPEECH_RESULT:
+        if (MainHooks.speechResult)
+            MainHooks.speechResult(wParam, lParam);
+        return 0;
+    case WM_QB_RECOGNITION_EVENTS:
+        if (MainHooks.recognitionEvents)
+            MainHooks.recognitionEvents();
+        return 0;
+    case WM_QB_FIRST_LOAD:
+        FirstLoad();
+        return 0;
+    default:
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
+}
+
+MainLayout ComputeMainLayout(int width, int height) {
+    MainLayout l;
+    l.tabStrip = {0, 0, width, 40};
+    l.backButton = {4, 44, 4 + 36, 44 + 36};
+    l.forwardButton = {42, 44, 42 + 36, 44 + 36};
+    l.reloadButton = {80, 44, 80 + 36, 44 + 36};
+    l.menuButton = {width - 44, 44, width - 44 + 36, 44 + 36};
+    l.addressBar = {120, 46, 120 + std::max(60, width - 168), 46 + 32};
+    l.progressBar = {0, 84, width, 87};
+    l.webView = {0, 87, width, height > 86 ? height : 87};
+    return l;
+}
+
+void LayoutMainWindow() {
+    if (!Main.window)
+        return;
+    RECT client;
+    GetClientRect(Main.window, &client);
+    const MainLayout l = ComputeMainLayout(client.right - client.left, client.bottom - client.top);
+    MoveTo(Main.tabStrip, l.tabStrip);
+    MoveTo(Main.backButton, l.backButton);
+    MoveTo(Main.forwardButton, l.forwardButton);
+    MoveTo(Main.reloadButton, l.reloadButton);
+    MoveTo(Main.menuButton, l.menuButton);
+    MoveTo(Main.addressBar, l.addressBar);
+    if (Main.addressBar) {
+        // The region makes the edit a pill; the system owns it once set.
+        const int width = l.addressBar.right - l.addressBar.left;
+        SetWindowRgn(Main.addressBar, CreateRoundRectRgn(0, 0, width + 1, 33, 18, 18), TRUE);
+    }
+    MoveTo(Main.progressBar, l.progressBar);
+    for (int i = 0; i < static_cast<int>(TabList.size()); ++i) {
+        const auto& tab = TabList[i];
+        if (!tab->controller)
+            continue;
+        tab->controller->put_Bounds(l.webView);
+        tab->controller->put_IsVisible(i == ActiveIndex);
+    }
+}
+
+RECT CenteredPopupRect(const RECT& m, const RECT& a, int width, int height) {
+    const int mw = m.right - m.left, mh = m.bottom - m.top;
+    const int aw = a.right - a.left, ah = a.bottom - a.top;
+    width = std::max(200, std::min({width, mw - 16, aw - 16}));
+    height = std::max(150, std::min({height, mh - 16, ah - 16}));
+    int x = std::max(static_cast<int>(a.left), static_cast<int>(m.left) + (mw - width) / 2);
+    int y = std::max(static_cast<int>(a.top), static_cast<int>(m.top) + (mh - height) / 2);
+    if (x + width > a.right)
+        x = a.right - width;
+    if (y + height > a.bottom)
+        y = a.bottom - height;
+    return {x, y, x + width, y + height};
+}
+
+void CenterOverMain(HWND window, int width, int height) {
+    if (!window)
+        return;
+    if (!Main.window) {
+        SetWindowPos(window, nullptr, 0, 0, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+        return;
+    }
+    RECT mainRect, workArea;
+    GetWindowRect(Main.window, &mainRect);
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &workArea, 0);
+    const RECT r = CenteredPopupRect(mainRect, workArea, width, height);
+    SetWindowPos(window, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void RepaintTabStrip() {
+    if (Main.tabStrip)
+        InvalidateRect(Main.tabStrip, nullptr, TRUE);
+}
+
+void OpenFirstTab() {
+    std::wstring url = HomeUrl;
+    if (Settings.startup != 1 && !Settings.homepage.empty())
+        url = Settings.homepage;
+    CreateNewTab(url, true, false);
+}
+
+bool FirstLoad() {
+    DataFolder();
+    if (!PrepareEngineLoader()) {
+        ShowMessageBox(
+            Main.window,
+            L"The browser engine could not be started.\nPlease reinstall Quellis Browser.", kTitle,
+            MB_OK | MB_ICONERROR);
+        if (Main.window)
+            PostMessageW(Main.window, WM_CLOSE, 0, 0);
+        return false;
+    }
+    EnsureEnvironment(false, OpenFirstTab);
+    return true;
+}

@@ -1,0 +1,352 @@
+#include "engine/engine_host.h"
+
+#include "app/main_window.h"
+#include "app/toolbar.h"
+#include "engine/ev_handler.h"
+#include "nav/address.h"
+#include "nav/page_events.h"
+#include "scripts/run_javascript.h"
+#include "store/data_folder.h"
+#include "store/settings.h"
+#include "tabs/tabs.h"
+
+using Microsoft::WRL::ComPtr;
+
+CreateCoreWebView2EnvironmentWithOptionsFn EnvironmentFactory = nullptr;
+ComPtr<ICoreWebView2Environment> NormalEnvironment;
+ComPtr<ICoreWebView2Environment> IncognitoEnvironment;
+
+const wchar_t* const DesktopUserAgent =
+    L"Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko) "
+    L"Chrome/120.0.0.0 Safari/537.36";
+std::wstring DefaultUserAgent;
+
+WebViewHooks EngineHooks;
+
+namespace {
+
+constexpr int kLoaderResourceId = 200;
+constexpr wchar_t kLoaderFileName[] = L"\\WebView2Loader.dll";
+constexpr char kFactoryExport[] = "CreateCoreWebView2EnvironmentWithOptions";
+
+constexpr wchar_t kRuntimeMissingText[] =
+    L"Microsoft Edge WebView2 Runtime not found.\n"
+    L"\n"
+    L"Quellis Browser needs the WebView2 Runtime to show web pages.\n"
+    L"It is built into Windows 11 and most Windows 10 PCs.\n"
+    L"If it is missing, download \"Microsoft Edge WebView2 Runtime\"\n"
+    L"from microsoft.com and install it, then start Quellis Browser again.";
+
+std::wstring UserDataFolder(bool incognito) {
+    return DataFolder() + (incognito ? L"\\WebView2-Incognito" : L"\\WebView2");
+}
+
+// Wraps a per-tab event so the hook only ever sees a tab that still exists and is alive.
+template <class Sender, class Args, class Hook>
+auto TabEvent(const std::shared_ptr<Tab>& tab, const Hook& hook) {
+    return [weak = std::weak_ptr<Tab>(tab), &hook](Sender* sender, Args* args) -> HRESULT {
+        auto live = weak.lock();
+        if (live && live->alive && hook)
+            hook(live, sender, args);
+        return S_OK;
+    };
+}
+
+void AddDocumentScript(ICoreWebView2* webview, const std::function<std::wstring()>& source) {
+    if (!source)
+        return;
+    const std::wstring text = source();
+    if (!text.empty())
+        webview->AddScriptToExecuteOnDocumentCreated(text.c_str(), nullptr);
+}
+
+void ApplySettings(ICoreWebView2* webview) {
+    ComPtr<ICoreWebView2Settings> settings;
+    if (FAILED(webview->get_Settings(&settings)) || !settings)
+        return;
+    settings->put_IsScriptEnabled(TRUE);
+    settings->put_AreDefaultScriptDialogsEnabled(TRUE);
+    settings->put_IsWebMessageEnabled(TRUE);
+    settings->put_IsStatusBarEnabled(FALSE);
+    settings->put_AreDevToolsEnabled(FALSE);
+    settings->put_IsZoomControlEnabled(TRUE);
+
+    ComPtr<ICoreWebView2Settings2> settings2;
+    if (FAILED(settings.As(&settings2)))
+        return;
+    if (DefaultUserAgent.empty()) {
+        LPWSTR engineAgent = nullptr;
+        if (SUCCEEDED(settings2->get_UserAgent(&engineAgent)) && engineAgent) {
+            if (*engineAgent)
+                DefaultUserAgent = StripEngineUserAgent(engineAgent);
+        }
+        CoTaskMemFree(engineAgent);
+    }
+    settings2->put_UserAgent(Settings.desktop ? DesktopUserAgent : DefaultUserAgent.c_str());
+}
+
+} // namespace
+
+bool WriteLoaderIfChanged(const std::wstring& path, const void* data, size_t size) {
+    if (!data || size == 0)
+        return false;
+    WIN32_FILE_ATTRIBUTE_DATA attributes;
+    if (GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &attributes)) {
+        const ULONGLONG existing =
+            (static_cast<ULONGLONG>(attributes.nFileSizeHigh) << 32) | attributes.nFileSizeLow;
+        // Same size counts as the same library: a running second instance keeps it locked.
+        if (existing == size)
+            return false;
+    }
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    DWORD written = 0;
+    const BOOL ok = WriteFile(file, data, static_cast<DWORD>(size), &written, nullptr);
+    CloseHandle(file);
+    return ok && written == size;
+}
+
+bool PrepareEngineLoader() {
+    const std::wstring folder = DataFolder();
+    CreateDirectoryW(folder.c_str(), nullptr);
+    const std::wstring path = folder + kLoaderFileName;
+
+    HMODULE self = GetModuleHandleW(nullptr);
+    if (HRSRC resource = FindResourceW(self, MAKEINTRESOURCEW(kLoaderResourceId), RT_RCDATA)) {
+        const DWORD size = SizeofResource(self, resource);
+        HGLOBAL loaded = LoadResource(self, resource);
+        const void* data = loaded ? LockResource(loaded) : nullptr;
+        if (data && size)
+            WriteLoaderIfChanged(path, data, size);
+    }
+
+    SetDllDirectoryW(folder.c_str());
+    HMODULE library = LoadLibraryW(path.c_str());
+    if (!library)
+        return false;
+    EnvironmentFactory = reinterpret_cast<CreateCoreWebView2EnvironmentWithOptionsFn>(
+        reinterpret_cast<void*>(GetProcAddress(library, kFactoryExport)));
+    return EnvironmentFactory != nullptr;
+}
+
+std::wstring StripEngineUserAgent(const std::wstring& engineUserAgent) {
+    std::wstring agent = engineUserAgent;
+    if (const size_t wv = agent.find(L"; wv"); wv != std::wstring::npos)
+        agent.erase(wv, 4);
+    if (const size_t version = agent.find(L"Version/"); version != std::wstring::npos) {
+        if (const size_t space = agent.find(L' ', version); space != std::wstring::npos)
+            agent.erase(version, space - version + 1);
+    }
+    return agent;
+}
+
+HRESULT OnEnvironmentCreated(HRESULT result, ICoreWebView2Environment* environment,
+                             ComPtr<ICoreWebView2Environment>& target,
+                             const std::function<void()>& continuation) {
+    if (SUCCEEDED(result) && environment) {
+        target = environment;
+        if (continuation)
+            continuation();
+        return S_OK;
+    }
+    ShowMessageBox(Main.window, kRuntimeMissingText, L"Quellis Browser", MB_OK | MB_ICONWARNING);
+    return S_OK;
+}
+
+void EnsureEnvironment(bool incognito, std::function<void()> continuation) {
+    ComPtr<ICoreWebView2Environment>& target = incognito ? IncognitoEnvironment : NormalEnvironment;
+    if (target) {
+        if (continuation)
+            continuation();
+        return;
+    }
+    // Without a loaded factory (the loader failed at start) there is nothing to create with.
+    if (!EnvironmentFactory)
+        return;
+    const std::wstring folder = UserDataFolder(incognito);
+    CreateDirectoryW(folder.c_str(), nullptr);
+    WithHandler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
+        [&target, continuation = std::move(continuation)](HRESULT result,
+                                                          ICoreWebView2Environment* environment) {
+            return OnEnvironmentCreated(result, environment, target, continuation);
+        },
+        [&](ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
+            return EnvironmentFactory(nullptr, folder.c_str(), nullptr, handler);
+        });
+}
+
+void CreateNewTab(const std::wstring& url, bool activate, bool incognito) {
+    if (IsJavaScriptUrl(url)) {
+        if (auto active = GetActiveTab())
+            RunJavaScript(active, DecodeJavaScriptUrl(url));
+        return;
+    }
+
+    auto tab = std::make_shared<Tab>();
+    tab->incognito = incognito;
+    TabList.push_back(tab);
+
+    if (activate) {
+        ActiveIndex = static_cast<int>(TabList.size()) - 1;
+        for (size_t i = 0; i < TabList.size(); ++i) {
+            if (TabList[i]->controller)
+                TabList[i]->controller->put_IsVisible(static_cast<int>(i) == ActiveIndex);
+        }
+    }
+
+    if (incognito && !IncognitoEnvironment) {
+        // The environment may arrive after the tab was closed: hold the tab weakly.
+        EnsureEnvironment(true, [weak = std::weak_ptr<Tab>(tab), url] {
+            if (auto live = weak.lock())
+                CreateTabController(live, url);
+        });
+    } else {
+        CreateTabController(tab, url);
+    }
+
+    RefreshChrome();
+    RepaintTabStrip();
+}
+
+void CreateTabController(const std::shared_ptr<Tab>& tab, const std::wstring& url) {
+    // A tab closed while its environment was on its way gets no web view.
+    if (!tab || !tab->alive)
+        return;
+    ICoreWebView2Environment* environment =
+        tab->incognito ? IncognitoEnvironment.Get() : NormalEnvironment.Get();
+    if (!environment)
+        return;
+    WithHandler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(
+        [weak = std::weak_ptr<Tab>(tab), url](HRESULT result, ICoreWebView2Controller* controller) {
+            return OnControllerCreated(weak, url, result, controller);
+        },
+        [&](ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) {
+            return environment->CreateCoreWebView2Controller(Main.window, handler);
+        });
+}
+
+HRESULT OnControllerCreated(const std::weak_ptr<Tab>& weakTab, const std::wstring& url,
+                            HRESULT result, ICoreWebView2Controller* controller) {
+    auto tab = weakTab.lock();
+    if (!tab || !tab->alive) {
+        // The tab was closed while the engine worked: the new view belongs to nobody, and left
+        // open it would sit on the main window over whichever tab is active now.
+        if (SUCCEEDED(result) && controller)
+            controller->Close();
+        return S_OK;
+    }
+    if (FAILED(result) || !controller)
+        return S_OK;
+
+    tab->controller = controller;
+    tab->webview.Reset();
+    controller->get_CoreWebView2(&tab->webview);
+    controller->put_IsVisible(FALSE);
+    controller->put_ZoomFactor(Settings.zoom / 100.0);
+
+    SetupWebView(tab);
+    if (EngineHooks.applyDarkMode)
+        EngineHooks.applyDarkMode(tab);
+
+    if (url == HomeUrl) {
+        tab->isHome = true;
+        ShowHomePage(tab);
+    } else if (tab->webview) {
+        if (IsJavaScriptUrl(url)) {
+            RunJavaScript(tab, DecodeJavaScriptUrl(url));
+        } else {
+            tab->isHome = false;
+            tab->webview->Navigate(url.c_str());
+        }
+    }
+
+    if (tab->pendingNewWindow && tab->webview) {
+        tab->pendingNewWindow->put_NewWindow(tab->webview.Get());
+        tab->pendingNewWindow.Reset();
+    }
+    if (tab->isHome)
+        ShowHomePage(tab);
+
+    LayoutMainWindow();
+    RefreshChrome();
+    RepaintTabStrip();
+    return S_OK;
+}
+
+void SetupWebView(const std::shared_ptr<Tab>& tab) {
+    ICoreWebView2* webview = tab ? tab->webview.Get() : nullptr;
+    if (!webview)
+        return;
+
+    ApplySettings(webview);
+
+    if (Settings.fingerprint)
+        AddDocumentScript(webview, EngineHooks.fingerprintScript);
+    AddDocumentScript(webview, EngineHooks.speechPolyfill);
+    if (Settings.adblock)
+        AddDocumentScript(webview, EngineHooks.sponsoredPostHider);
+
+    webview->AddWebResourceRequestedFilter(L"*", COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
+
+    const std::weak_ptr<Tab> weak = tab;
+    WithHandler<ICoreWebView2WebResourceRequestedEventHandler>(
+        TabEvent<ICoreWebView2, ICoreWebView2WebResourceRequestedEventArgs>(
+            tab, EngineHooks.webResourceRequested),
+        [&](auto* h) { return webview->add_WebResourceRequested(h, nullptr); });
+    WithHandler<ICoreWebView2NavigationStartingEventHandler>(
+        [weak](ICoreWebView2* sender, ICoreWebView2NavigationStartingEventArgs* args) {
+            return OnNavigationStarting(weak, sender, args);
+        },
+        [&](auto* h) { return webview->add_NavigationStarting(h, nullptr); });
+    WithHandler<ICoreWebView2NavigationCompletedEventHandler>(
+        [weak](ICoreWebView2* sender, ICoreWebView2NavigationCompletedEventArgs* args) {
+            return OnNavigationCompleted(weak, sender, args);
+        },
+        [&](auto* h) { return webview->add_NavigationCompleted(h, nullptr); });
+    WithHandler<ICoreWebView2SourceChangedEventHandler>(
+        [weak](ICoreWebView2* sender, ICoreWebView2SourceChangedEventArgs* args) {
+            return OnSourceChanged(weak, sender, args);
+        },
+        [&](auto* h) { return webview->add_SourceChanged(h, nullptr); });
+    WithHandler<ICoreWebView2HistoryChangedEventHandler>(
+        [weak](ICoreWebView2* sender, IUnknown* args) {
+            return OnHistoryChanged(weak, sender, args);
+        },
+        [&](auto* h) { return webview->add_HistoryChanged(h, nullptr); });
+    WithHandler<ICoreWebView2DocumentTitleChangedEventHandler>(
+        [weak](ICoreWebView2* sender, IUnknown* args) {
+            return OnDocumentTitleChanged(weak, sender, args);
+        },
+        [&](auto* h) { return webview->add_DocumentTitleChanged(h, nullptr); });
+    WithHandler<ICoreWebView2WebMessageReceivedEventHandler>(
+        TabEvent<ICoreWebView2, ICoreWebView2WebMessageReceivedEventArgs>(
+            tab, EngineHooks.webMessageReceived),
+        [&](auto* h) { return webview->add_WebMessageReceived(h, nullptr); });
+    WithHandler<ICoreWebView2NewWindowRequestedEventHandler>(
+        TabEvent<ICoreWebView2, ICoreWebView2NewWindowRequestedEventArgs>(
+            tab, EngineHooks.newWindowRequested),
+        [&](auto* h) { return webview->add_NewWindowRequested(h, nullptr); });
+    WithHandler<ICoreWebView2PermissionRequestedEventHandler>(
+        TabEvent<ICoreWebView2, ICoreWebView2PermissionRequestedEventArgs>(
+            tab, EngineHooks.permissionRequested),
+        [&](auto* h) { return webview->add_PermissionRequested(h, nullptr); });
+
+    ComPtr<ICoreWebView2_4> webview4;
+    if (SUCCEEDED(webview->QueryInterface(IID_ICoreWebView2_4,
+                                          reinterpret_cast<void**>(webview4.GetAddressOf())))) {
+        WithHandler<ICoreWebView2DownloadStartingEventHandler>(
+            TabEvent<ICoreWebView2, ICoreWebView2DownloadStartingEventArgs>(
+                tab, EngineHooks.downloadStarting),
+            [&](auto* h) { return webview4->add_DownloadStarting(h, nullptr); });
+    }
+    ComPtr<ICoreWebView2_14> webview14;
+    if (SUCCEEDED(webview->QueryInterface(IID_ICoreWebView2_14,
+                                          reinterpret_cast<void**>(webview14.GetAddressOf())))) {
+        WithHandler<ICoreWebView2ServerCertificateErrorDetectedEventHandler>(
+            TabEvent<ICoreWebView2, ICoreWebView2ServerCertificateErrorDetectedEventArgs>(
+                tab, EngineHooks.serverCertificateErrorDetected),
+            [&](auto* h) { return webview14->add_ServerCertificateErrorDetected(h, nullptr); });
+    }
+}

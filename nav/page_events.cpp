@@ -1,0 +1,108 @@
+#include "nav/page_events.h"
+
+#include "app/main_window.h"
+#include "app/toolbar.h"
+#include "nav/address.h"
+#include "store/records.h"
+#include "tabs/tabs.h"
+
+namespace {
+
+// The tab the event belongs to, or null when it is gone or its web view was given up.
+std::shared_ptr<Tab> LiveTab(const std::weak_ptr<Tab>& weakTab) {
+    auto tab = weakTab.lock();
+    return tab && tab->alive ? tab : nullptr;
+}
+
+bool IsActive(const std::shared_ptr<Tab>& tab) {
+    return GetActiveTab() == tab;
+}
+
+// Takes an engine string: empty when the call failed; the engine's copy is freed.
+template <class Getter> std::wstring ReadEngineString(Getter getter) {
+    LPWSTR text = nullptr;
+    std::wstring result;
+    if (SUCCEEDED(getter(&text)) && text)
+        result = text;
+    CoTaskMemFree(text);
+    return result;
+}
+
+// Takes a reported address: internal pages (the generated home page) keep the address bar empty.
+void TakeAddress(Tab& tab, const std::wstring& address) {
+    if (address.empty())
+        return;
+    tab.url = address;
+    tab.isHome = IsInternalUrl(address);
+}
+
+} // namespace
+
+std::wstring MainWindowCaption(const std::wstring& title) {
+    return title.empty() ? std::wstring(L"Quellis Browser") : L"Quellis Browser - " + title;
+}
+
+HRESULT OnNavigationStarting(const std::weak_ptr<Tab>& weakTab, ICoreWebView2*,
+                             ICoreWebView2NavigationStartingEventArgs* args) {
+    auto tab = LiveTab(weakTab);
+    if (!tab)
+        return S_OK;
+    tab->loading = true;
+    if (args)
+        TakeAddress(*tab, ReadEngineString([&](LPWSTR* s) { return args->get_Uri(s); }));
+    if (IsActive(tab))
+        RefreshChrome();
+    return S_OK;
+}
+
+HRESULT OnNavigationCompleted(const std::weak_ptr<Tab>& weakTab, ICoreWebView2*,
+                              ICoreWebView2NavigationCompletedEventArgs*) {
+    auto tab = LiveTab(weakTab);
+    if (!tab)
+        return S_OK;
+    tab->loading = false;
+    if (IsActive(tab))
+        RefreshChrome();
+    // Failed navigations count as visits too; incognito tabs never leave a trace.
+    if (!tab->incognito && !tab->url.empty() && IsHttpUrl(tab->url))
+        RecordVisit(tab->title, tab->url);
+    return S_OK;
+}
+
+HRESULT OnSourceChanged(const std::weak_ptr<Tab>& weakTab, ICoreWebView2* sender,
+                        ICoreWebView2SourceChangedEventArgs*) {
+    auto tab = LiveTab(weakTab);
+    if (!tab)
+        return S_OK;
+    ICoreWebView2* view = sender ? sender : tab->webview.Get();
+    if (view)
+        TakeAddress(*tab, ReadEngineString([&](LPWSTR* s) { return view->get_Source(s); }));
+    if (IsActive(tab))
+        RefreshChrome();
+    return S_OK;
+}
+
+HRESULT OnHistoryChanged(const std::weak_ptr<Tab>& weakTab, ICoreWebView2*, IUnknown*) {
+    auto tab = LiveTab(weakTab);
+    if (tab && IsActive(tab))
+        RefreshChrome();
+    return S_OK;
+}
+
+HRESULT OnDocumentTitleChanged(const std::weak_ptr<Tab>& weakTab, ICoreWebView2* sender,
+                               IUnknown*) {
+    auto tab = LiveTab(weakTab);
+    if (!tab)
+        return S_OK;
+    ICoreWebView2* view = sender ? sender : tab->webview.Get();
+    if (view) {
+        std::wstring title =
+            ReadEngineString([&](LPWSTR* s) { return view->get_DocumentTitle(s); });
+        if (!title.empty())
+            tab->title = std::move(title);
+    }
+    if (IsActive(tab) && Main.window)
+        SetWindowTextW(Main.window, MainWindowCaption(tab->title).c_str());
+    RepaintTabStrip();
+    return S_OK;
+}

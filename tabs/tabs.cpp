@@ -1,0 +1,167 @@
+#include "tabs/tabs.h"
+
+#include "app/main_window.h"
+#include "app/toolbar.h"
+#include "engine/engine_host.h"
+#include "home/home_page.h"
+#include "nav/address.h"
+#include "nav/page_events.h"
+#include "scripts/run_javascript.h"
+#include "store/settings.h"
+
+std::vector<std::shared_ptr<Tab>> TabList;
+int ActiveIndex = -1;
+
+namespace {
+
+bool ValidIndex(int index) {
+    return index >= 0 && index < static_cast<int>(TabList.size());
+}
+
+constexpr wchar_t kClearIncognitoStorage[] = L"localStorage.clear();sessionStorage.clear();";
+
+} // namespace
+
+std::shared_ptr<Tab> GetActiveTab() {
+    return ValidIndex(ActiveIndex) ? TabList[ActiveIndex] : nullptr;
+}
+
+std::wstring TabTitle(const Tab& tab) {
+    if (!tab.isHome) {
+        if (!tab.title.empty())
+            return tab.title;
+        if (!tab.url.empty()) {
+            std::wstring host = UrlHost(tab.url);
+            return host.empty() ? tab.url : host;
+        }
+    }
+    return tab.incognito ? L"Incognito" : L"New Tab";
+}
+
+void SwitchToTab(int index) {
+    if (!ValidIndex(index))
+        return;
+    ActiveIndex = index;
+    for (int i = 0; i < static_cast<int>(TabList.size()); ++i) {
+        if (TabList[i]->controller)
+            TabList[i]->controller->put_IsVisible(i == index);
+    }
+    // Held: ShowHomePage and the refreshes below must not outlive the record.
+    auto tab = TabList[index];
+    if (tab->isHome)
+        ShowHomePage(tab);
+    LayoutMainWindow();
+    RefreshChrome();
+    RepaintTabStrip();
+    if (Main.window)
+        SetWindowTextW(Main.window, MainWindowCaption(tab->title).c_str());
+}
+
+void CloseTab(int index) {
+    if (!ValidIndex(index))
+        return;
+    auto closed = TabList[index];
+    TabList.erase(TabList.begin() + index);
+    ReleaseTabWebView(*closed);
+
+    if (TabList.empty()) {
+        CreateNewTab(NewTabUrl(), true, false);
+        return;
+    }
+    const int count = static_cast<int>(TabList.size());
+    if (ActiveIndex >= count) {
+        ActiveIndex = count - 1;
+    } else if (index < ActiveIndex) {
+        --ActiveIndex;
+    }
+    SwitchToTab(ActiveIndex);
+}
+
+void CloseAllTabs() {
+    auto closing = std::move(TabList);
+    TabList.clear();
+    for (auto& tab : closing)
+        ReleaseTabWebView(*tab);
+    ActiveIndex = -1;
+    CreateNewTab(NewTabUrl(), true, false);
+}
+
+void ReleaseTabWebView(Tab& tab) {
+    tab.alive = false;
+    if (tab.incognito && tab.webview) {
+        Microsoft::WRL::ComPtr<ICoreWebView2_2> webview2;
+        if (SUCCEEDED(tab.webview->QueryInterface(
+                IID_ICoreWebView2_2, reinterpret_cast<void**>(webview2.GetAddressOf())))) {
+            Microsoft::WRL::ComPtr<ICoreWebView2CookieManager> cookies;
+            if (SUCCEEDED(webview2->get_CookieManager(&cookies)) && cookies)
+                cookies->DeleteAllCookies();
+        }
+        tab.webview->ExecuteScript(kClearIncognitoStorage, nullptr);
+    }
+    if (tab.controller) {
+        tab.controller->Close();
+        tab.controller.Reset();
+    }
+    tab.webview.Reset();
+    // A new-window request can no longer be served by this tab.
+    tab.pendingNewWindow.Reset();
+}
+
+void NavigateTo(const std::wstring& url) {
+    auto tab = GetActiveTab();
+    if (!tab)
+        return;
+    if (IsJavaScriptUrl(url)) {
+        RunJavaScript(tab, DecodeJavaScriptUrl(url));
+    } else if (url == HomeUrl) {
+        ShowHomePage(tab);
+    } else if (tab->webview) {
+        tab->isHome = false;
+        tab->webview->Navigate(url.c_str());
+    }
+}
+
+void ShowHomePage(const std::shared_ptr<Tab>& tab) {
+    if (!tab || !tab->webview)
+        return;
+    tab->isHome = true;
+    tab->url = HomeUrl;
+    tab->title.clear();
+    tab->webview->NavigateToString(BuildHomePage(tab->incognito).c_str());
+    RefreshChrome();
+    RepaintTabStrip();
+}
+
+std::wstring NewTabUrl() {
+    return Settings.homepage.empty() ? std::wstring(HomeUrl) : Settings.homepage;
+}
+
+void ReloadHomeTabs() {
+    // A copy: ShowHomePage must not see the list change under it.
+    const auto tabs = TabList;
+    for (const auto& tab : tabs) {
+        if (!tab->isHome || !tab->webview)
+            continue;
+        if (!Settings.homepage.empty()) {
+            tab->isHome = false;
+            tab->webview->Navigate(Settings.homepage.c_str());
+        } else {
+            ShowHomePage(tab);
+        }
+    }
+}
+
+void ApplyZoomToAllTabs() {
+    for (const auto& tab : TabList) {
+        if (tab->controller)
+            tab->controller->put_ZoomFactor(Settings.zoom / 100.0);
+    }
+}
+
+void RefreshHomeTabs() {
+    const auto tabs = TabList;
+    for (const auto& tab : tabs) {
+        if (tab->isHome)
+            ShowHomePage(tab);
+    }
+}

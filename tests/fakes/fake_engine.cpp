@@ -1,0 +1,387 @@
+#include "fake_engine.h"
+
+#include <cstring>
+
+namespace fake {
+
+std::vector<PendingEnvironment> PendingEnvironments;
+
+LPWSTR CoString(const std::wstring& text) {
+    const size_t bytes = (text.size() + 1) * sizeof(wchar_t);
+    auto* copy = static_cast<LPWSTR>(CoTaskMemAlloc(bytes));
+    std::memcpy(copy, text.c_str(), bytes);
+    return copy;
+}
+
+namespace {
+
+std::wstring Flag(const wchar_t* name, BOOL v) {
+    return std::wstring(name) + (v ? L"=1" : L"=0");
+}
+
+class StartingArgs final : public Object<ICoreWebView2NavigationStartingEventArgs> {
+public:
+    explicit StartingArgs(std::wstring uri) : uri_(std::move(uri)) {}
+    HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override {
+        *uri = CoString(uri_);
+        return S_OK;
+    }
+
+protected:
+    bool Accepts(REFIID iid) const override {
+        return iid == IID_ICoreWebView2NavigationStartingEventArgs;
+    }
+
+private:
+    std::wstring uri_;
+};
+
+class CompletedArgs final : public Object<ICoreWebView2NavigationCompletedEventArgs> {
+public:
+    explicit CompletedArgs(bool success) : success_(success) {}
+    HRESULT STDMETHODCALLTYPE get_IsSuccess(BOOL* v) override {
+        *v = success_;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_WebErrorStatus(COREWEBVIEW2_WEB_ERROR_STATUS* s) override {
+        *s = success_ ? COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN
+                      : COREWEBVIEW2_WEB_ERROR_STATUS_CANNOT_CONNECT;
+        return S_OK;
+    }
+
+protected:
+    bool Accepts(REFIID iid) const override {
+        return iid == IID_ICoreWebView2NavigationCompletedEventArgs;
+    }
+
+private:
+    bool success_;
+};
+
+class SourceArgs final : public Object<ICoreWebView2SourceChangedEventArgs> {
+protected:
+    bool Accepts(REFIID iid) const override {
+        return iid == IID_ICoreWebView2SourceChangedEventArgs;
+    }
+};
+
+// Handlers are copied before the calls: a handler may close the view and drop them.
+template <class H, class... A> void FireAll(std::vector<ComPtr<H>> handlers, A... args) {
+    for (auto& h : handlers)
+        h->Invoke(args...);
+}
+
+} // namespace
+
+// ---- Settings ----------------------------------------------------------------------------
+
+HRESULT Settings::put_IsScriptEnabled(BOOL v) {
+    calls.push_back(Flag(L"IsScriptEnabled", v));
+    return S_OK;
+}
+HRESULT Settings::put_IsWebMessageEnabled(BOOL v) {
+    calls.push_back(Flag(L"IsWebMessageEnabled", v));
+    return S_OK;
+}
+HRESULT Settings::put_AreDefaultScriptDialogsEnabled(BOOL v) {
+    calls.push_back(Flag(L"AreDefaultScriptDialogsEnabled", v));
+    return S_OK;
+}
+HRESULT Settings::put_IsStatusBarEnabled(BOOL v) {
+    calls.push_back(Flag(L"IsStatusBarEnabled", v));
+    return S_OK;
+}
+HRESULT Settings::put_AreDevToolsEnabled(BOOL v) {
+    calls.push_back(Flag(L"AreDevToolsEnabled", v));
+    return S_OK;
+}
+HRESULT Settings::put_IsZoomControlEnabled(BOOL v) {
+    calls.push_back(Flag(L"IsZoomControlEnabled", v));
+    return S_OK;
+}
+HRESULT Settings::get_UserAgent(LPWSTR* ua) {
+    if (!userAgentReadable)
+        return E_FAIL;
+    *ua = CoString(userAgent);
+    return S_OK;
+}
+HRESULT Settings::put_UserAgent(LPCWSTR ua) {
+    userAgent = ua ? ua : L"";
+    calls.push_back(L"UserAgent=" + userAgent);
+    return S_OK;
+}
+bool Settings::Accepts(REFIID iid) const {
+    return iid == IID_ICoreWebView2Settings || iid == IID_ICoreWebView2Settings2;
+}
+
+// ---- Cookie manager and profile ----------------------------------------------------------
+
+HRESULT CookieManager::DeleteAllCookies() {
+    ++deleteAllCalls;
+    return S_OK;
+}
+bool CookieManager::Accepts(REFIID iid) const {
+    return iid == IID_ICoreWebView2CookieManager;
+}
+
+HRESULT Profile::put_PreferredColorScheme(COREWEBVIEW2_PREFERRED_COLOR_SCHEME v) {
+    scheme = v;
+    return S_OK;
+}
+HRESULT Profile::ClearBrowsingData(COREWEBVIEW2_BROWSING_DATA_KINDS kinds,
+                                   ICoreWebView2ClearBrowsingDataCompletedHandler*) {
+    cleared.push_back(static_cast<int>(kinds));
+    return S_OK;
+}
+bool Profile::Accepts(REFIID iid) const {
+    return iid == IID_ICoreWebView2Profile || iid == IID_ICoreWebView2Profile2;
+}
+
+// ---- Web view ----------------------------------------------------------------------------
+
+WebView::WebView() {
+    settings.Attach(new Settings);
+    cookies.Attach(new CookieManager);
+    profile.Attach(new Profile);
+}
+
+WebView::~WebView() = default;
+
+void WebView::FireNavigationStarting(const std::wstring& uri) {
+    ComPtr<StartingArgs> args;
+    args.Attach(new StartingArgs(uri));
+    FireAll(starting_, static_cast<ICoreWebView2*>(this), args.Get());
+}
+void WebView::FireNavigationCompleted(bool success) {
+    ComPtr<CompletedArgs> args;
+    args.Attach(new CompletedArgs(success));
+    FireAll(completed_, static_cast<ICoreWebView2*>(this), args.Get());
+}
+void WebView::FireSourceChanged(const std::wstring& newSource) {
+    source = newSource;
+    ComPtr<SourceArgs> args;
+    args.Attach(new SourceArgs);
+    FireAll(sourceChanged_, static_cast<ICoreWebView2*>(this), args.Get());
+}
+void WebView::FireHistoryChanged() {
+    FireAll(historyChanged_, static_cast<ICoreWebView2*>(this), static_cast<IUnknown*>(nullptr));
+}
+void WebView::FireDocumentTitleChanged(const std::wstring& title) {
+    documentTitle = title;
+    FireAll(titleChanged_, static_cast<ICoreWebView2*>(this), static_cast<IUnknown*>(nullptr));
+}
+void WebView::CompleteScript(size_t index, HRESULT hr, const std::wstring& json) {
+    auto handler = executed.at(index).handler;
+    if (handler)
+        handler->Invoke(hr, json.c_str());
+    executed.at(index).handler.Reset();
+}
+
+void WebView::DropHandlers() {
+    starting_.clear();
+    completed_.clear();
+    sourceChanged_.clear();
+    historyChanged_.clear();
+    titleChanged_.clear();
+    others_.clear();
+    for (auto& e : executed)
+        e.handler.Reset();
+}
+
+size_t WebView::HandlerCount() const {
+    return starting_.size() + completed_.size() + sourceChanged_.size() + historyChanged_.size() +
+           titleChanged_.size() + others_.size();
+}
+
+HRESULT WebView::get_Settings(ICoreWebView2Settings** s) {
+    if (!settings)
+        return E_NOINTERFACE;
+    return settings->QueryInterface(IID_ICoreWebView2Settings, reinterpret_cast<void**>(s));
+}
+HRESULT WebView::get_Source(LPWSTR* uri) {
+    *uri = CoString(source);
+    return S_OK;
+}
+HRESULT WebView::Navigate(LPCWSTR uri) {
+    navigations.push_back(uri);
+    return S_OK;
+}
+HRESULT WebView::NavigateToString(LPCWSTR html) {
+    loadedStrings.push_back(html);
+    return S_OK;
+}
+HRESULT WebView::Reload() {
+    ++reloads;
+    return S_OK;
+}
+HRESULT WebView::Stop() {
+    ++stops;
+    return S_OK;
+}
+HRESULT WebView::GoBack() {
+    ++backs;
+    return S_OK;
+}
+HRESULT WebView::GoForward() {
+    ++forwards;
+    return S_OK;
+}
+HRESULT WebView::get_CanGoBack(BOOL* v) {
+    *v = canGoBack;
+    return S_OK;
+}
+HRESULT WebView::get_CanGoForward(BOOL* v) {
+    *v = canGoForward;
+    return S_OK;
+}
+HRESULT WebView::get_DocumentTitle(LPWSTR* title) {
+    *title = CoString(documentTitle);
+    return S_OK;
+}
+HRESULT WebView::ExecuteScript(LPCWSTR script, ICoreWebView2ExecuteScriptCompletedHandler* h) {
+    executed.push_back({script, h});
+    return S_OK;
+}
+HRESULT WebView::AddScriptToExecuteOnDocumentCreated(
+    LPCWSTR script, ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* h) {
+    documentScripts.push_back(script);
+    if (h)
+        h->Invoke(S_OK, (L"script-" + std::to_wstring(documentScripts.size())).c_str());
+    return S_OK;
+}
+HRESULT WebView::RemoveScriptToExecuteOnDocumentCreated(LPCWSTR) {
+    return S_OK;
+}
+HRESULT WebView::AddWebResourceRequestedFilter(LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT) {
+    filters.push_back(uri);
+    return S_OK;
+}
+
+#define QB_FAKE_ADD(method, name, list)                                                            \
+    HRESULT WebView::method(decltype(list)::value_type::InterfaceType* h,                          \
+                            EventRegistrationToken*) {                                             \
+        registrations.push_back(name);                                                             \
+        list.emplace_back(h);                                                                      \
+        return S_OK;                                                                               \
+    }
+QB_FAKE_ADD(add_NavigationStarting, L"NavigationStarting", starting_)
+QB_FAKE_ADD(add_NavigationCompleted, L"NavigationCompleted", completed_)
+QB_FAKE_ADD(add_SourceChanged, L"SourceChanged", sourceChanged_)
+QB_FAKE_ADD(add_HistoryChanged, L"HistoryChanged", historyChanged_)
+QB_FAKE_ADD(add_DocumentTitleChanged, L"DocumentTitleChanged", titleChanged_)
+#undef QB_FAKE_ADD
+
+#define QB_FAKE_ADD_OTHER(method, name, type)                                                      \
+    HRESULT WebView::method(type* h, EventRegistrationToken*) {                                    \
+        registrations.push_back(name);                                                             \
+        others_.emplace_back(h);                                                                   \
+        return S_OK;                                                                               \
+    }
+QB_FAKE_ADD_OTHER(add_WebMessageReceived, L"WebMessageReceived",
+                  ICoreWebView2WebMessageReceivedEventHandler)
+QB_FAKE_ADD_OTHER(add_WebResourceRequested, L"WebResourceRequested",
+                  ICoreWebView2WebResourceRequestedEventHandler)
+QB_FAKE_ADD_OTHER(add_NewWindowRequested, L"NewWindowRequested",
+                  ICoreWebView2NewWindowRequestedEventHandler)
+QB_FAKE_ADD_OTHER(add_PermissionRequested, L"PermissionRequested",
+                  ICoreWebView2PermissionRequestedEventHandler)
+QB_FAKE_ADD_OTHER(add_DownloadStarting, L"DownloadStarting",
+                  ICoreWebView2DownloadStartingEventHandler)
+QB_FAKE_ADD_OTHER(add_ServerCertificateErrorDetected, L"ServerCertificateErrorDetected",
+                  ICoreWebView2ServerCertificateErrorDetectedEventHandler)
+#undef QB_FAKE_ADD_OTHER
+
+HRESULT WebView::get_CookieManager(ICoreWebView2CookieManager** m) {
+    return cookies.CopyTo(m);
+}
+HRESULT WebView::get_Profile(ICoreWebView2Profile** p) {
+    return profile->QueryInterface(IID_ICoreWebView2Profile, reinterpret_cast<void**>(p));
+}
+bool WebView::Accepts(REFIID iid) const {
+    if (iid == IID_ICoreWebView2)
+        return true;
+    return newerInterfaces && (iid == IID_ICoreWebView2_2 || iid == IID_ICoreWebView2_4 ||
+                               iid == IID_ICoreWebView2_13 || iid == IID_ICoreWebView2_14);
+}
+
+// ---- Controller and environment ----------------------------------------------------------
+
+Controller::Controller(HWND parentWindow) : parent(parentWindow) {
+    view.Attach(new WebView);
+}
+
+HRESULT Controller::put_IsVisible(BOOL v) {
+    visible = v;
+    return S_OK;
+}
+HRESULT Controller::put_Bounds(RECT r) {
+    bounds = r;
+    return S_OK;
+}
+HRESULT Controller::put_ZoomFactor(double z) {
+    zoom = z;
+    return S_OK;
+}
+HRESULT Controller::get_CoreWebView2(ICoreWebView2** v) {
+    if (closed)
+        return E_FAIL;
+    *v = view.Get();
+    view->AddRef();
+    return S_OK;
+}
+HRESULT Controller::Close() {
+    closed = true;
+    visible = FALSE;
+    view->DropHandlers();
+    return S_OK;
+}
+bool Controller::Accepts(REFIID iid) const {
+    return iid == IID_ICoreWebView2Controller;
+}
+
+ComPtr<Controller> Environment::CompleteController(size_t index, HRESULT hr) {
+    auto pendingCreation = pending.at(index);
+    pending.at(index).handler.Reset();
+    ComPtr<Controller> controller;
+    if (SUCCEEDED(hr))
+        controller.Attach(new Controller(pendingCreation.parent));
+    if (pendingCreation.handler)
+        pendingCreation.handler->Invoke(hr, controller.Get());
+    return controller;
+}
+HRESULT Environment::CreateCoreWebView2Controller(
+    HWND parent, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* h) {
+    pending.push_back({parent, h});
+    return S_OK;
+}
+HRESULT Environment::CreateWebResourceResponse(IStream*, int, LPCWSTR, LPCWSTR,
+                                               ICoreWebView2WebResourceResponse**) {
+    return E_NOTIMPL;
+}
+bool Environment::Accepts(REFIID iid) const {
+    return iid == IID_ICoreWebView2Environment;
+}
+
+HRESULT STDAPICALLTYPE
+Factory(PCWSTR, PCWSTR userDataFolder, ICoreWebView2EnvironmentOptions*,
+        ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
+    PendingEnvironments.push_back({userDataFolder ? userDataFolder : L"", handler});
+    return S_OK;
+}
+
+ComPtr<Environment> CompleteEnvironment(size_t index, HRESULT hr) {
+    auto pendingCreation = PendingEnvironments.at(index);
+    PendingEnvironments.at(index).handler.Reset();
+    ComPtr<Environment> environment;
+    if (SUCCEEDED(hr))
+        environment.Attach(new Environment(pendingCreation.userDataFolder));
+    if (pendingCreation.handler)
+        pendingCreation.handler->Invoke(hr, environment.Get());
+    return environment;
+}
+
+void Reset() {
+    PendingEnvironments.clear();
+}
+
+} // namespace fake

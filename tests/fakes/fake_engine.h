@@ -1,0 +1,258 @@
+// A fake engine for app tests: environment, controller and web view objects that implement the
+// engine contract, record every call the browser makes, and let a test complete creations and
+// fire events at the moment it chooses, all synchronously on the test thread.
+#pragma once
+
+#include <wrl/client.h>
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "webview_api.h"
+
+namespace fake {
+
+using Microsoft::WRL::ComPtr;
+
+// Reference counting and QueryInterface over a chain of single-inheritance interfaces: Base is
+// the most derived interface implemented; Accepts says which interface ids are answered.
+template <class Base> class Object : public Base {
+public:
+    virtual ~Object() = default;
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
+        if (iid == IID_IUnknown || Accepts(iid)) {
+            *object = static_cast<Base*>(this);
+            this->AddRef();
+            return S_OK;
+        }
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
+    ULONG STDMETHODCALLTYPE Release() override {
+        const ULONG left = --refs_;
+        if (left == 0)
+            delete this;
+        return left;
+    }
+
+protected:
+    virtual bool Accepts(REFIID iid) const = 0;
+
+private:
+    std::atomic<LONG> refs_{1};
+};
+
+// Returns a CoTaskMem copy of a string, as the engine hands out its strings.
+LPWSTR CoString(const std::wstring& text);
+
+class Settings final : public Object<ICoreWebView2Settings2> {
+public:
+    // Every put_ call in order, as "Name=value".
+    std::vector<std::wstring> calls;
+    std::wstring userAgent;
+    bool userAgentReadable = true;
+
+    HRESULT STDMETHODCALLTYPE put_IsScriptEnabled(BOOL v) override;
+    HRESULT STDMETHODCALLTYPE put_IsWebMessageEnabled(BOOL v) override;
+    HRESULT STDMETHODCALLTYPE put_AreDefaultScriptDialogsEnabled(BOOL v) override;
+    HRESULT STDMETHODCALLTYPE put_IsStatusBarEnabled(BOOL v) override;
+    HRESULT STDMETHODCALLTYPE put_AreDevToolsEnabled(BOOL v) override;
+    HRESULT STDMETHODCALLTYPE put_IsZoomControlEnabled(BOOL v) override;
+    HRESULT STDMETHODCALLTYPE get_UserAgent(LPWSTR* ua) override;
+    HRESULT STDMETHODCALLTYPE put_UserAgent(LPCWSTR ua) override;
+
+protected:
+    bool Accepts(REFIID iid) const override;
+};
+
+class CookieManager final : public Object<ICoreWebView2CookieManager> {
+public:
+    int deleteAllCalls = 0;
+    HRESULT STDMETHODCALLTYPE DeleteAllCookies() override;
+
+protected:
+    bool Accepts(REFIID iid) const override;
+};
+
+class Profile final : public Object<ICoreWebView2Profile2> {
+public:
+    std::vector<int> cleared;
+    COREWEBVIEW2_PREFERRED_COLOR_SCHEME scheme = COREWEBVIEW2_PREFERRED_COLOR_SCHEME_AUTO;
+    HRESULT STDMETHODCALLTYPE
+    put_PreferredColorScheme(COREWEBVIEW2_PREFERRED_COLOR_SCHEME v) override;
+    HRESULT STDMETHODCALLTYPE
+    ClearBrowsingData(COREWEBVIEW2_BROWSING_DATA_KINDS kinds,
+                      ICoreWebView2ClearBrowsingDataCompletedHandler*) override;
+
+protected:
+    bool Accepts(REFIID iid) const override;
+};
+
+struct PendingScript {
+    std::wstring script;
+    ComPtr<ICoreWebView2ExecuteScriptCompletedHandler> handler;
+};
+
+class WebView final : public Object<ICoreWebView2_14> {
+public:
+    WebView();
+    ~WebView() override;
+
+    // When false the view answers only the base interface (no downloads, certificates...).
+    bool newerInterfaces = true;
+
+    // What the browser did to the view.
+    std::vector<std::wstring> navigations;     // Navigate
+    std::vector<std::wstring> loadedStrings;   // NavigateToString
+    std::vector<std::wstring> documentScripts; // AddScriptToExecuteOnDocumentCreated
+    std::vector<std::wstring> filters;         // AddWebResourceRequestedFilter (uri)
+    std::vector<std::wstring> registrations;   // event names in registration order
+    std::vector<PendingScript> executed;       // ExecuteScript
+    int reloads = 0, stops = 0, backs = 0, forwards = 0;
+
+    // What the view reports.
+    std::wstring source;
+    std::wstring documentTitle;
+    BOOL canGoBack = FALSE;
+    BOOL canGoForward = FALSE;
+
+    ComPtr<Settings> settings;
+    ComPtr<CookieManager> cookies;
+    ComPtr<Profile> profile;
+
+    // Raise an event on every registered handler, as the engine would.
+    void FireNavigationStarting(const std::wstring& uri);
+    void FireNavigationCompleted(bool success = true);
+    void FireSourceChanged(const std::wstring& newSource);
+    void FireHistoryChanged();
+    void FireDocumentTitleChanged(const std::wstring& title);
+    // Completes the oldest pending ExecuteScript with a JSON result.
+    void CompleteScript(size_t index, HRESULT hr, const std::wstring& json);
+
+    // The engine gives up every handler when the view is closed.
+    void DropHandlers();
+    size_t HandlerCount() const;
+
+    HRESULT STDMETHODCALLTYPE get_Settings(ICoreWebView2Settings** s) override;
+    HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* uri) override;
+    HRESULT STDMETHODCALLTYPE Navigate(LPCWSTR uri) override;
+    HRESULT STDMETHODCALLTYPE NavigateToString(LPCWSTR html) override;
+    HRESULT STDMETHODCALLTYPE Reload() override;
+    HRESULT STDMETHODCALLTYPE Stop() override;
+    HRESULT STDMETHODCALLTYPE GoBack() override;
+    HRESULT STDMETHODCALLTYPE GoForward() override;
+    HRESULT STDMETHODCALLTYPE get_CanGoBack(BOOL* v) override;
+    HRESULT STDMETHODCALLTYPE get_CanGoForward(BOOL* v) override;
+    HRESULT STDMETHODCALLTYPE get_DocumentTitle(LPWSTR* title) override;
+    HRESULT STDMETHODCALLTYPE ExecuteScript(LPCWSTR script,
+                                            ICoreWebView2ExecuteScriptCompletedHandler* h) override;
+    HRESULT STDMETHODCALLTYPE AddScriptToExecuteOnDocumentCreated(
+        LPCWSTR script,
+        ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* h) override;
+    HRESULT STDMETHODCALLTYPE RemoveScriptToExecuteOnDocumentCreated(LPCWSTR id) override;
+    HRESULT STDMETHODCALLTYPE
+    AddWebResourceRequestedFilter(LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) override;
+    HRESULT STDMETHODCALLTYPE add_NavigationStarting(ICoreWebView2NavigationStartingEventHandler* h,
+                                                     EventRegistrationToken* t) override;
+    HRESULT STDMETHODCALLTYPE add_NavigationCompleted(
+        ICoreWebView2NavigationCompletedEventHandler* h, EventRegistrationToken* t) override;
+    HRESULT STDMETHODCALLTYPE add_SourceChanged(ICoreWebView2SourceChangedEventHandler* h,
+                                                EventRegistrationToken* t) override;
+    HRESULT STDMETHODCALLTYPE add_HistoryChanged(ICoreWebView2HistoryChangedEventHandler* h,
+                                                 EventRegistrationToken* t) override;
+    HRESULT STDMETHODCALLTYPE add_DocumentTitleChanged(
+        ICoreWebView2DocumentTitleChangedEventHandler* h, EventRegistrationToken* t) override;
+    HRESULT STDMETHODCALLTYPE add_WebMessageReceived(ICoreWebView2WebMessageReceivedEventHandler* h,
+                                                     EventRegistrationToken* t) override;
+    HRESULT STDMETHODCALLTYPE add_WebResourceRequested(
+        ICoreWebView2WebResourceRequestedEventHandler* h, EventRegistrationToken* t) override;
+    HRESULT STDMETHODCALLTYPE add_NewWindowRequested(ICoreWebView2NewWindowRequestedEventHandler* h,
+                                                     EventRegistrationToken* t) override;
+    HRESULT STDMETHODCALLTYPE add_PermissionRequested(
+        ICoreWebView2PermissionRequestedEventHandler* h, EventRegistrationToken* t) override;
+    HRESULT STDMETHODCALLTYPE get_CookieManager(ICoreWebView2CookieManager** m) override;
+    HRESULT STDMETHODCALLTYPE add_DownloadStarting(ICoreWebView2DownloadStartingEventHandler* h,
+                                                   EventRegistrationToken* t) override;
+    HRESULT STDMETHODCALLTYPE get_Profile(ICoreWebView2Profile** p) override;
+    HRESULT STDMETHODCALLTYPE
+    add_ServerCertificateErrorDetected(ICoreWebView2ServerCertificateErrorDetectedEventHandler* h,
+                                       EventRegistrationToken* t) override;
+
+protected:
+    bool Accepts(REFIID iid) const override;
+
+private:
+    std::vector<ComPtr<ICoreWebView2NavigationStartingEventHandler>> starting_;
+    std::vector<ComPtr<ICoreWebView2NavigationCompletedEventHandler>> completed_;
+    std::vector<ComPtr<ICoreWebView2SourceChangedEventHandler>> sourceChanged_;
+    std::vector<ComPtr<ICoreWebView2HistoryChangedEventHandler>> historyChanged_;
+    std::vector<ComPtr<ICoreWebView2DocumentTitleChangedEventHandler>> titleChanged_;
+    std::vector<ComPtr<IUnknown>> others_;
+};
+
+class Controller final : public Object<ICoreWebView2Controller> {
+public:
+    explicit Controller(HWND parent);
+    HWND parent;
+    BOOL visible = TRUE;
+    RECT bounds{};
+    double zoom = 1.0;
+    bool closed = false;
+    ComPtr<WebView> view;
+
+    HRESULT STDMETHODCALLTYPE put_IsVisible(BOOL v) override;
+    HRESULT STDMETHODCALLTYPE put_Bounds(RECT r) override;
+    HRESULT STDMETHODCALLTYPE put_ZoomFactor(double z) override;
+    HRESULT STDMETHODCALLTYPE get_CoreWebView2(ICoreWebView2** v) override;
+    HRESULT STDMETHODCALLTYPE Close() override;
+
+protected:
+    bool Accepts(REFIID iid) const override;
+};
+
+struct PendingController {
+    HWND parent;
+    ComPtr<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler> handler;
+};
+
+class Environment final : public Object<ICoreWebView2Environment> {
+public:
+    explicit Environment(std::wstring folder) : userDataFolder(std::move(folder)) {}
+    std::wstring userDataFolder;
+    std::vector<PendingController> pending;
+
+    // Completes pending creation `index` with a new controller (or with hr when it fails) and
+    // returns the controller.
+    ComPtr<Controller> CompleteController(size_t index, HRESULT hr = S_OK);
+
+    HRESULT STDMETHODCALLTYPE CreateCoreWebView2Controller(
+        HWND parent, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* h) override;
+    HRESULT STDMETHODCALLTYPE CreateWebResourceResponse(
+        IStream*, int, LPCWSTR, LPCWSTR, ICoreWebView2WebResourceResponse**) override;
+
+protected:
+    bool Accepts(REFIID iid) const override;
+};
+
+struct PendingEnvironment {
+    std::wstring userDataFolder;
+    ComPtr<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler> handler;
+};
+
+// Environment creations requested through Factory, oldest first.
+extern std::vector<PendingEnvironment> PendingEnvironments;
+
+// Stands in for the loader export.
+HRESULT STDAPICALLTYPE Factory(PCWSTR browserFolder, PCWSTR userDataFolder,
+                               ICoreWebView2EnvironmentOptions* options,
+                               ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler);
+
+// Completes pending environment creation `index`; returns the environment (null on failure).
+ComPtr<Environment> CompleteEnvironment(size_t index, HRESULT hr = S_OK);
+
+// Forgets all pending creations.
+void Reset();
+
+} // namespace fake
