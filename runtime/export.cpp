@@ -1,8 +1,10 @@
-#include "webview_api.h"
+#include "com/environment.h"
 
-// Placeholder until the environment lands: no engine yet.
+// The library's one export: the engine's environment factory.
 extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE CreateCoreWebView2EnvironmentWithOptions(
-    PCWSTR, PCWSTR, ICoreWebView2EnvironmentOptions*,
-    ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler*) {
-    return E_NOTIMPL;
+    PCWSTR browserExecutableFolder, PCWSTR userDataFolder,
+    ICoreWebView2EnvironmentOptions* /*environmentOptions*/,
+    ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* environmentCreatedHandler) {
+    return rt::CreateEnvironment(browserExecutableFolder, userDataFolder,
+                                 environmentCreatedHandler);
 }

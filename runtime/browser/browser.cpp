@@ -1,0 +1,351 @@
+#include "browser/browser.h"
+
+#include "browser/launcher.h"
+#include "ws/websocket.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cwctype>
+
+namespace rt {
+
+namespace {
+
+constexpr int kStartTimeoutMs = 20000;
+constexpr int kPollIntervalMs = 50;
+constexpr int kConnectTimeoutMs = 10000;
+constexpr DWORD kCloseWaitMs = 5000;
+
+std::wstring FolderKey(const std::wstring& folder) {
+    std::wstring key = folder;
+    std::replace(key.begin(), key.end(), L'/', L'\\');
+    while (key.size() > 3 && key.back() == L'\\') {
+        key.pop_back();
+    }
+    std::transform(key.begin(), key.end(), key.begin(),
+                   [](wchar_t c) { return static_cast<wchar_t>(std::towlower(c)); });
+    return key;
+}
+
+// Browsers of this process by folder; the GUI thread alone touches it.
+std::map<std::wstring, std::weak_ptr<Browser>>& LiveBrowsers() {
+    static std::map<std::wstring, std::weak_ptr<Browser>> browsers;
+    return browsers;
+}
+
+std::string DesktopUserAgent(std::string userAgent) {
+    const std::string headless = "HeadlessChrome";
+    size_t at = userAgent.find(headless);
+    if (at != std::string::npos) {
+        userAgent.replace(at, headless.size(), "Chrome");
+    }
+    return userAgent;
+}
+
+} // namespace
+
+// Shared by the GUI side and the reader thread.
+struct Browser::Link {
+    ws::WebSocket socket;
+    std::shared_ptr<TaskQueue> queue;
+    std::weak_ptr<cdp::Connection> connection;
+    std::atomic<bool> cancelled{false};
+    HANDLE finished = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE lifeline = nullptr; // written by the thread before it reports the start
+    ~Link() {
+        CloseHandle(finished);
+        if (lifeline) {
+            CloseHandle(lifeline);
+        }
+    }
+};
+
+Browser::Browser(std::shared_ptr<Dispatcher> dispatcher, std::wstring userDataFolder)
+    : dispatcher_(std::move(dispatcher)), userDataFolder_(std::move(userDataFolder)),
+      link_(std::make_shared<Link>()) {
+    link_->queue = dispatcher_->Queue();
+    std::weak_ptr<Link> link = link_;
+    connection_ = std::make_shared<cdp::Connection>(
+        [link](const std::string& text) {
+            auto strong = link.lock();
+            return strong && strong->socket.Send(text);
+        },
+        [queue = dispatcher_->Queue()](std::function<void()> task) {
+            queue->Post(std::move(task));
+        });
+    link_->connection = connection_;
+    root_ = std::make_unique<cdp::Session>(connection_, "");
+}
+
+void Browser::Acquire(const std::wstring& executableFolder, const std::wstring& userDataFolder,
+                      StartCallback done) {
+    auto dispatcher = Dispatcher::ForCurrentThread();
+    if (!dispatcher) {
+        return;
+    }
+    auto& live = LiveBrowsers();
+    std::wstring key = FolderKey(userDataFolder);
+    if (auto existing = live[key].lock()) {
+        if (existing->state_ == State::Starting) {
+            existing->waiters_.push_back(std::move(done));
+            return;
+        }
+        if (existing->IsAlive()) {
+            dispatcher->Post([done, existing] { done(S_OK, existing); });
+            return;
+        }
+    }
+    auto browser = std::make_shared<Browser>(dispatcher, userDataFolder);
+    live[key] = browser;
+    // The waiter keeps the browser alive until its start ends.
+    browser->waiters_.push_back(
+        [done, browser](HRESULT result, std::shared_ptr<Browser> ready) { done(result, ready); });
+    browser->Start(executableFolder);
+}
+
+void Browser::Start(const std::wstring& executableFolder) {
+    std::wstring folder = userDataFolder_;
+    std::weak_ptr<Browser> self = weak_from_this();
+    auto link = link_;
+    thread_ = std::thread([link, folder, executableFolder, self] {
+        auto report = [&](bool ok, std::string error) {
+            link->queue->Post([self, ok, error] {
+                if (auto browser = self.lock()) {
+                    browser->OnConnected(ok, error);
+                }
+            });
+        };
+        std::string error;
+        bool connected = false;
+        // A Chromium left running on this folder (a second one would exit at once): reuse it.
+        if (auto endpoint = ReadDevToolsActivePort(folder)) {
+            connected =
+                link->socket.Connect(L"127.0.0.1", endpoint->port, endpoint->path, 3000, &error);
+        }
+        if (!connected) {
+            std::wstring executable = FindBrowserExecutable(executableFolder);
+            if (executable.empty()) {
+                report(false, "no browser found");
+                SetEvent(link->finished);
+                return;
+            }
+            DeleteFileW((folder + L"\\DevToolsActivePort").c_str());
+            LaunchedBrowser launched;
+            if (!LaunchBrowser(executable, folder, folder + L"\\engine.log", &launched, &error)) {
+                report(false, error);
+                SetEvent(link->finished);
+                return;
+            }
+            link->lifeline = launched.lifeline;
+            std::optional<DevToolsEndpoint> endpoint;
+            for (int waited = 0; waited < kStartTimeoutMs && !link->cancelled;
+                 waited += kPollIntervalMs) {
+                endpoint = ReadDevToolsActivePort(folder);
+                if (endpoint) {
+                    break;
+                }
+                Sleep(kPollIntervalMs);
+            }
+            if (!endpoint) {
+                report(false, "the browser did not start in time");
+                SetEvent(link->finished);
+                return;
+            }
+            connected = link->socket.Connect(L"127.0.0.1", endpoint->port, endpoint->path,
+                                             kConnectTimeoutMs, &error);
+            if (!connected) {
+                report(false, error);
+                SetEvent(link->finished);
+                return;
+            }
+        }
+        report(true, {});
+        std::string text;
+        while (!link->cancelled && link->socket.Receive(text)) {
+            auto message = nlohmann::json::parse(text, nullptr, false);
+            if (message.is_discarded()) {
+                continue;
+            }
+            cdp::Attachment attachment;
+            auto method = message.find("method");
+            if (method != message.end() && *method == "Page.screencastFrame") {
+                // Decoding here keeps the GUI thread free; the text itself is not needed again.
+                auto params = message.find("params");
+                if (params != message.end() && params->contains("data") &&
+                    (*params)["data"].is_string()) {
+                    attachment = DecodeFrameOnReader((*params)["data"].get<std::string>());
+                    params->erase("data");
+                }
+            }
+            link->queue->Post(
+                [connection = link->connection, message = std::move(message), attachment] {
+                    if (auto strong = connection.lock()) {
+                        strong->Dispatch(message, attachment);
+                    }
+                });
+        }
+        link->queue->Post([connection = link->connection] {
+            if (auto strong = connection.lock()) {
+                strong->Close("the browser connection closed");
+            }
+        });
+        SetEvent(link->finished);
+    });
+}
+
+void Browser::OnConnected(bool ok, const std::string& /*error*/) {
+    if (!ok) {
+        FinishStart(HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
+        return;
+    }
+    std::weak_ptr<Browser> self = weak_from_this();
+    connection_->On("Target.attachedToTarget",
+                    [self](const nlohmann::json& params, const cdp::Attachment&) {
+                        if (auto browser = self.lock()) {
+                            browser->OnAttachedToTarget(params);
+                        }
+                    });
+    connection_->OnClosed([self](const std::string&) {
+        auto browser = self.lock();
+        if (!browser) {
+            return;
+        }
+        auto claims = std::move(browser->claims_);
+        browser->claims_.clear();
+        for (auto& [targetId, claim] : claims) {
+            claim(false, targetId, {});
+        }
+        if (browser->state_ == State::Starting) {
+            browser->FinishStart(E_FAIL);
+        }
+    });
+    cdp::TargetSetDiscoverTargets(*root_);
+    cdp::TargetSetAutoAttach(*root_, true);
+    // Downloads are not handled yet: without this, headless Chromium saves silently into the
+    // user's own Downloads folder.
+    cdp::BrowserSetDownloadBehavior(*root_, "deny", {});
+    cdp::BrowserGetVersion(*root_, [self](const cdp::Reply& reply) {
+        auto browser = self.lock();
+        if (!browser) {
+            return;
+        }
+        if (!reply.ok) {
+            browser->FinishStart(E_FAIL);
+            return;
+        }
+        browser->userAgent_ = DesktopUserAgent(reply.result.value("userAgent", std::string()));
+        browser->FinishStart(S_OK);
+    });
+}
+
+void Browser::FinishStart(HRESULT result) {
+    if (state_ != State::Starting) {
+        return;
+    }
+    state_ = SUCCEEDED(result) ? State::Ready : State::Failed;
+    auto waiters = std::move(waiters_);
+    waiters_.clear();
+    auto self = shared_from_this();
+    for (auto& waiter : waiters) {
+        waiter(result, SUCCEEDED(result) ? self : nullptr);
+    }
+}
+
+void Browser::CreatePage(PageCallback done) {
+    ++pendingCreates_;
+    std::weak_ptr<Browser> self = weak_from_this();
+    cdp::TargetCreateTarget(*root_, "about:blank", [self, done](const cdp::Reply& reply) {
+        auto browser = self.lock();
+        if (!browser) {
+            done(false, {}, {});
+            return;
+        }
+        --browser->pendingCreates_;
+        std::string targetId = reply.ok ? reply.result.value("targetId", std::string()) : "";
+        if (targetId.empty()) {
+            done(false, {}, {});
+        } else if (auto held = browser->heldTargets_.find(targetId);
+                   held != browser->heldTargets_.end()) {
+            std::string sessionId = held->second;
+            browser->heldTargets_.erase(held);
+            done(true, targetId, sessionId);
+        } else {
+            // The attach event is still to come.
+            browser->claims_[targetId] = done;
+        }
+        if (browser->pendingCreates_ == 0) {
+            browser->ReleaseHeldTargets();
+        }
+    });
+}
+
+void Browser::OnAttachedToTarget(const nlohmann::json& params) {
+    std::string sessionId = params.value("sessionId", std::string());
+    const auto& info = params.contains("targetInfo") ? params["targetInfo"] : nlohmann::json();
+    std::string targetId = info.is_object() ? info.value("targetId", std::string()) : "";
+    if (sessionId.empty() || targetId.empty()) {
+        return;
+    }
+    if (auto claim = claims_.find(targetId); claim != claims_.end()) {
+        PageCallback done = std::move(claim->second);
+        claims_.erase(claim);
+        done(true, targetId, sessionId);
+        return;
+    }
+    if (pendingCreates_ > 0) {
+        // Possibly ours: the reply naming it may still be on its way. Keep it paused until then.
+        heldTargets_[targetId] = sessionId;
+        return;
+    }
+    if (unclaimedPageHandler_ && unclaimedPageHandler_(params)) {
+        return;
+    }
+    // Not ours (the first blank page, a popup nobody asked for): let it run.
+    connection_->Send(sessionId, "Runtime.runIfWaitingForDebugger", nlohmann::json::object());
+}
+
+void Browser::ReleaseHeldTargets() {
+    auto held = std::move(heldTargets_);
+    heldTargets_.clear();
+    for (auto& [targetId, sessionId] : held) {
+        nlohmann::json params = {{"sessionId", sessionId},
+                                 {"targetInfo", {{"targetId", targetId}, {"type", "page"}}}};
+        if (unclaimedPageHandler_ && unclaimedPageHandler_(params)) {
+            continue;
+        }
+        connection_->Send(sessionId, "Runtime.runIfWaitingForDebugger", nlohmann::json::object());
+    }
+}
+
+Browser::~Browser() {
+    auto& live = LiveBrowsers();
+    auto it = live.find(FolderKey(userDataFolder_));
+    if (it != live.end() && it->second.expired()) {
+        live.erase(it);
+    }
+    link_->cancelled = true;
+    if (!connection_->IsClosed()) {
+        cdp::BrowserClose(*root_);
+    }
+    if (thread_.joinable()) {
+        // Chromium closes the socket as it exits, which ends the reader.
+        if (WaitForSingleObject(link_->finished, kCloseWaitMs) != WAIT_OBJECT_0) {
+            link_->socket.Close();
+            WaitForSingleObject(link_->finished, 1000);
+        }
+        if (WaitForSingleObject(link_->finished, 0) == WAIT_OBJECT_0) {
+            thread_.join();
+        } else {
+            thread_.detach();
+        }
+    }
+    root_.reset();
+    connection_->Close("the browser was released");
+    // Closing the lifeline ends a Chromium that did not close by itself.
+    if (link_->lifeline && WaitForSingleObject(link_->finished, 0) == WAIT_OBJECT_0) {
+        CloseHandle(link_->lifeline);
+        link_->lifeline = nullptr;
+    }
+}
+
+} // namespace rt

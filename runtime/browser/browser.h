@@ -1,0 +1,77 @@
+// One Chromium process per user data folder, reached over one WebSocket: started or attached
+// to by a thread of its own, which then stays as the reader of that socket. Everything else
+// runs on the GUI thread.
+#pragma once
+
+#include "cdp/methods.h"
+#include "core/dispatcher.h"
+
+#include <windows.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace rt {
+
+// Decodes a screencast frame on the reader thread (provided by the view layer).
+cdp::Attachment DecodeFrameOnReader(const std::string& base64Jpeg);
+
+class Browser : public std::enable_shared_from_this<Browser> {
+public:
+    using StartCallback = std::function<void(HRESULT, std::shared_ptr<Browser>)>;
+    // A page target created for a web view: paused until its session has been set up.
+    using PageCallback =
+        std::function<void(bool ok, const std::string& targetId, const std::string& sessionId)>;
+
+    // GUI thread. Attaches to (or starts) the Chromium of userDataFolder; a browser already
+    // live in this process for the folder is shared. done runs later on this thread.
+    static void Acquire(const std::wstring& executableFolder, const std::wstring& userDataFolder,
+                        StartCallback done);
+    ~Browser();
+
+    cdp::Session& Root() { return *root_; }
+    const std::shared_ptr<cdp::Connection>& Conn() const { return connection_; }
+    const std::shared_ptr<Dispatcher>& Gui() const { return dispatcher_; }
+    bool IsAlive() const { return state_ == State::Ready && !connection_->IsClosed(); }
+    // The engine's own user agent, as a desktop browser would send it.
+    const std::string& UserAgent() const { return userAgent_; }
+    const std::wstring& UserDataFolder() const { return userDataFolder_; }
+
+    void CreatePage(PageCallback done);
+    // A page target this process did not ask for (a popup): called with its attach event.
+    void SetUnclaimedPageHandler(std::function<bool(const nlohmann::json&)> handler) {
+        unclaimedPageHandler_ = std::move(handler);
+    }
+
+    Browser(std::shared_ptr<Dispatcher> dispatcher, std::wstring userDataFolder);
+
+private:
+    struct Link;
+    enum class State { Starting, Ready, Failed };
+
+    void Start(const std::wstring& executableFolder);
+    void OnConnected(bool ok, const std::string& error);
+    void FinishStart(HRESULT result);
+    void OnAttachedToTarget(const nlohmann::json& params);
+    void ReleaseHeldTargets();
+
+    std::shared_ptr<Dispatcher> dispatcher_;
+    std::wstring userDataFolder_;
+    std::shared_ptr<Link> link_;
+    std::shared_ptr<cdp::Connection> connection_;
+    std::unique_ptr<cdp::Session> root_;
+    std::thread thread_;
+    State state_ = State::Starting;
+    std::vector<StartCallback> waiters_;
+    std::string userAgent_;
+    int pendingCreates_ = 0;
+    std::map<std::string, std::string> heldTargets_; // target id -> paused session id
+    std::map<std::string, PageCallback> claims_;     // target id -> creator waiting for attach
+    std::function<bool(const nlohmann::json&)> unclaimedPageHandler_;
+};
+
+} // namespace rt

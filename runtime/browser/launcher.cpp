@@ -1,0 +1,404 @@
+#include "browser/launcher.h"
+
+#include <shlobj.h>
+
+#include <cstdio>
+
+namespace rt {
+
+namespace {
+
+using WineUnixNameFn = char*(CDECL*)(const wchar_t*);
+using WineDosNameFn = wchar_t*(CDECL*)(const char*);
+
+template <typename Fn> Fn Kernel32Export(const char* name) {
+    return reinterpret_cast<Fn>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), name)));
+}
+
+bool FileExists(const std::wstring& path) {
+    DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+std::wstring EnvironmentText(const wchar_t* name) {
+    wchar_t buffer[4096];
+    DWORD length = GetEnvironmentVariableW(name, buffer, ARRAYSIZE(buffer));
+    if (length == 0 || length >= ARRAYSIZE(buffer)) {
+        return {};
+    }
+    return std::wstring(buffer, length);
+}
+
+std::wstring WindowsPathOfNative(const char* nativePath) {
+    if (!IsUnderWine()) {
+        return Widen(nativePath);
+    }
+    auto toDos = Kernel32Export<WineDosNameFn>("wine_get_dos_file_name");
+    if (!toDos) {
+        return {};
+    }
+    wchar_t* dos = toDos(nativePath);
+    if (!dos) {
+        return {};
+    }
+    std::wstring result = dos;
+    HeapFree(GetProcessHeap(), 0, dos);
+    return result;
+}
+
+std::wstring KnownFolder(REFKNOWNFOLDERID id) {
+    PWSTR path = nullptr;
+    std::wstring result;
+    if (SUCCEEDED(SHGetKnownFolderPath(id, 0, nullptr, &path))) {
+        result = path;
+    }
+    CoTaskMemFree(path);
+    return result;
+}
+
+bool IsElfBinary(const std::wstring& path) {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    char magic[4] = {};
+    DWORD read = 0;
+    ReadFile(file, magic, sizeof(magic), &read, nullptr);
+    CloseHandle(file);
+    return read == 4 && magic[0] == 0x7f && magic[1] == 'E' && magic[2] == 'L' && magic[3] == 'F';
+}
+
+std::wstring JoinCommandLine(const std::vector<std::wstring>& arguments) {
+    std::wstring line;
+    for (const auto& argument : arguments) {
+        if (!line.empty()) {
+            line += L' ';
+        }
+        line += QuoteArgument(argument);
+    }
+    return line;
+}
+
+// Under Wine, Chromium is started by a small shell that also watches our lifeline (its standard
+// input): when this process ends, however it ends, the pipe closes and the shell ends Chromium.
+// The shell also decides --no-sandbox from the real Unix user: Chromium cannot start sandboxed
+// as root, and only the Unix side knows who we are.
+constexpr wchar_t kWatchScript[] = L"log=$1; shift; "
+                                   L"if [ \"$(id -u)\" = 0 ]; then set -- \"$@\" --no-sandbox; fi; "
+                                   L"exec 3<&0; "
+                                   L"\"$@\" </dev/null >/dev/null 2>\"$log\" 3<&- & c=$!; "
+                                   L"(read _ <&3; kill $c 2>/dev/null) & w=$!; "
+                                   L"exec 3<&-; wait $c; kill $w 2>/dev/null";
+
+} // namespace
+
+bool IsUnderWine() {
+    static const bool wine =
+        GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+    return wine;
+}
+
+std::wstring Widen(const std::string& utf8) {
+    if (utf8.empty()) {
+        return {};
+    }
+    int length =
+        MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+    std::wstring wide(length, L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(),
+                        length);
+    return wide;
+}
+
+std::string Narrow(const std::wstring& wide) {
+    if (wide.empty()) {
+        return {};
+    }
+    int length = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
+                                     nullptr, 0, nullptr, nullptr);
+    std::string utf8(length, '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), utf8.data(), length,
+                        nullptr, nullptr);
+    return utf8;
+}
+
+std::string NativePath(const std::wstring& windowsPath) {
+    if (!IsUnderWine()) {
+        return Narrow(windowsPath);
+    }
+    auto toUnix = Kernel32Export<WineUnixNameFn>("wine_get_unix_file_name");
+    if (!toUnix) {
+        return {};
+    }
+    char* unixName = toUnix(windowsPath.c_str());
+    if (!unixName) {
+        return {};
+    }
+    std::string result = unixName;
+    HeapFree(GetProcessHeap(), 0, unixName);
+    return result;
+}
+
+std::wstring FindBrowserExecutable(const std::wstring& requestedFolder) {
+    std::wstring folder = requestedFolder;
+    if (folder.empty()) {
+        folder = EnvironmentText(L"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER");
+    }
+    if (!folder.empty()) {
+        if (folder.back() != L'\\' && folder.back() != L'/') {
+            folder += L'\\';
+        }
+        for (const wchar_t* name : {L"chromium", L"chrome", L"msedge.exe", L"chrome.exe"}) {
+            if (FileExists(folder + name)) {
+                return folder + name;
+            }
+        }
+        return {};
+    }
+    std::vector<std::wstring> candidates;
+    if (IsUnderWine()) {
+        // The real binary, not the distribution's wrapper script.
+        for (const char* path : {"/usr/lib/chromium/chromium", "/usr/lib/chromium-browser/chromium",
+                                 "/opt/google/chrome/chrome"}) {
+            std::wstring windowsPath = WindowsPathOfNative(path);
+            if (!windowsPath.empty()) {
+                candidates.push_back(windowsPath);
+            }
+        }
+    }
+    for (REFKNOWNFOLDERID id :
+         {FOLDERID_ProgramFilesX86, FOLDERID_ProgramFiles, FOLDERID_LocalAppData}) {
+        std::wstring base = KnownFolder(id);
+        if (base.empty()) {
+            continue;
+        }
+        candidates.push_back(base + L"\\Microsoft\\Edge\\Application\\msedge.exe");
+        candidates.push_back(base + L"\\Google\\Chrome\\Application\\chrome.exe");
+        candidates.push_back(base + L"\\Chromium\\Application\\chrome.exe");
+    }
+    for (const auto& candidate : candidates) {
+        if (FileExists(candidate)) {
+            return candidate;
+        }
+    }
+    return {};
+}
+
+std::optional<DevToolsEndpoint> ParseDevToolsActivePort(const std::string& text) {
+    size_t newline = text.find('\n');
+    if (newline == std::string::npos) {
+        return std::nullopt;
+    }
+    std::string portText = text.substr(0, newline);
+    std::string path = text.substr(newline + 1);
+    while (!path.empty() && (path.back() == '\n' || path.back() == '\r' || path.back() == ' ')) {
+        path.pop_back();
+    }
+    if (portText.empty() || portText.size() > 5 || path.rfind("/devtools/browser/", 0) != 0) {
+        return std::nullopt;
+    }
+    int port = 0;
+    for (char c : portText) {
+        if (c < '0' || c > '9') {
+            return std::nullopt;
+        }
+        port = port * 10 + (c - '0');
+    }
+    if (port <= 0 || port > 65535) {
+        return std::nullopt;
+    }
+    return DevToolsEndpoint{port, Widen(path)};
+}
+
+std::optional<DevToolsEndpoint> ReadDevToolsActivePort(const std::wstring& userDataFolder) {
+    HANDLE file = CreateFileW((userDataFolder + L"\\DevToolsActivePort").c_str(), GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return std::nullopt;
+    }
+    char buffer[512];
+    DWORD read = 0;
+    BOOL ok = ReadFile(file, buffer, sizeof(buffer) - 1, &read, nullptr);
+    CloseHandle(file);
+    if (!ok) {
+        return std::nullopt;
+    }
+    return ParseDevToolsActivePort(std::string(buffer, read));
+}
+
+std::vector<std::wstring> BrowserArguments(const std::string& nativeUserDataFolder,
+                                           const std::wstring& additionalArguments) {
+    std::vector<std::wstring> arguments = {
+        L"--headless",
+        L"--remote-debugging-port=0",
+        L"--user-data-dir=" + Widen(nativeUserDataFolder),
+        L"--no-first-run",
+        L"--no-default-browser-check",
+        L"--disable-background-networking",
+        L"--disable-component-update",
+        L"--disable-sync",
+        L"--disable-default-apps",
+        L"--disable-extensions",
+        L"--disable-breakpad",
+        L"--disable-client-side-phishing-detection",
+        L"--metrics-recording-only",
+        L"--disable-features=Translate,MediaRouter,OptimizationHints",
+        L"--disable-auto-reload",
+        L"--disable-blink-features=AutomationControlled",
+    };
+    for (auto& extra : SplitArguments(additionalArguments)) {
+        arguments.push_back(std::move(extra));
+    }
+    arguments.push_back(L"about:blank");
+    return arguments;
+}
+
+std::wstring QuoteArgument(const std::wstring& argument) {
+    if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
+        return argument;
+    }
+    std::wstring quoted = L"\"";
+    for (size_t i = 0;; ++i) {
+        size_t backslashes = 0;
+        while (i < argument.size() && argument[i] == L'\\') {
+            ++i;
+            ++backslashes;
+        }
+        if (i == argument.size()) {
+            quoted.append(backslashes * 2, L'\\');
+            break;
+        }
+        if (argument[i] == L'"') {
+            quoted.append(backslashes * 2 + 1, L'\\');
+        } else {
+            quoted.append(backslashes, L'\\');
+        }
+        quoted += argument[i];
+    }
+    quoted += L'"';
+    return quoted;
+}
+
+std::vector<std::wstring> SplitArguments(const std::wstring& commandLine) {
+    std::vector<std::wstring> arguments;
+    std::wstring current;
+    bool inArgument = false;
+    bool inQuotes = false;
+    for (size_t i = 0; i < commandLine.size(); ++i) {
+        wchar_t c = commandLine[i];
+        if (c == L'\\') {
+            size_t backslashes = 0;
+            while (i < commandLine.size() && commandLine[i] == L'\\') {
+                ++backslashes;
+                ++i;
+            }
+            if (i < commandLine.size() && commandLine[i] == L'"') {
+                current.append(backslashes / 2, L'\\');
+                if (backslashes % 2) {
+                    current += L'"';
+                } else {
+                    inQuotes = !inQuotes;
+                }
+            } else {
+                current.append(backslashes, L'\\');
+                --i;
+            }
+            inArgument = true;
+        } else if (c == L'"') {
+            inQuotes = !inQuotes;
+            inArgument = true;
+        } else if ((c == L' ' || c == L'\t') && !inQuotes) {
+            if (inArgument) {
+                arguments.push_back(std::move(current));
+                current.clear();
+                inArgument = false;
+            }
+        } else {
+            current += c;
+            inArgument = true;
+        }
+    }
+    if (inArgument) {
+        arguments.push_back(std::move(current));
+    }
+    return arguments;
+}
+
+bool LaunchBrowser(const std::wstring& executable, const std::wstring& userDataFolder,
+                   const std::wstring& logFile, LaunchedBrowser* launched, std::string* error) {
+    auto arguments = BrowserArguments(NativePath(userDataFolder),
+                                      EnvironmentText(L"WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS"));
+    STARTUPINFOW startup{sizeof(startup)};
+    PROCESS_INFORMATION process{};
+    if (IsElfBinary(executable)) {
+        std::wstring shell = WindowsPathOfNative("/bin/sh");
+        SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
+        HANDLE readEnd = nullptr;
+        HANDLE writeEnd = nullptr;
+        if (shell.empty() || !CreatePipe(&readEnd, &writeEnd, &inherit, 0)) {
+            *error = "cannot prepare the browser's shell";
+            return false;
+        }
+        SetHandleInformation(writeEnd, HANDLE_FLAG_INHERIT, 0);
+        std::vector<std::wstring> line = {shell,
+                                          L"-c",
+                                          kWatchScript,
+                                          L"sh",
+                                          Widen(NativePath(logFile)),
+                                          Widen(NativePath(executable))};
+        line.insert(line.end(), arguments.begin(), arguments.end());
+        std::wstring commandLine = JoinCommandLine(line);
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdInput = readEnd;
+        startup.hStdOutput = nullptr;
+        startup.hStdError = nullptr;
+        BOOL ok = CreateProcessW(shell.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+                                 CREATE_NO_WINDOW, nullptr, nullptr, &startup, &process);
+        DWORD code = GetLastError();
+        CloseHandle(readEnd);
+        if (!ok) {
+            CloseHandle(writeEnd);
+            *error = "cannot start the browser (" + std::to_string(code) + ")";
+            return false;
+        }
+        // Under Wine these handles stand for nothing that can be waited on or ended.
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+        launched->lifeline = writeEnd;
+        return true;
+    }
+    std::vector<std::wstring> line = {executable};
+    line.insert(line.end(), arguments.begin(), arguments.end());
+    std::wstring commandLine = JoinCommandLine(line);
+    HANDLE job = CreateJobObjectW(nullptr, nullptr);
+    if (job) {
+        JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+        limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+        SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof(limits));
+    }
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    BOOL ok =
+        CreateProcessW(executable.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
+                       CREATE_NO_WINDOW | CREATE_SUSPENDED, nullptr, nullptr, &startup, &process);
+    if (!ok) {
+        DWORD code = GetLastError();
+        if (job) {
+            CloseHandle(job);
+        }
+        *error = "cannot start the browser (" + std::to_string(code) + ")";
+        return false;
+    }
+    if (job) {
+        AssignProcessToJobObject(job, process.hProcess);
+    }
+    ResumeThread(process.hThread);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    launched->lifeline = job;
+    return true;
+}
+
+} // namespace rt

@@ -1,0 +1,51 @@
+// Finding, starting and reaching the Chromium of a user data folder. Everything here blocks and
+// runs on the browser's own thread, never on the GUI thread.
+#pragma once
+
+#include <windows.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace rt {
+
+struct DevToolsEndpoint {
+    int port = 0;
+    std::wstring path; // "/devtools/browser/<id>"
+};
+
+bool IsUnderWine();
+// The POSIX path Chromium needs for a Windows path (the path itself outside Wine).
+std::string NativePath(const std::wstring& windowsPath);
+std::wstring Widen(const std::string& utf8);
+std::string Narrow(const std::wstring& wide);
+
+// The browser binary: in requestedFolder or WEBVIEW2_BROWSER_EXECUTABLE_FOLDER when given,
+// otherwise the installed Chromium-family browser. Empty when there is none.
+std::wstring FindBrowserExecutable(const std::wstring& requestedFolder);
+
+// Parses "<port>\n<path>" as Chromium writes it; nothing until both lines are there.
+std::optional<DevToolsEndpoint> ParseDevToolsActivePort(const std::string& text);
+std::optional<DevToolsEndpoint> ReadDevToolsActivePort(const std::wstring& userDataFolder);
+
+// Command-line arguments for Chromium (without the binary), extra ones last.
+std::vector<std::wstring> BrowserArguments(const std::string& nativeUserDataFolder,
+                                           const std::wstring& additionalArguments);
+// Quotes one argument so that the usual command-line splitting gives it back unchanged.
+std::wstring QuoteArgument(const std::wstring& argument);
+// Splits a command-line text into arguments.
+std::vector<std::wstring> SplitArguments(const std::wstring& commandLine);
+
+// A started Chromium. Closing lifeline ends it (under Wine a small shell watches the lifeline
+// and ends Chromium when it closes, also when this process is killed; on Windows a job object
+// that kills its processes when the last handle to it goes away).
+struct LaunchedBrowser {
+    HANDLE lifeline = nullptr;
+};
+
+// Starts Chromium for userDataFolder; its stderr goes to logFile. False with a reason on failure.
+bool LaunchBrowser(const std::wstring& executable, const std::wstring& userDataFolder,
+                   const std::wstring& logFile, LaunchedBrowser* launched, std::string* error);
+
+} // namespace rt

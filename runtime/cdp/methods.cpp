@@ -1,0 +1,186 @@
+#include "cdp/methods.h"
+
+namespace rt::cdp {
+
+using nlohmann::json;
+
+void TargetSetDiscoverTargets(Session& browser, ReplyCallback done) {
+    browser.Send("Target.setDiscoverTargets",
+                 {{"discover", true}, {"filter", json::array({{{"type", "page"}}})}},
+                 std::move(done));
+}
+
+void TargetSetAutoAttach(Session& session, bool pagesOnly, ReplyCallback done) {
+    json params = {{"autoAttach", true}, {"waitForDebuggerOnStart", true}, {"flatten", true}};
+    if (pagesOnly) {
+        params["filter"] = json::array({{{"type", "page"}}});
+    }
+    session.Send("Target.setAutoAttach", std::move(params), std::move(done));
+}
+
+void TargetCreateTarget(Session& browser, const std::string& url, ReplyCallback done) {
+    // Its own window: a page hidden behind another in one window sends no frames.
+    browser.Send("Target.createTarget", {{"url", url}, {"newWindow", true}}, std::move(done));
+}
+
+void TargetCloseTarget(Session& browser, const std::string& targetId, ReplyCallback done) {
+    browser.Send("Target.closeTarget", {{"targetId", targetId}}, std::move(done));
+}
+
+void TargetDetachFromTarget(Session& browser, const std::string& sessionId, ReplyCallback done) {
+    browser.Send("Target.detachFromTarget", {{"sessionId", sessionId}}, std::move(done));
+}
+
+void BrowserGetVersion(Session& browser, ReplyCallback done) {
+    browser.Send("Browser.getVersion", json::object(), std::move(done));
+}
+
+void BrowserClose(Session& browser, ReplyCallback done) {
+    browser.Send("Browser.close", json::object(), std::move(done));
+}
+
+void BrowserGetWindowForTarget(Session& browser, const std::string& targetId, ReplyCallback done) {
+    browser.Send("Browser.getWindowForTarget", {{"targetId", targetId}}, std::move(done));
+}
+
+void BrowserSetContentsSize(Session& browser, int windowId, int width, int height,
+                            ReplyCallback done) {
+    browser.Send("Browser.setContentsSize",
+                 {{"windowId", windowId}, {"width", width}, {"height", height}}, std::move(done));
+}
+
+void BrowserSetDownloadBehavior(Session& browser, const std::string& behavior,
+                                const std::string& downloadPath, ReplyCallback done) {
+    json params = {{"behavior", behavior}, {"eventsEnabled", true}};
+    if (!downloadPath.empty()) {
+        params["downloadPath"] = downloadPath;
+    }
+    browser.Send("Browser.setDownloadBehavior", std::move(params), std::move(done));
+}
+
+void StorageClearCookies(Session& browser, ReplyCallback done) {
+    browser.Send("Storage.clearCookies", json::object(), std::move(done));
+}
+
+void PageEnable(Session& page, ReplyCallback done) {
+    page.Send("Page.enable", json::object(), std::move(done));
+}
+
+void RuntimeEnable(Session& page, ReplyCallback done) {
+    page.Send("Runtime.enable", json::object(), std::move(done));
+}
+
+void RuntimeRunIfWaitingForDebugger(Session& page, ReplyCallback done) {
+    page.Send("Runtime.runIfWaitingForDebugger", json::object(), std::move(done));
+}
+
+void PageNavigate(Session& page, const std::string& url, ReplyCallback done) {
+    page.Send("Page.navigate", {{"url", url}}, std::move(done));
+}
+
+void PageReload(Session& page, ReplyCallback done) {
+    page.Send("Page.reload", json::object(), std::move(done));
+}
+
+void PageStopLoading(Session& page, ReplyCallback done) {
+    page.Send("Page.stopLoading", json::object(), std::move(done));
+}
+
+void PageGetNavigationHistory(Session& page, ReplyCallback done) {
+    page.Send("Page.getNavigationHistory", json::object(), std::move(done));
+}
+
+void PageNavigateToHistoryEntry(Session& page, int entryId, ReplyCallback done) {
+    page.Send("Page.navigateToHistoryEntry", {{"entryId", entryId}}, std::move(done));
+}
+
+void PageResetNavigationHistory(Session& page, ReplyCallback done) {
+    page.Send("Page.resetNavigationHistory", json::object(), std::move(done));
+}
+
+void PageAddScriptToEvaluateOnNewDocument(Session& page, const std::string& source,
+                                          const std::string& worldName, ReplyCallback done) {
+    json params = {{"source", source}};
+    if (!worldName.empty()) {
+        params["worldName"] = worldName;
+    }
+    page.Send("Page.addScriptToEvaluateOnNewDocument", std::move(params), std::move(done));
+}
+
+void PageRemoveScriptToEvaluateOnNewDocument(Session& page, const std::string& identifier,
+                                             ReplyCallback done) {
+    page.Send("Page.removeScriptToEvaluateOnNewDocument", {{"identifier", identifier}},
+              std::move(done));
+}
+
+void PageHandleJavaScriptDialog(Session& page, bool accept, const std::string& promptText,
+                                ReplyCallback done) {
+    page.Send("Page.handleJavaScriptDialog", {{"accept", accept}, {"promptText", promptText}},
+              std::move(done));
+}
+
+void PageStartScreencast(Session& page, ReplyCallback done) {
+    page.Send("Page.startScreencast", {{"format", "jpeg"}, {"quality", 80}, {"everyNthFrame", 1}},
+              std::move(done));
+}
+
+void PageStopScreencast(Session& page, ReplyCallback done) {
+    page.Send("Page.stopScreencast", json::object(), std::move(done));
+}
+
+void PageScreencastFrameAck(Session& page, int frameSessionId) {
+    page.Send("Page.screencastFrameAck", {{"sessionId", frameSessionId}});
+}
+
+void RuntimeEvaluate(Session& page, const std::string& expression, ReplyCallback done) {
+    page.Send("Runtime.evaluate",
+              {{"expression", expression}, {"returnByValue", true}, {"userGesture", true}},
+              std::move(done));
+}
+
+void RuntimeAddBinding(Session& page, const std::string& name, const std::string& contextName,
+                       ReplyCallback done) {
+    json params = {{"name", name}};
+    if (!contextName.empty()) {
+        params["executionContextName"] = contextName;
+    }
+    page.Send("Runtime.addBinding", std::move(params), std::move(done));
+}
+
+void EmulationSetScriptExecutionDisabled(Session& page, bool disabled, ReplyCallback done) {
+    page.Send("Emulation.setScriptExecutionDisabled", {{"value", disabled}}, std::move(done));
+}
+
+void EmulationSetUserAgentOverride(Session& page, const std::string& userAgent,
+                                   ReplyCallback done) {
+    page.Send("Emulation.setUserAgentOverride", {{"userAgent", userAgent}}, std::move(done));
+}
+
+void EmulationSetDeviceMetricsOverride(Session& page, int width, int height, double scale,
+                                       ReplyCallback done) {
+    page.Send(
+        "Emulation.setDeviceMetricsOverride",
+        {{"width", width}, {"height", height}, {"deviceScaleFactor", scale}, {"mobile", false}},
+        std::move(done));
+}
+
+void EmulationClearDeviceMetricsOverride(Session& page, ReplyCallback done) {
+    page.Send("Emulation.clearDeviceMetricsOverride", json::object(), std::move(done));
+}
+
+void EmulationSetPreferredColorScheme(Session& page, const std::string& value, ReplyCallback done) {
+    page.Send("Emulation.setEmulatedMedia",
+              {{"features", json::array({{{"name", "prefers-color-scheme"}, {"value", value}}})}},
+              std::move(done));
+}
+
+void NetworkClearBrowserCache(Session& page, ReplyCallback done) {
+    page.Send("Network.clearBrowserCache", json::object(), std::move(done));
+}
+
+void StorageClearDataForOrigin(Session& page, const std::string& storageTypes, ReplyCallback done) {
+    page.Send("Storage.clearDataForOrigin", {{"origin", "*"}, {"storageTypes", storageTypes}},
+              std::move(done));
+}
+
+} // namespace rt::cdp

@@ -1,0 +1,64 @@
+// Typed wrappers for the DevTools methods the runtime uses; call sites never assemble JSON.
+#pragma once
+
+#include "cdp/session.h"
+
+#include <optional>
+#include <string>
+
+namespace rt::cdp {
+
+// Browser level (the browser session).
+void TargetSetDiscoverTargets(Session& browser, ReplyCallback done = {});
+// Browser or page level: new targets arrive paused and attached to flat sessions.
+void TargetSetAutoAttach(Session& session, bool pagesOnly, ReplyCallback done = {});
+void TargetCreateTarget(Session& browser, const std::string& url, ReplyCallback done);
+void TargetCloseTarget(Session& browser, const std::string& targetId, ReplyCallback done = {});
+void TargetDetachFromTarget(Session& browser, const std::string& sessionId,
+                            ReplyCallback done = {});
+void BrowserGetVersion(Session& browser, ReplyCallback done);
+void BrowserClose(Session& browser, ReplyCallback done = {});
+void BrowserGetWindowForTarget(Session& browser, const std::string& targetId, ReplyCallback done);
+void BrowserSetContentsSize(Session& browser, int windowId, int width, int height,
+                            ReplyCallback done = {});
+void BrowserSetDownloadBehavior(Session& browser, const std::string& behavior,
+                                const std::string& downloadPath, ReplyCallback done = {});
+void StorageClearCookies(Session& browser, ReplyCallback done = {});
+
+// Page level.
+void PageEnable(Session& page, ReplyCallback done = {});
+void RuntimeEnable(Session& page, ReplyCallback done = {});
+void RuntimeRunIfWaitingForDebugger(Session& page, ReplyCallback done = {});
+void PageNavigate(Session& page, const std::string& url, ReplyCallback done = {});
+void PageReload(Session& page, ReplyCallback done = {});
+void PageStopLoading(Session& page, ReplyCallback done = {});
+void PageGetNavigationHistory(Session& page, ReplyCallback done);
+void PageNavigateToHistoryEntry(Session& page, int entryId, ReplyCallback done = {});
+void PageResetNavigationHistory(Session& page, ReplyCallback done = {});
+// worldName empty: the page's own world.
+void PageAddScriptToEvaluateOnNewDocument(Session& page, const std::string& source,
+                                          const std::string& worldName, ReplyCallback done);
+void PageRemoveScriptToEvaluateOnNewDocument(Session& page, const std::string& identifier,
+                                             ReplyCallback done = {});
+void PageHandleJavaScriptDialog(Session& page, bool accept, const std::string& promptText,
+                                ReplyCallback done = {});
+void PageStartScreencast(Session& page, ReplyCallback done = {});
+void PageStopScreencast(Session& page, ReplyCallback done = {});
+void PageScreencastFrameAck(Session& page, int frameSessionId);
+void RuntimeEvaluate(Session& page, const std::string& expression, ReplyCallback done);
+// contextName empty: every world of the page's own.
+void RuntimeAddBinding(Session& page, const std::string& name, const std::string& contextName,
+                       ReplyCallback done = {});
+void EmulationSetScriptExecutionDisabled(Session& page, bool disabled, ReplyCallback done = {});
+void EmulationSetUserAgentOverride(Session& page, const std::string& userAgent,
+                                   ReplyCallback done = {});
+void EmulationSetDeviceMetricsOverride(Session& page, int width, int height, double scale,
+                                       ReplyCallback done = {});
+void EmulationClearDeviceMetricsOverride(Session& page, ReplyCallback done = {});
+void EmulationSetPreferredColorScheme(Session& page, const std::string& value,
+                                      ReplyCallback done = {});
+void NetworkClearBrowserCache(Session& page, ReplyCallback done = {});
+void StorageClearDataForOrigin(Session& page, const std::string& storageTypes,
+                               ReplyCallback done = {});
+
+} // namespace rt::cdp

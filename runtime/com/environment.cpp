@@ -1,0 +1,137 @@
+#include "com/environment.h"
+
+#include "browser/launcher.h"
+#include "com/controller.h"
+
+#include <shlobj.h>
+
+namespace rt {
+
+namespace {
+
+std::wstring DefaultUserDataFolder() {
+    wchar_t path[MAX_PATH];
+    DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) {
+        return {};
+    }
+    return std::wstring(path, length) + L".WebView2";
+}
+
+std::string ReadStream(IStream* stream) {
+    std::string bytes;
+    if (!stream) {
+        return bytes;
+    }
+    char buffer[16384];
+    for (;;) {
+        ULONG read = 0;
+        HRESULT hr = stream->Read(buffer, sizeof(buffer), &read);
+        bytes.append(buffer, read);
+        if (FAILED(hr) || read == 0 || hr == S_FALSE) {
+            break;
+        }
+    }
+    return bytes;
+}
+
+} // namespace
+
+HRESULT Environment::CreateCoreWebView2Controller(
+    HWND parentWindow, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) {
+    if (!handler) {
+        return E_POINTER;
+    }
+    if (!IsWindow(parentWindow)) {
+        return E_INVALIDARG;
+    }
+    ComPtr<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler> done(handler);
+    auto browser = browser_;
+    if (!browser->IsAlive()) {
+        browser->Gui()->Post(
+            [done] { done->Invoke(HRESULT_FROM_WIN32(ERROR_INVALID_STATE), nullptr); });
+        return S_OK;
+    }
+    browser->CreatePage([browser, done, parentWindow](bool ok, const std::string& targetId,
+                                                      const std::string& sessionId) {
+        if (!ok) {
+            done->Invoke(E_FAIL, nullptr);
+            return;
+        }
+        auto page = std::make_shared<Page>(browser, targetId, sessionId);
+        page->Attach();
+        if (!IsWindow(parentWindow)) {
+            page->Close();
+            done->Invoke(E_ABORT, nullptr);
+            return;
+        }
+        TrackPage(page);
+        auto controller = MakeCom<Controller>(parentWindow, page);
+        done->Invoke(S_OK, controller.Get());
+    });
+    return S_OK;
+}
+
+HRESULT Environment::CreateWebResourceResponse(IStream* content, int statusCode,
+                                               LPCWSTR reasonPhrase, LPCWSTR headers,
+                                               ICoreWebView2WebResourceResponse** response) {
+    if (!response) {
+        return E_POINTER;
+    }
+    auto result = MakeCom<WebResourceResponse>();
+    result->statusCode = statusCode;
+    result->reasonPhrase = Narrow(reasonPhrase ? reasonPhrase : L"");
+    result->body = ReadStream(content);
+    std::string lines = Narrow(headers ? headers : L"");
+    size_t start = 0;
+    while (start < lines.size()) {
+        size_t end = lines.find('\n', start);
+        std::string line =
+            lines.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        size_t colon = line.find(':');
+        if (colon != std::string::npos && colon > 0) {
+            size_t value = line.find_first_not_of(' ', colon + 1);
+            result->headers.emplace_back(line.substr(0, colon),
+                                         value == std::string::npos ? "" : line.substr(value));
+        }
+        if (end == std::string::npos) {
+            break;
+        }
+        start = end + 1;
+    }
+    *response = result.Detach();
+    return S_OK;
+}
+
+HRESULT CreateEnvironment(PCWSTR browserExecutableFolder, PCWSTR userDataFolder,
+                          ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
+    if (!handler) {
+        return E_POINTER;
+    }
+    std::wstring folder =
+        userDataFolder && *userDataFolder ? userDataFolder : DefaultUserDataFolder();
+    if (folder.empty()) {
+        return E_INVALIDARG;
+    }
+    // Makes the folder and any missing parents; an existing one is fine.
+    SHCreateDirectoryExW(nullptr, folder.c_str(), nullptr);
+    if (!Dispatcher::ForCurrentThread()) {
+        return E_FAIL;
+    }
+    ComPtr<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler> done(handler);
+    Browser::Acquire(browserExecutableFolder ? browserExecutableFolder : L"", folder,
+                     [done](HRESULT result, std::shared_ptr<Browser> browser) {
+                         if (FAILED(result) || !browser) {
+                             done->Invoke(FAILED(result) ? result : E_FAIL, nullptr);
+                             return;
+                         }
+                         auto environment = MakeCom<Environment>(browser);
+                         done->Invoke(S_OK, environment.Get());
+                     });
+    return S_OK;
+}
+
+} // namespace rt

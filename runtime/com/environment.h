@@ -1,0 +1,39 @@
+// The environment: one browser (one user data folder) that creates controllers.
+#pragma once
+
+#include "browser/browser.h"
+#include "com/com_object.h"
+
+namespace rt {
+
+class Environment : public ComObject<ICoreWebView2Environment> {
+public:
+    explicit Environment(std::shared_ptr<Browser> browser) : browser_(std::move(browser)) {}
+
+    HRESULT STDMETHODCALLTYPE CreateCoreWebView2Controller(
+        HWND parentWindow,
+        ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) override;
+    HRESULT STDMETHODCALLTYPE CreateWebResourceResponse(
+        IStream* content, int statusCode, LPCWSTR reasonPhrase, LPCWSTR headers,
+        ICoreWebView2WebResourceResponse** response) override;
+
+    const std::shared_ptr<Browser>& GetBrowser() const { return browser_; }
+
+private:
+    std::shared_ptr<Browser> browser_;
+};
+
+// A response the host built: what Chromium is to answer a paused request with.
+class WebResourceResponse : public ComObject<ICoreWebView2WebResourceResponse> {
+public:
+    int statusCode = 200;
+    std::string reasonPhrase;
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::string body;
+};
+
+// Starts the environment of userDataFolder; handler is called later on this thread.
+HRESULT CreateEnvironment(PCWSTR browserExecutableFolder, PCWSTR userDataFolder,
+                          ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler);
+
+} // namespace rt

@@ -1,0 +1,54 @@
+// Event-argument objects handed to the host's handlers.
+#pragma once
+
+#include "com/com_object.h"
+
+namespace rt {
+
+class NavigationStartingArgs : public ComObject<ICoreWebView2NavigationStartingEventArgs> {
+public:
+    explicit NavigationStartingArgs(std::wstring uri) : uri_(std::move(uri)) {}
+    HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override { return CopyOut(uri_, uri); }
+
+private:
+    std::wstring uri_;
+};
+
+class NavigationCompletedArgs : public ComObject<ICoreWebView2NavigationCompletedEventArgs> {
+public:
+    NavigationCompletedArgs(bool success, COREWEBVIEW2_WEB_ERROR_STATUS status)
+        : success_(success), status_(status) {}
+    HRESULT STDMETHODCALLTYPE get_IsSuccess(BOOL* success) override {
+        if (!success) {
+            return E_POINTER;
+        }
+        *success = success_ ? TRUE : FALSE;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_WebErrorStatus(COREWEBVIEW2_WEB_ERROR_STATUS* status) override {
+        if (!status) {
+            return E_POINTER;
+        }
+        *status = status_;
+        return S_OK;
+    }
+
+private:
+    bool success_;
+    COREWEBVIEW2_WEB_ERROR_STATUS status_;
+};
+
+class SourceChangedArgs : public ComObject<ICoreWebView2SourceChangedEventArgs> {};
+
+class WebMessageArgs : public ComObject<ICoreWebView2WebMessageReceivedEventArgs> {
+public:
+    explicit WebMessageArgs(std::wstring json) : json_(std::move(json)) {}
+    HRESULT STDMETHODCALLTYPE get_WebMessageAsJson(LPWSTR* json) override {
+        return CopyOut(json_, json);
+    }
+
+private:
+    std::wstring json_;
+};
+
+} // namespace rt

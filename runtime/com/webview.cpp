@@ -1,0 +1,337 @@
+#include "com/webview.h"
+
+#include "browser/launcher.h"
+
+#include <algorithm>
+
+namespace rt {
+
+namespace {
+
+std::vector<std::weak_ptr<Page>>& AllPages() {
+    static std::vector<std::weak_ptr<Page>> pages;
+    return pages;
+}
+
+} // namespace
+
+void TrackPage(const std::shared_ptr<Page>& page) {
+    auto& pages = AllPages();
+    std::erase_if(pages, [](const std::weak_ptr<Page>& p) { return p.expired(); });
+    pages.push_back(page);
+}
+
+std::vector<std::shared_ptr<Page>> PagesOf(const Browser& browser) {
+    std::vector<std::shared_ptr<Page>> result;
+    for (auto& weak : AllPages()) {
+        auto page = weak.lock();
+        if (page && !page->IsClosed() && page->GetBrowser().get() == &browser) {
+            result.push_back(page);
+        }
+    }
+    return result;
+}
+
+WebView::WebView(std::shared_ptr<Page> page) : page_(std::move(page)) {
+    page_->SetOwner(this);
+}
+
+WebView::~WebView() {
+    page_->SetOwner(nullptr);
+}
+
+HRESULT WebView::get_Settings(ICoreWebView2Settings** settings) {
+    if (!settings) {
+        return E_POINTER;
+    }
+    *settings = MakeCom<Settings>(page_).Detach();
+    return S_OK;
+}
+
+HRESULT WebView::get_Source(LPWSTR* uri) {
+    return CopyOut(page_->Source(), uri);
+}
+HRESULT WebView::Navigate(LPCWSTR uri) {
+    return page_->Navigate(uri ? uri : L"");
+}
+HRESULT WebView::NavigateToString(LPCWSTR html) {
+    return page_->NavigateToString(html ? html : L"");
+}
+HRESULT WebView::Reload() {
+    return page_->Reload();
+}
+HRESULT WebView::Stop() {
+    return page_->Stop();
+}
+HRESULT WebView::GoBack() {
+    return page_->GoBack();
+}
+HRESULT WebView::GoForward() {
+    return page_->GoForward();
+}
+
+HRESULT WebView::get_CanGoBack(BOOL* canGoBack) {
+    if (!canGoBack) {
+        return E_POINTER;
+    }
+    *canGoBack = page_->CanGoBack() ? TRUE : FALSE;
+    return S_OK;
+}
+
+HRESULT WebView::get_CanGoForward(BOOL* canGoForward) {
+    if (!canGoForward) {
+        return E_POINTER;
+    }
+    *canGoForward = page_->CanGoForward() ? TRUE : FALSE;
+    return S_OK;
+}
+
+HRESULT WebView::get_DocumentTitle(LPWSTR* title) {
+    return CopyOut(page_->Title(), title);
+}
+
+HRESULT WebView::ExecuteScript(LPCWSTR javaScript,
+                               ICoreWebView2ExecuteScriptCompletedHandler* handler) {
+    if (!javaScript) {
+        return E_INVALIDARG;
+    }
+    return page_->ExecuteScript(javaScript, handler);
+}
+
+HRESULT WebView::AddScriptToExecuteOnDocumentCreated(
+    LPCWSTR javaScript, ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* handler) {
+    if (!javaScript) {
+        return E_INVALIDARG;
+    }
+    return page_->AddScript(javaScript, handler);
+}
+
+HRESULT WebView::RemoveScriptToExecuteOnDocumentCreated(LPCWSTR id) {
+    if (!id) {
+        return E_INVALIDARG;
+    }
+    return page_->RemoveScript(id);
+}
+
+HRESULT WebView::AddWebResourceRequestedFilter(LPCWSTR uri,
+                                               COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) {
+    if (!uri) {
+        return E_INVALIDARG;
+    }
+    return page_->AddWebResourceRequestedFilter(uri, context);
+}
+
+HRESULT WebView::add_NavigationStarting(ICoreWebView2NavigationStartingEventHandler* handler,
+                                        EventRegistrationToken* token) {
+    return page_->navigationStarting.Add(handler, token);
+}
+HRESULT WebView::add_NavigationCompleted(ICoreWebView2NavigationCompletedEventHandler* handler,
+                                         EventRegistrationToken* token) {
+    return page_->navigationCompleted.Add(handler, token);
+}
+HRESULT WebView::add_SourceChanged(ICoreWebView2SourceChangedEventHandler* handler,
+                                   EventRegistrationToken* token) {
+    return page_->sourceChanged.Add(handler, token);
+}
+HRESULT WebView::add_HistoryChanged(ICoreWebView2HistoryChangedEventHandler* handler,
+                                    EventRegistrationToken* token) {
+    return page_->historyChanged.Add(handler, token);
+}
+HRESULT WebView::add_DocumentTitleChanged(ICoreWebView2DocumentTitleChangedEventHandler* handler,
+                                          EventRegistrationToken* token) {
+    return page_->documentTitleChanged.Add(handler, token);
+}
+HRESULT WebView::add_WebMessageReceived(ICoreWebView2WebMessageReceivedEventHandler* handler,
+                                        EventRegistrationToken* token) {
+    return page_->webMessageReceived.Add(handler, token);
+}
+// The events below are kept but not raised yet: requests, windows, permissions, downloads and
+// certificate errors follow with their own work.
+HRESULT WebView::add_WebResourceRequested(ICoreWebView2WebResourceRequestedEventHandler* handler,
+                                          EventRegistrationToken* token) {
+    return page_->webResourceRequested.Add(handler, token);
+}
+HRESULT WebView::add_NewWindowRequested(ICoreWebView2NewWindowRequestedEventHandler* handler,
+                                        EventRegistrationToken* token) {
+    return page_->newWindowRequested.Add(handler, token);
+}
+HRESULT WebView::add_PermissionRequested(ICoreWebView2PermissionRequestedEventHandler* handler,
+                                         EventRegistrationToken* token) {
+    return page_->permissionRequested.Add(handler, token);
+}
+HRESULT WebView::add_DownloadStarting(ICoreWebView2DownloadStartingEventHandler* handler,
+                                      EventRegistrationToken* token) {
+    return page_->downloadStarting.Add(handler, token);
+}
+HRESULT WebView::add_ServerCertificateErrorDetected(
+    ICoreWebView2ServerCertificateErrorDetectedEventHandler* handler,
+    EventRegistrationToken* token) {
+    return page_->certificateErrorDetected.Add(handler, token);
+}
+
+HRESULT WebView::get_CookieManager(ICoreWebView2CookieManager** cookieManager) {
+    if (!cookieManager) {
+        return E_POINTER;
+    }
+    *cookieManager = MakeCom<CookieManager>(page_->GetBrowser()).Detach();
+    return S_OK;
+}
+
+HRESULT WebView::get_Profile(ICoreWebView2Profile** profile) {
+    if (!profile) {
+        return E_POINTER;
+    }
+    *profile = MakeCom<Profile>(page_->GetBrowser()).Detach();
+    return S_OK;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+
+template <typename Change> HRESULT ChangeSettings(const std::weak_ptr<Page>& weak, Change change) {
+    auto page = weak.lock();
+    if (!page || page->IsClosed()) {
+        return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
+    }
+    change(*page, page->Settings());
+    return S_OK;
+}
+
+} // namespace
+
+HRESULT Settings::put_IsScriptEnabled(BOOL value) {
+    return ChangeSettings(page_, [value](Page& page, PageSettings& settings) {
+        if (settings.scriptEnabled != !!value) {
+            settings.scriptEnabled = !!value;
+            page.ApplyScriptEnabled();
+        }
+    });
+}
+
+HRESULT Settings::put_IsWebMessageEnabled(BOOL value) {
+    return ChangeSettings(page_,
+                          [value](Page&, PageSettings& s) { s.webMessageEnabled = !!value; });
+}
+
+HRESULT Settings::put_AreDefaultScriptDialogsEnabled(BOOL value) {
+    return ChangeSettings(
+        page_, [value](Page&, PageSettings& s) { s.defaultScriptDialogsEnabled = !!value; });
+}
+
+// The status bar, developer tools and zoom keys have no surface in a headless page; the
+// values are kept.
+HRESULT Settings::put_IsStatusBarEnabled(BOOL value) {
+    return ChangeSettings(page_, [value](Page&, PageSettings& s) { s.statusBarEnabled = !!value; });
+}
+
+HRESULT Settings::put_AreDevToolsEnabled(BOOL value) {
+    return ChangeSettings(page_, [value](Page&, PageSettings& s) { s.devToolsEnabled = !!value; });
+}
+
+HRESULT Settings::put_IsZoomControlEnabled(BOOL value) {
+    return ChangeSettings(page_,
+                          [value](Page&, PageSettings& s) { s.zoomControlEnabled = !!value; });
+}
+
+HRESULT Settings::get_UserAgent(LPWSTR* userAgent) {
+    if (!userAgent) {
+        return E_POINTER;
+    }
+    auto page = page_.lock();
+    if (!page) {
+        *userAgent = nullptr;
+        return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
+    }
+    return CopyOut(Widen(page->EffectiveUserAgent()), userAgent);
+}
+
+HRESULT Settings::put_UserAgent(LPCWSTR userAgent) {
+    std::string text = Narrow(userAgent ? userAgent : L"");
+    return ChangeSettings(page_, [&text](Page& page, PageSettings& settings) {
+        settings.userAgent = text;
+        page.ApplyUserAgent();
+    });
+}
+
+// ---------------------------------------------------------------------------------------------
+
+HRESULT Profile::put_PreferredColorScheme(COREWEBVIEW2_PREFERRED_COLOR_SCHEME value) {
+    std::string scheme;
+    switch (value) {
+    case COREWEBVIEW2_PREFERRED_COLOR_SCHEME_LIGHT:
+        scheme = "light";
+        break;
+    case COREWEBVIEW2_PREFERRED_COLOR_SCHEME_DARK:
+        scheme = "dark";
+        break;
+    case COREWEBVIEW2_PREFERRED_COLOR_SCHEME_AUTO:
+        break;
+    default:
+        return E_INVALIDARG;
+    }
+    for (auto& page : PagesOf(*browser_)) {
+        page->SetPreferredColorScheme(scheme);
+    }
+    return S_OK;
+}
+
+HRESULT Profile::ClearBrowsingData(COREWEBVIEW2_BROWSING_DATA_KINDS dataKinds,
+                                   ICoreWebView2ClearBrowsingDataCompletedHandler* handler) {
+    // Every command sent counts one; the handler runs when the last reply is in.
+    struct Progress {
+        int waiting = 1;
+        bool failed = false;
+        ComPtr<ICoreWebView2ClearBrowsingDataCompletedHandler> handler;
+        void Done(bool ok) {
+            failed = failed || !ok;
+            if (--waiting == 0 && handler) {
+                handler->Invoke(failed ? E_FAIL : S_OK);
+            }
+        }
+    };
+    auto progress = std::make_shared<Progress>();
+    progress->handler = handler;
+    auto track = [progress]() {
+        ++progress->waiting;
+        return [progress](const cdp::Reply& reply) { progress->Done(reply.ok); };
+    };
+    auto pages = PagesOf(*browser_);
+    int kinds = static_cast<int>(dataKinds);
+    if (!pages.empty()) {
+        Page& any = *pages.front();
+        if (kinds & COREWEBVIEW2_BROWSING_DATA_KINDS_DISK_CACHE) {
+            any.SendToPage("Network.clearBrowserCache", nlohmann::json::object(), track());
+        }
+        std::string storage;
+        if (kinds & COREWEBVIEW2_BROWSING_DATA_KINDS_CACHE_STORAGE) {
+            storage = "cache_storage";
+        }
+        if (kinds & COREWEBVIEW2_BROWSING_DATA_KINDS_ALL_DOM_STORAGE) {
+            storage += std::string(storage.empty() ? "" : ",") +
+                       "local_storage,indexeddb,websql,service_workers,file_systems";
+        }
+        if (!storage.empty()) {
+            any.SendToPage("Storage.clearDataForOrigin",
+                           {{"origin", "*"}, {"storageTypes", storage}}, track());
+        }
+        if (kinds & COREWEBVIEW2_BROWSING_DATA_KINDS_BROWSING_HISTORY) {
+            for (auto& page : pages) {
+                page->ResetHistory(track());
+            }
+        }
+    }
+    // Download history is not kept by the runtime: nothing to clear.
+    browser_->Gui()->Post([progress] { progress->Done(true); });
+    return S_OK;
+}
+
+HRESULT CookieManager::DeleteAllCookies() {
+    if (!browser_->IsAlive()) {
+        return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
+    }
+    cdp::StorageClearCookies(browser_->Root());
+    return S_OK;
+}
+
+} // namespace rt

@@ -1,0 +1,121 @@
+// The web view, its settings, profile and cookie manager: thin COM faces of a Page.
+#pragma once
+
+#include "com/com_object.h"
+#include "page/page.h"
+
+namespace rt {
+
+class WebView : public ComObject<ICoreWebView2_14, ICoreWebView2_13, ICoreWebView2_4,
+                                 ICoreWebView2_2, ICoreWebView2> {
+public:
+    explicit WebView(std::shared_ptr<Page> page);
+    ~WebView() override;
+    const std::shared_ptr<Page>& GetPage() const { return page_; }
+
+    // ICoreWebView2
+    HRESULT STDMETHODCALLTYPE get_Settings(ICoreWebView2Settings** settings) override;
+    HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* uri) override;
+    HRESULT STDMETHODCALLTYPE Navigate(LPCWSTR uri) override;
+    HRESULT STDMETHODCALLTYPE NavigateToString(LPCWSTR htmlContent) override;
+    HRESULT STDMETHODCALLTYPE Reload() override;
+    HRESULT STDMETHODCALLTYPE Stop() override;
+    HRESULT STDMETHODCALLTYPE GoBack() override;
+    HRESULT STDMETHODCALLTYPE GoForward() override;
+    HRESULT STDMETHODCALLTYPE get_CanGoBack(BOOL* canGoBack) override;
+    HRESULT STDMETHODCALLTYPE get_CanGoForward(BOOL* canGoForward) override;
+    HRESULT STDMETHODCALLTYPE get_DocumentTitle(LPWSTR* title) override;
+    HRESULT STDMETHODCALLTYPE
+    ExecuteScript(LPCWSTR javaScript, ICoreWebView2ExecuteScriptCompletedHandler* handler) override;
+    HRESULT STDMETHODCALLTYPE AddScriptToExecuteOnDocumentCreated(
+        LPCWSTR javaScript,
+        ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* handler) override;
+    HRESULT STDMETHODCALLTYPE RemoveScriptToExecuteOnDocumentCreated(LPCWSTR id) override;
+    HRESULT STDMETHODCALLTYPE AddWebResourceRequestedFilter(
+        LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT resourceContext) override;
+    HRESULT STDMETHODCALLTYPE
+    add_NavigationStarting(ICoreWebView2NavigationStartingEventHandler* handler,
+                           EventRegistrationToken* token) override;
+    HRESULT STDMETHODCALLTYPE
+    add_NavigationCompleted(ICoreWebView2NavigationCompletedEventHandler* handler,
+                            EventRegistrationToken* token) override;
+    HRESULT STDMETHODCALLTYPE add_SourceChanged(ICoreWebView2SourceChangedEventHandler* handler,
+                                                EventRegistrationToken* token) override;
+    HRESULT STDMETHODCALLTYPE add_HistoryChanged(ICoreWebView2HistoryChangedEventHandler* handler,
+                                                 EventRegistrationToken* token) override;
+    HRESULT STDMETHODCALLTYPE
+    add_DocumentTitleChanged(ICoreWebView2DocumentTitleChangedEventHandler* handler,
+                             EventRegistrationToken* token) override;
+    HRESULT STDMETHODCALLTYPE
+    add_WebMessageReceived(ICoreWebView2WebMessageReceivedEventHandler* handler,
+                           EventRegistrationToken* token) override;
+    HRESULT STDMETHODCALLTYPE
+    add_WebResourceRequested(ICoreWebView2WebResourceRequestedEventHandler* handler,
+                             EventRegistrationToken* token) override;
+    HRESULT STDMETHODCALLTYPE
+    add_NewWindowRequested(ICoreWebView2NewWindowRequestedEventHandler* handler,
+                           EventRegistrationToken* token) override;
+    HRESULT STDMETHODCALLTYPE
+    add_PermissionRequested(ICoreWebView2PermissionRequestedEventHandler* handler,
+                            EventRegistrationToken* token) override;
+    // ICoreWebView2_2
+    HRESULT STDMETHODCALLTYPE
+    get_CookieManager(ICoreWebView2CookieManager** cookieManager) override;
+    // ICoreWebView2_4
+    HRESULT STDMETHODCALLTYPE add_DownloadStarting(
+        ICoreWebView2DownloadStartingEventHandler* handler, EventRegistrationToken* token) override;
+    // ICoreWebView2_13
+    HRESULT STDMETHODCALLTYPE get_Profile(ICoreWebView2Profile** profile) override;
+    // ICoreWebView2_14
+    HRESULT STDMETHODCALLTYPE add_ServerCertificateErrorDetected(
+        ICoreWebView2ServerCertificateErrorDetectedEventHandler* handler,
+        EventRegistrationToken* token) override;
+
+private:
+    std::shared_ptr<Page> page_;
+};
+
+class Settings : public ComObject<ICoreWebView2Settings2, ICoreWebView2Settings> {
+public:
+    explicit Settings(std::weak_ptr<Page> page) : page_(std::move(page)) {}
+    HRESULT STDMETHODCALLTYPE put_IsScriptEnabled(BOOL value) override;
+    HRESULT STDMETHODCALLTYPE put_IsWebMessageEnabled(BOOL value) override;
+    HRESULT STDMETHODCALLTYPE put_AreDefaultScriptDialogsEnabled(BOOL value) override;
+    HRESULT STDMETHODCALLTYPE put_IsStatusBarEnabled(BOOL value) override;
+    HRESULT STDMETHODCALLTYPE put_AreDevToolsEnabled(BOOL value) override;
+    HRESULT STDMETHODCALLTYPE put_IsZoomControlEnabled(BOOL value) override;
+    HRESULT STDMETHODCALLTYPE get_UserAgent(LPWSTR* userAgent) override;
+    HRESULT STDMETHODCALLTYPE put_UserAgent(LPCWSTR userAgent) override;
+
+private:
+    std::weak_ptr<Page> page_;
+};
+
+// The profile: every page of one browser (one user data folder).
+class Profile : public ComObject<ICoreWebView2Profile2, ICoreWebView2Profile> {
+public:
+    explicit Profile(std::shared_ptr<Browser> browser) : browser_(std::move(browser)) {}
+    HRESULT STDMETHODCALLTYPE
+    put_PreferredColorScheme(COREWEBVIEW2_PREFERRED_COLOR_SCHEME value) override;
+    HRESULT STDMETHODCALLTYPE
+    ClearBrowsingData(COREWEBVIEW2_BROWSING_DATA_KINDS dataKinds,
+                      ICoreWebView2ClearBrowsingDataCompletedHandler* handler) override;
+
+private:
+    std::shared_ptr<Browser> browser_;
+};
+
+class CookieManager : public ComObject<ICoreWebView2CookieManager> {
+public:
+    explicit CookieManager(std::shared_ptr<Browser> browser) : browser_(std::move(browser)) {}
+    HRESULT STDMETHODCALLTYPE DeleteAllCookies() override;
+
+private:
+    std::shared_ptr<Browser> browser_;
+};
+
+// The live pages of a browser, for profile-wide operations.
+std::vector<std::shared_ptr<Page>> PagesOf(const Browser& browser);
+void TrackPage(const std::shared_ptr<Page>& page);
+
+} // namespace rt

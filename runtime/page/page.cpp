@@ -1,0 +1,808 @@
+#include "page/page.h"
+
+#include "browser/launcher.h"
+#include "com/event_args.h"
+#include "page/page_scripts.h"
+
+#include <cmath>
+
+namespace rt {
+
+namespace {
+
+constexpr size_t kMaxHtmlBytes = 2 * 1024 * 1024;
+
+const HRESULT kClosed = HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
+
+std::string EncodeBase64(const std::string& bytes) {
+    static const char alphabet[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    out.reserve((bytes.size() + 2) / 3 * 4);
+    size_t i = 0;
+    for (; i + 2 < bytes.size(); i += 3) {
+        uint32_t n =
+            (uint8_t(bytes[i]) << 16) | (uint8_t(bytes[i + 1]) << 8) | uint8_t(bytes[i + 2]);
+        out += alphabet[n >> 18];
+        out += alphabet[(n >> 12) & 63];
+        out += alphabet[(n >> 6) & 63];
+        out += alphabet[n & 63];
+    }
+    if (i + 1 == bytes.size()) {
+        uint32_t n = uint8_t(bytes[i]) << 16;
+        out += alphabet[n >> 18];
+        out += alphabet[(n >> 12) & 63];
+        out += "==";
+    } else if (i + 2 == bytes.size()) {
+        uint32_t n = (uint8_t(bytes[i]) << 16) | (uint8_t(bytes[i + 1]) << 8);
+        out += alphabet[n >> 18];
+        out += alphabet[(n >> 12) & 63];
+        out += alphabet[(n >> 6) & 63];
+        out += '=';
+    }
+    return out;
+}
+
+bool IsMainFrame(const nlohmann::json& params, const std::string& targetId) {
+    return params.value("frameId", std::string()) == targetId;
+}
+
+} // namespace
+
+COREWEBVIEW2_WEB_ERROR_STATUS WebErrorStatusOf(const std::string& errorText) {
+    struct Entry {
+        const char* text;
+        COREWEBVIEW2_WEB_ERROR_STATUS status;
+    };
+    static const Entry table[] = {
+        {"net::ERR_CERT_COMMON_NAME_INVALID",
+         COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_COMMON_NAME_IS_INCORRECT},
+        {"net::ERR_CERT_DATE_INVALID", COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_EXPIRED},
+        {"net::ERR_BAD_SSL_CLIENT_AUTH_CERT",
+         COREWEBVIEW2_WEB_ERROR_STATUS_CLIENT_CERTIFICATE_CONTAINS_ERRORS},
+        {"net::ERR_CERT_REVOKED", COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_REVOKED},
+        {"net::ERR_ADDRESS_UNREACHABLE", COREWEBVIEW2_WEB_ERROR_STATUS_SERVER_UNREACHABLE},
+        {"net::ERR_TIMED_OUT", COREWEBVIEW2_WEB_ERROR_STATUS_TIMEOUT},
+        {"net::ERR_CONNECTION_TIMED_OUT", COREWEBVIEW2_WEB_ERROR_STATUS_TIMEOUT},
+        {"net::ERR_INVALID_RESPONSE",
+         COREWEBVIEW2_WEB_ERROR_STATUS_ERROR_HTTP_INVALID_SERVER_RESPONSE},
+        {"net::ERR_EMPTY_RESPONSE",
+         COREWEBVIEW2_WEB_ERROR_STATUS_ERROR_HTTP_INVALID_SERVER_RESPONSE},
+        {"net::ERR_CONNECTION_ABORTED", COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_ABORTED},
+        {"net::ERR_CONNECTION_RESET", COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_RESET},
+        {"net::ERR_CONNECTION_CLOSED", COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_RESET},
+        {"net::ERR_INTERNET_DISCONNECTED", COREWEBVIEW2_WEB_ERROR_STATUS_DISCONNECTED},
+        {"net::ERR_NETWORK_CHANGED", COREWEBVIEW2_WEB_ERROR_STATUS_DISCONNECTED},
+        {"net::ERR_CONNECTION_REFUSED", COREWEBVIEW2_WEB_ERROR_STATUS_CANNOT_CONNECT},
+        {"net::ERR_CONNECTION_FAILED", COREWEBVIEW2_WEB_ERROR_STATUS_CANNOT_CONNECT},
+        {"net::ERR_NAME_NOT_RESOLVED", COREWEBVIEW2_WEB_ERROR_STATUS_HOST_NAME_NOT_RESOLVED},
+        {"net::ERR_NAME_RESOLUTION_FAILED", COREWEBVIEW2_WEB_ERROR_STATUS_HOST_NAME_NOT_RESOLVED},
+        {"net::ERR_ABORTED", COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED},
+        {"net::ERR_TOO_MANY_REDIRECTS", COREWEBVIEW2_WEB_ERROR_STATUS_REDIRECT_FAILED},
+        {"net::ERR_UNSAFE_REDIRECT", COREWEBVIEW2_WEB_ERROR_STATUS_REDIRECT_FAILED},
+        {"net::ERR_INVALID_REDIRECT", COREWEBVIEW2_WEB_ERROR_STATUS_REDIRECT_FAILED},
+    };
+    if (errorText.empty()) {
+        return COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN;
+    }
+    for (const auto& entry : table) {
+        if (errorText == entry.text) {
+            return entry.status;
+        }
+    }
+    if (errorText.rfind("net::ERR_CERT_", 0) == 0) {
+        return COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_IS_INVALID;
+    }
+    return COREWEBVIEW2_WEB_ERROR_STATUS_UNEXPECTED_ERROR;
+}
+
+std::string EvaluationResultJson(const nlohmann::json& result) {
+    if (result.contains("exceptionDetails")) {
+        return "null";
+    }
+    const auto& remote = result.contains("result") ? result["result"] : nlohmann::json();
+    if (!remote.is_object()) {
+        return "null";
+    }
+    if (remote.contains("value")) {
+        return remote["value"].dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    }
+    // NaN, Infinity and the like have no JSON form; -0 is written as 0, as JSON.stringify does.
+    if (remote.value("unserializableValue", std::string()) == "-0") {
+        return "0";
+    }
+    return "null";
+}
+
+std::string HtmlDataUrl(const std::string& utf8Html) {
+    return "data:text/html;charset=utf-8;base64," + EncodeBase64(utf8Html);
+}
+
+Page::Page(std::shared_ptr<Browser> browser, std::string targetId, std::string sessionId)
+    : browser_(std::move(browser)), targetId_(std::move(targetId)),
+      session_(std::make_unique<cdp::Session>(browser_->Conn(), std::move(sessionId))) {}
+
+Page::~Page() {
+    Close();
+}
+
+void Page::Attach() {
+    Subscribe();
+    SetUpSession(*session_, true);
+    std::weak_ptr<Page> self = weak_from_this();
+    cdp::BrowserGetWindowForTarget(browser_->Root(), targetId_, [self](const cdp::Reply& reply) {
+        auto page = self.lock();
+        if (!page || !reply.ok) {
+            return;
+        }
+        page->windowId_ = reply.result.value("windowId", 0);
+        page->ApplyViewport();
+    });
+}
+
+void Page::Subscribe() {
+    std::weak_ptr<Page> self = weak_from_this();
+    auto on = [this, self](const char* event, void (Page::*handler)(const nlohmann::json&)) {
+        session_->On(event, [self, handler](const nlohmann::json& params) {
+            if (auto page = self.lock(); page && !page->closed_) {
+                ((*page).*handler)(params);
+            }
+        });
+    };
+    on("Page.frameStartedNavigating", &Page::OnFrameStartedNavigating);
+    on("Page.frameNavigated", &Page::OnFrameNavigated);
+    on("Page.navigatedWithinDocument", &Page::OnNavigatedWithinDocument);
+    on("Page.frameStoppedLoading", &Page::OnFrameStoppedLoading);
+    on("Page.javascriptDialogOpening", &Page::OnDialogOpening);
+    on("Runtime.bindingCalled", &Page::OnBindingCalled);
+    on("Target.attachedToTarget", &Page::OnChildAttached);
+    on("Target.detachedFromTarget", &Page::OnChildDetached);
+    session_->On("Runtime.executionContextCreated", [self](const nlohmann::json& params) {
+        auto page = self.lock();
+        if (!page || !params.contains("context")) {
+            return;
+        }
+        const auto& context = params["context"];
+        const auto& aux = context.contains("auxData") ? context["auxData"] : nlohmann::json();
+        Context entry;
+        entry.frameId = aux.is_object() ? aux.value("frameId", std::string()) : "";
+        bool isDefault = aux.is_object() && aux.value("isDefault", false);
+        entry.world = isDefault ? "" : context.value("name", std::string("?"));
+        page->contexts_[context.value("id", 0)] = entry;
+    });
+    session_->On("Runtime.executionContextDestroyed", [self](const nlohmann::json& params) {
+        if (auto page = self.lock()) {
+            page->contexts_.erase(params.value("executionContextId", 0));
+        }
+    });
+    session_->On("Runtime.executionContextsCleared", [self](const nlohmann::json&) {
+        if (auto page = self.lock()) {
+            page->contexts_.clear();
+        }
+    });
+    session_->OnWithAttachment("Page.screencastFrame",
+                               [self](const nlohmann::json& params, const cdp::Attachment& frame) {
+                                   if (auto page = self.lock(); page && !page->closed_) {
+                                       page->OnScreencastFrame(params, frame);
+                                   }
+                               });
+    browser_->Conn()->On(
+        "Target.detachedFromTarget", [self](const nlohmann::json& params, const cdp::Attachment&) {
+            auto page = self.lock();
+            if (page && params.value("sessionId", std::string()) == page->session_->Id()) {
+                page->OnTargetGone();
+            }
+        });
+}
+
+void Page::SetUpSession(cdp::Session& session, bool isMainPage) {
+    // The target waits paused: nothing here may wait for a reply, or the page never runs.
+    cdp::PageEnable(session);
+    cdp::RuntimeEnable(session);
+    cdp::TargetSetAutoAttach(session, false);
+    cdp::RuntimeAddBinding(session, kMessageBinding, "");
+    cdp::RuntimeAddBinding(session, kEngineBinding, kEngineWorld);
+    cdp::PageAddScriptToEvaluateOnNewDocument(session, kWebViewShimScript, "", {});
+    cdp::PageAddScriptToEvaluateOnNewDocument(session, kEngineHelperScript, kEngineWorld, {});
+    cdp::EmulationSetUserAgentOverride(session, EffectiveUserAgent());
+    if (!settings_.scriptEnabled) {
+        cdp::EmulationSetScriptExecutionDisabled(session, true);
+    }
+    if (!isMainPage) {
+        std::weak_ptr<Page> self = weak_from_this();
+        std::string sessionId = session.Id();
+        for (auto& script : scripts_) {
+            std::string mainId = script.mainId;
+            cdp::PageAddScriptToEvaluateOnNewDocument(
+                session, script.source, "", [self, sessionId, mainId](const cdp::Reply& reply) {
+                    auto page = self.lock();
+                    if (!page || !reply.ok) {
+                        return;
+                    }
+                    for (auto& s : page->scripts_) {
+                        if (s.mainId == mainId) {
+                            s.frameIds[sessionId] = reply.result.value("identifier", "");
+                        }
+                    }
+                });
+        }
+        if (fetchEnabled_) {
+            session.Send("Fetch.enable",
+                         {{"patterns", nlohmann::json::array({{{"urlPattern", "*"}}})}});
+        }
+    }
+    cdp::RuntimeRunIfWaitingForDebugger(session);
+}
+
+void Page::Close() {
+    if (closed_) {
+        return;
+    }
+    closed_ = true;
+    onFrame = nullptr;
+    onCursor = nullptr;
+    if (!browser_->Conn()->IsClosed()) {
+        cdp::TargetCloseTarget(browser_->Root(), targetId_);
+    }
+    frames_.clear();
+    // Handlers hold the host's closures; a closed page lets them go.
+    navigationStarting.Clear();
+    navigationCompleted.Clear();
+    sourceChanged.Clear();
+    historyChanged.Clear();
+    documentTitleChanged.Clear();
+    webMessageReceived.Clear();
+    webResourceRequested.Clear();
+    newWindowRequested.Clear();
+    permissionRequested.Clear();
+    downloadStarting.Clear();
+    certificateErrorDetected.Clear();
+}
+
+void Page::OnTargetGone() {
+    // The page crashed or Chromium closed it: the view keeps its last picture, calls fail.
+    if (navigating_) {
+        RaiseNavigationCompleted(false, COREWEBVIEW2_WEB_ERROR_STATUS_UNEXPECTED_ERROR);
+    }
+    navigating_ = false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Host operations
+
+HRESULT Page::Navigate(const std::wstring& uri) {
+    if (closed_) {
+        return kClosed;
+    }
+    if (uri.empty()) {
+        return E_INVALIDARG;
+    }
+    std::weak_ptr<Page> self = weak_from_this();
+    cdp::PageNavigate(*session_, Narrow(uri), [self](const cdp::Reply& reply) {
+        auto page = self.lock();
+        if (!page) {
+            return;
+        }
+        std::string error = reply.ok ? reply.result.value("errorText", std::string()) : "";
+        if (!error.empty()) {
+            page->navigationError_ = error;
+        }
+    });
+    return S_OK;
+}
+
+HRESULT Page::NavigateToString(const std::wstring& html) {
+    if (closed_) {
+        return kClosed;
+    }
+    std::string utf8 = Narrow(html);
+    if (utf8.size() > kMaxHtmlBytes) {
+        return E_INVALIDARG;
+    }
+    cdp::PageNavigate(*session_, HtmlDataUrl(utf8));
+    return S_OK;
+}
+
+HRESULT Page::Reload() {
+    if (closed_) {
+        return kClosed;
+    }
+    cdp::PageReload(*session_);
+    return S_OK;
+}
+
+HRESULT Page::Stop() {
+    if (closed_) {
+        return kClosed;
+    }
+    cdp::PageStopLoading(*session_);
+    return S_OK;
+}
+
+HRESULT Page::GoBack() {
+    if (closed_) {
+        return kClosed;
+    }
+    if (historyIndex_ > 0 && historyIndex_ < static_cast<int>(historyIds_.size())) {
+        cdp::PageNavigateToHistoryEntry(*session_, historyIds_[historyIndex_ - 1]);
+    }
+    return S_OK;
+}
+
+HRESULT Page::GoForward() {
+    if (closed_) {
+        return kClosed;
+    }
+    if (historyIndex_ >= 0 && historyIndex_ + 1 < static_cast<int>(historyIds_.size())) {
+        cdp::PageNavigateToHistoryEntry(*session_, historyIds_[historyIndex_ + 1]);
+    }
+    return S_OK;
+}
+
+HRESULT Page::ExecuteScript(const std::wstring& script,
+                            ComPtr<ICoreWebView2ExecuteScriptCompletedHandler> handler) {
+    if (closed_) {
+        return kClosed;
+    }
+    cdp::RuntimeEvaluate(*session_, Narrow(script), [handler](const cdp::Reply& reply) {
+        if (!handler) {
+            return;
+        }
+        if (!reply.ok) {
+            handler->Invoke(E_FAIL, L"null");
+            return;
+        }
+        std::wstring json = Widen(EvaluationResultJson(reply.result));
+        handler->Invoke(S_OK, json.c_str());
+    });
+    return S_OK;
+}
+
+HRESULT
+Page::AddScript(const std::wstring& script,
+                ComPtr<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler> handler) {
+    if (closed_) {
+        return kClosed;
+    }
+    std::string source = Narrow(script);
+    std::weak_ptr<Page> self = weak_from_this();
+    cdp::PageAddScriptToEvaluateOnNewDocument(
+        *session_, source, "", [self, source, handler](const cdp::Reply& reply) {
+            auto page = self.lock();
+            std::string id = reply.ok ? reply.result.value("identifier", std::string()) : "";
+            if (!page || id.empty()) {
+                if (handler) {
+                    handler->Invoke(E_FAIL, nullptr);
+                }
+                return;
+            }
+            page->scripts_.push_back(UserScript{source, id, {}});
+            // Out-of-process frames run it too.
+            for (auto& [sessionId, frame] : page->frames_) {
+                std::string frameSessionId = sessionId;
+                cdp::PageAddScriptToEvaluateOnNewDocument(
+                    *frame.session, source, "",
+                    [self, frameSessionId, id](const cdp::Reply& frameReply) {
+                        auto strong = self.lock();
+                        if (!strong || !frameReply.ok) {
+                            return;
+                        }
+                        for (auto& s : strong->scripts_) {
+                            if (s.mainId == id) {
+                                s.frameIds[frameSessionId] =
+                                    frameReply.result.value("identifier", "");
+                            }
+                        }
+                    });
+            }
+            if (handler) {
+                std::wstring wideId = Widen(id);
+                handler->Invoke(S_OK, wideId.c_str());
+            }
+        });
+    return S_OK;
+}
+
+HRESULT Page::RemoveScript(const std::wstring& id) {
+    if (closed_) {
+        return kClosed;
+    }
+    std::string key = Narrow(id);
+    for (auto it = scripts_.begin(); it != scripts_.end(); ++it) {
+        if (it->mainId != key) {
+            continue;
+        }
+        cdp::PageRemoveScriptToEvaluateOnNewDocument(*session_, key);
+        for (auto& [sessionId, frameScriptId] : it->frameIds) {
+            auto frame = frames_.find(sessionId);
+            if (frame != frames_.end()) {
+                cdp::PageRemoveScriptToEvaluateOnNewDocument(*frame->second.session, frameScriptId);
+            }
+        }
+        scripts_.erase(it);
+        return S_OK;
+    }
+    return S_OK;
+}
+
+HRESULT Page::AddWebResourceRequestedFilter(const std::wstring& uri,
+                                            COREWEBVIEW2_WEB_RESOURCE_CONTEXT /*context*/) {
+    if (closed_) {
+        return kClosed;
+    }
+    if (uri.empty()) {
+        return E_INVALIDARG;
+    }
+    // Request interception comes with the request-filter work; the filter is accepted so that
+    // hosts set up the same way on every engine.
+    return S_OK;
+}
+
+std::string Page::EffectiveUserAgent() const {
+    return settings_.userAgent.empty() ? browser_->UserAgent() : settings_.userAgent;
+}
+
+void Page::ApplyScriptEnabled() {
+    if (closed_) {
+        return;
+    }
+    cdp::EmulationSetScriptExecutionDisabled(*session_, !settings_.scriptEnabled);
+    for (auto& [id, frame] : frames_) {
+        cdp::EmulationSetScriptExecutionDisabled(*frame.session, !settings_.scriptEnabled);
+    }
+}
+
+void Page::ApplyUserAgent() {
+    if (closed_) {
+        return;
+    }
+    std::string userAgent = EffectiveUserAgent();
+    cdp::EmulationSetUserAgentOverride(*session_, userAgent);
+    for (auto& [id, frame] : frames_) {
+        cdp::EmulationSetUserAgentOverride(*frame.session, userAgent);
+    }
+}
+
+void Page::SetPreferredColorScheme(const std::string& scheme) {
+    colorScheme_ = scheme;
+    if (!closed_) {
+        cdp::EmulationSetPreferredColorScheme(*session_, scheme);
+    }
+}
+
+void Page::ResetHistory(cdp::ReplyCallback done) {
+    if (closed_) {
+        if (done) {
+            browser_->Gui()->Post([done] { done(cdp::Reply{true, {}, {}, {}}); });
+        }
+        return;
+    }
+    std::weak_ptr<Page> self = weak_from_this();
+    cdp::PageResetNavigationHistory(*session_, [self, done](const cdp::Reply& reply) {
+        if (auto page = self.lock()) {
+            page->RefreshHistory([self] {
+                if (auto strong = self.lock()) {
+                    strong->historyChanged.Invoke(strong->Sender().Get(), nullptr);
+                }
+            });
+        }
+        if (done) {
+            done(reply);
+        }
+    });
+}
+
+void Page::SendToPage(const std::string& method, nlohmann::json params, cdp::ReplyCallback done) {
+    if (closed_) {
+        if (done) {
+            browser_->Gui()->Post([done, method] {
+                done(cdp::Reply{false, {}, "closed", method});
+            });
+        }
+        return;
+    }
+    session_->Send(method, std::move(params), std::move(done));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Size, zoom, pixels
+
+void Page::SetViewport(int width, int height, double zoom) {
+    if (width == width_ && height == height_ && zoom == zoom_) {
+        return;
+    }
+    width_ = width;
+    height_ = height;
+    zoom_ = zoom > 0 ? zoom : 1.0;
+    ApplyViewport();
+}
+
+void Page::ApplyViewport() {
+    if (closed_ || width_ <= 0 || height_ <= 0) {
+        return;
+    }
+    if (windowId_) {
+        cdp::BrowserSetContentsSize(browser_->Root(), windowId_, width_, height_);
+    }
+    if (std::abs(zoom_ - 1.0) < 1e-6) {
+        cdp::EmulationClearDeviceMetricsOverride(*session_);
+    } else {
+        // Lays the page out as browser zoom would; frames come at the smaller size.
+        cdp::EmulationSetDeviceMetricsOverride(
+            *session_, std::max(1, static_cast<int>(std::lround(width_ / zoom_))),
+            std::max(1, static_cast<int>(std::lround(height_ / zoom_))), 1.0);
+    }
+}
+
+void Page::SetScreencast(bool on) {
+    if (closed_ || on == screencast_) {
+        return;
+    }
+    screencast_ = on;
+    if (on) {
+        cdp::PageStartScreencast(*session_);
+    } else {
+        cdp::PageStopScreencast(*session_);
+    }
+}
+
+void Page::OnScreencastFrame(const nlohmann::json& params, const cdp::Attachment& frame) {
+    // Every frame is acknowledged, or Chromium stops sending after a few.
+    cdp::PageScreencastFrameAck(*session_, params.value("sessionId", 0));
+    if (frame && onFrame) {
+        onFrame(frame);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Navigation events
+
+void Page::OnFrameStartedNavigating(const nlohmann::json& params) {
+    if (!IsMainFrame(params, targetId_)) {
+        return;
+    }
+    std::string type = params.value("navigationType", std::string());
+    if (type == "sameDocument" || type == "historySameDocument") {
+        return; // reported by navigatedWithinDocument
+    }
+    if (navigating_) {
+        // A new navigation replaces the one still in progress.
+        RaiseNavigationCompleted(false, COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED);
+    }
+    navigating_ = true;
+    committed_ = false;
+    failed_ = false;
+    navigationError_.clear();
+    RaiseNavigationStarting(Widen(params.value("url", std::string())));
+}
+
+void Page::OnFrameNavigated(const nlohmann::json& params) {
+    if (!params.contains("frame")) {
+        return;
+    }
+    const auto& frame = params["frame"];
+    if (frame.contains("parentId")) {
+        return;
+    }
+    std::string unreachable = frame.value("unreachableUrl", std::string());
+    std::string url = unreachable.empty()
+                          ? frame.value("url", std::string()) + frame.value("urlFragment", "")
+                          : unreachable;
+    bool restored = params.value("type", std::string()) == "BackForwardCacheRestore";
+    if (!navigating_ && restored) {
+        navigating_ = true;
+        RaiseNavigationStarting(Widen(url));
+    }
+    committed_ = true;
+    failed_ = !unreachable.empty();
+    SetSource(Widen(url));
+    std::weak_ptr<Page> self = weak_from_this();
+    RefreshHistory([self, restored] {
+        auto page = self.lock();
+        if (!page) {
+            return;
+        }
+        page->historyChanged.Invoke(page->Sender().Get(), nullptr);
+        // A page restored from the back-forward cache fires no load events.
+        if (restored && page->navigating_) {
+            page->CompleteNavigation();
+        }
+    });
+}
+
+void Page::OnNavigatedWithinDocument(const nlohmann::json& params) {
+    if (!IsMainFrame(params, targetId_)) {
+        return;
+    }
+    SetSource(Widen(params.value("url", std::string())));
+    std::weak_ptr<Page> self = weak_from_this();
+    RefreshHistory([self] {
+        if (auto page = self.lock()) {
+            page->historyChanged.Invoke(page->Sender().Get(), nullptr);
+        }
+    });
+}
+
+void Page::OnFrameStoppedLoading(const nlohmann::json& params) {
+    if (!IsMainFrame(params, targetId_) || !navigating_) {
+        return;
+    }
+    if (historyRefreshes_ > 0) {
+        // HistoryChanged comes before NavigationCompleted: wait for the history first.
+        completionWaiting_ = true;
+        return;
+    }
+    CompleteNavigation();
+}
+
+void Page::CompleteNavigation() {
+    completionWaiting_ = false;
+    if (!navigating_) {
+        return;
+    }
+    navigating_ = false;
+    bool success = committed_ && !failed_;
+    COREWEBVIEW2_WEB_ERROR_STATUS status = COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN;
+    if (!success) {
+        status = WebErrorStatusOf(navigationError_);
+        if (status == COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN) {
+            status = committed_ ? COREWEBVIEW2_WEB_ERROR_STATUS_UNEXPECTED_ERROR
+                                : COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED;
+        }
+    }
+    RaiseNavigationCompleted(success, status);
+}
+
+void Page::RefreshHistory(std::function<void()> then) {
+    ++historyRefreshes_;
+    std::weak_ptr<Page> self = weak_from_this();
+    cdp::PageGetNavigationHistory(*session_, [self, then](const cdp::Reply& reply) {
+        auto page = self.lock();
+        if (!page) {
+            return;
+        }
+        --page->historyRefreshes_;
+        if (reply.ok) {
+            page->historyIds_.clear();
+            for (const auto& entry : reply.result.value("entries", nlohmann::json::array())) {
+                page->historyIds_.push_back(entry.value("id", 0));
+            }
+            page->historyIndex_ = reply.result.value("currentIndex", -1);
+            int count = static_cast<int>(page->historyIds_.size());
+            page->canGoBack_ = page->historyIndex_ > 0;
+            page->canGoForward_ = page->historyIndex_ >= 0 && page->historyIndex_ + 1 < count;
+        }
+        if (!page->closed_ && then) {
+            then();
+        }
+        if (page->historyRefreshes_ == 0 && page->completionWaiting_) {
+            page->CompleteNavigation();
+        }
+    });
+}
+
+void Page::SetSource(const std::wstring& source) {
+    if (source == source_) {
+        return;
+    }
+    source_ = source;
+    auto args = MakeCom<SourceChangedArgs>();
+    sourceChanged.Invoke(Sender().Get(), args.Get());
+}
+
+void Page::SetTitle(const std::wstring& title) {
+    if (title == title_) {
+        return;
+    }
+    title_ = title;
+    documentTitleChanged.Invoke(Sender().Get(), nullptr);
+}
+
+void Page::RaiseNavigationStarting(const std::wstring& uri) {
+    auto args = MakeCom<NavigationStartingArgs>(uri);
+    navigationStarting.Invoke(Sender().Get(), args.Get());
+}
+
+void Page::RaiseNavigationCompleted(bool success, COREWEBVIEW2_WEB_ERROR_STATUS status) {
+    auto args = MakeCom<NavigationCompletedArgs>(success, status);
+    navigationCompleted.Invoke(Sender().Get(), args.Get());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Messages, helpers' reports, dialogs
+
+void Page::OnBindingCalled(const nlohmann::json& params) {
+    std::string name = params.value("name", std::string());
+    std::string payload = params.value("payload", std::string());
+    auto context = contexts_.find(params.value("executionContextId", 0));
+    bool mainFrame = context != contexts_.end() && context->second.frameId == targetId_;
+    if (name == kEngineBinding) {
+        if (mainFrame && context->second.world == kEngineWorld) {
+            OnEngineReport(payload);
+        }
+        return;
+    }
+    if (name != kMessageBinding || !mainFrame || !context->second.world.empty() ||
+        !settings_.webMessageEnabled) {
+        return;
+    }
+    // The binding is reachable by the page itself: anything that is not JSON arrives as a
+    // JSON string holding the text.
+    auto parsed = nlohmann::json::parse(payload, nullptr, false);
+    std::string json =
+        parsed.is_discarded()
+            ? nlohmann::json(payload).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)
+            : parsed.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    auto args = MakeCom<WebMessageArgs>(Widen(json));
+    webMessageReceived.Invoke(Sender().Get(), args.Get());
+}
+
+void Page::OnEngineReport(const std::string& payload) {
+    auto report = nlohmann::json::parse(payload, nullptr, false);
+    if (!report.is_object() || !report.contains("value") || !report["value"].is_string()) {
+        return;
+    }
+    std::string kind = report.value("kind", std::string());
+    const std::string& value = report["value"].get_ref<const std::string&>();
+    if (kind == "title") {
+        SetTitle(Widen(value));
+    } else if (kind == "cursor" && onCursor) {
+        onCursor(value);
+    }
+}
+
+void Page::OnDialogOpening(const nlohmann::json& params) {
+    if (!settings_.defaultScriptDialogsEnabled) {
+        cdp::PageHandleJavaScriptDialog(*session_, false, {});
+        return;
+    }
+    std::string type = params.value("type", std::string());
+    std::wstring message = Widen(params.value("message", std::string()));
+    std::string defaultPrompt = params.value("defaultPrompt", std::string());
+    std::weak_ptr<Page> self = weak_from_this();
+    // Shown from its own task: the box runs a message loop of its own.
+    browser_->Gui()->Post([self, type, message, defaultPrompt] {
+        auto page = self.lock();
+        if (!page || page->closed_) {
+            return;
+        }
+        UINT style = type == "alert" ? MB_OK | MB_ICONINFORMATION : MB_OKCANCEL | MB_ICONQUESTION;
+        std::wstring caption = L"Message from the web page";
+        int answer = MessageBoxW(page->dialogOwner, message.c_str(), caption.c_str(), style);
+        if (auto strong = self.lock(); strong && !strong->closed_) {
+            cdp::PageHandleJavaScriptDialog(*strong->session_, answer == IDOK, defaultPrompt);
+        }
+    });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Out-of-process frames and workers
+
+void Page::OnChildAttached(const nlohmann::json& params) {
+    std::string sessionId = params.value("sessionId", std::string());
+    if (sessionId.empty()) {
+        return;
+    }
+    std::string type = params.contains("targetInfo")
+                           ? params["targetInfo"].value("type", std::string())
+                           : std::string();
+    if (type != "iframe") {
+        // Workers and the like: nothing to set up, but they wait until told to run.
+        browser_->Conn()->Send(sessionId, "Runtime.runIfWaitingForDebugger",
+                               nlohmann::json::object());
+        return;
+    }
+    auto& frame = frames_[sessionId];
+    frame.session = std::make_unique<cdp::Session>(browser_->Conn(), sessionId);
+    SetUpSession(*frame.session, false);
+}
+
+void Page::OnChildDetached(const nlohmann::json& params) {
+    std::string sessionId = params.value("sessionId", std::string());
+    frames_.erase(sessionId);
+    for (auto& script : scripts_) {
+        script.frameIds.erase(sessionId);
+    }
+}
+
+} // namespace rt

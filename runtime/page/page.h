@@ -1,0 +1,169 @@
+// The page behind one web view: its DevTools sessions (the page and its out-of-process frames),
+// the state the synchronous getters answer from, the document-created scripts, and the events
+// raised to the host. GUI thread only.
+#pragma once
+
+#include "browser/browser.h"
+#include "com/com_object.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace rt {
+
+struct PageSettings {
+    bool scriptEnabled = true;
+    bool webMessageEnabled = true;
+    bool defaultScriptDialogsEnabled = true;
+    bool statusBarEnabled = true;
+    bool devToolsEnabled = true;
+    bool zoomControlEnabled = true;
+    std::string userAgent; // empty: the engine's own
+};
+
+// Maps a network error text ("net::ERR_NAME_NOT_RESOLVED") to the web error status.
+COREWEBVIEW2_WEB_ERROR_STATUS WebErrorStatusOf(const std::string& errorText);
+// The value of Runtime.evaluate's reply as the JSON text the host gets.
+std::string EvaluationResultJson(const nlohmann::json& result);
+// The data URL NavigateToString loads.
+std::string HtmlDataUrl(const std::string& utf8Html);
+
+class Page : public std::enable_shared_from_this<Page> {
+public:
+    Page(std::shared_ptr<Browser> browser, std::string targetId, std::string sessionId);
+    ~Page();
+    Page(const Page&) = delete;
+    Page& operator=(const Page&) = delete;
+
+    // Subscribes to the session, sends the set-up commands and lets the paused target run.
+    void Attach();
+    // Closes the target; later calls fail with an error.
+    void Close();
+    bool IsClosed() const { return closed_; }
+    const std::shared_ptr<Browser>& GetBrowser() const { return browser_; }
+
+    // The web view the events name as their sender (not owned).
+    void SetOwner(ICoreWebView2* owner) { owner_ = owner; }
+
+    HRESULT Navigate(const std::wstring& uri);
+    HRESULT NavigateToString(const std::wstring& html);
+    HRESULT Reload();
+    HRESULT Stop();
+    HRESULT GoBack();
+    HRESULT GoForward();
+    HRESULT ExecuteScript(const std::wstring& script,
+                          ComPtr<ICoreWebView2ExecuteScriptCompletedHandler> handler);
+    HRESULT
+    AddScript(const std::wstring& script,
+              ComPtr<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler> handler);
+    HRESULT RemoveScript(const std::wstring& id);
+    HRESULT AddWebResourceRequestedFilter(const std::wstring& uri,
+                                          COREWEBVIEW2_WEB_RESOURCE_CONTEXT context);
+
+    const std::wstring& Source() const { return source_; }
+    const std::wstring& Title() const { return title_; }
+    bool CanGoBack() const { return canGoBack_; }
+    bool CanGoForward() const { return canGoForward_; }
+
+    PageSettings& Settings() { return settings_; }
+    void ApplyScriptEnabled();
+    void ApplyUserAgent();
+    std::string EffectiveUserAgent() const;
+    void SetPreferredColorScheme(const std::string& scheme);
+    void ResetHistory(cdp::ReplyCallback done);
+    void SendToPage(const std::string& method, nlohmann::json params, cdp::ReplyCallback done);
+
+    // The view: frames and cursor shapes go to it; it sets size, zoom and visibility.
+    std::function<void(const cdp::Attachment& frame)> onFrame;
+    std::function<void(const std::string& cursor)> onCursor;
+    HWND dialogOwner = nullptr;
+    void SetViewport(int width, int height, double zoom);
+    void SetScreencast(bool on);
+
+    HandlerList<ICoreWebView2NavigationStartingEventHandler> navigationStarting;
+    HandlerList<ICoreWebView2NavigationCompletedEventHandler> navigationCompleted;
+    HandlerList<ICoreWebView2SourceChangedEventHandler> sourceChanged;
+    HandlerList<ICoreWebView2HistoryChangedEventHandler> historyChanged;
+    HandlerList<ICoreWebView2DocumentTitleChangedEventHandler> documentTitleChanged;
+    HandlerList<ICoreWebView2WebMessageReceivedEventHandler> webMessageReceived;
+    HandlerList<ICoreWebView2WebResourceRequestedEventHandler> webResourceRequested;
+    HandlerList<ICoreWebView2NewWindowRequestedEventHandler> newWindowRequested;
+    HandlerList<ICoreWebView2PermissionRequestedEventHandler> permissionRequested;
+    HandlerList<ICoreWebView2DownloadStartingEventHandler> downloadStarting;
+    HandlerList<ICoreWebView2ServerCertificateErrorDetectedEventHandler> certificateErrorDetected;
+
+private:
+    struct Context {
+        std::string frameId;
+        std::string world; // "" for the page's own world
+    };
+    struct UserScript {
+        std::string source;
+        std::string mainId;                          // its id in the page session (our id)
+        std::map<std::string, std::string> frameIds; // frame session id -> id there
+    };
+    struct Frame {
+        std::unique_ptr<cdp::Session> session;
+    };
+
+    void Subscribe();
+    void SetUpSession(cdp::Session& session, bool isMainPage);
+    void OnFrameStartedNavigating(const nlohmann::json& params);
+    void OnFrameNavigated(const nlohmann::json& params);
+    void OnNavigatedWithinDocument(const nlohmann::json& params);
+    void OnFrameStoppedLoading(const nlohmann::json& params);
+    void OnBindingCalled(const nlohmann::json& params);
+    void OnEngineReport(const std::string& payload);
+    void OnDialogOpening(const nlohmann::json& params);
+    void OnChildAttached(const nlohmann::json& params);
+    void OnChildDetached(const nlohmann::json& params);
+    void OnScreencastFrame(const nlohmann::json& params, const cdp::Attachment& frame);
+    void OnTargetGone();
+    void RefreshHistory(std::function<void()> then);
+    void CompleteNavigation();
+    void SetSource(const std::wstring& source);
+    void SetTitle(const std::wstring& title);
+    void ApplyViewport();
+    void RaiseNavigationStarting(const std::wstring& uri);
+    void RaiseNavigationCompleted(bool success, COREWEBVIEW2_WEB_ERROR_STATUS status);
+    ComPtr<ICoreWebView2> Sender() const { return ComPtr<ICoreWebView2>(owner_); }
+
+    std::shared_ptr<Browser> browser_;
+    std::string targetId_;
+    std::unique_ptr<cdp::Session> session_;
+    std::map<std::string, Frame> frames_; // out-of-process frames by session id
+    std::map<int, Context> contexts_;
+    ICoreWebView2* owner_ = nullptr;
+    bool closed_ = false;
+    PageSettings settings_;
+    std::string colorScheme_;
+
+    std::wstring source_;
+    std::wstring title_;
+    bool canGoBack_ = false;
+    bool canGoForward_ = false;
+    std::vector<int> historyIds_;
+    int historyIndex_ = -1;
+    int historyRefreshes_ = 0;       // history requests in flight
+    bool completionWaiting_ = false; // a stop event waits for the history to arrive
+
+    // The main-frame navigation in progress.
+    bool navigating_ = false;
+    bool committed_ = false;
+    bool failed_ = false;
+    std::string navigationError_;
+
+    std::vector<UserScript> scripts_;
+    bool fetchEnabled_ = false;
+
+    int windowId_ = 0;
+    int width_ = 0;
+    int height_ = 0;
+    double zoom_ = 1.0;
+    bool screencast_ = false;
+};
+
+} // namespace rt

@@ -1,0 +1,69 @@
+#include "page/page_scripts.h"
+
+namespace rt {
+
+const char* const kWebViewShimScript = R"JS((() => {
+  const send = window.__qbEngineWebMessage;
+  if (typeof send !== 'function') return;
+  try { delete window.__qbEngineWebMessage; } catch (e) {}
+  const chrome = window.chrome || (window.chrome = {});
+  if (chrome.webview) return;
+  const target = new EventTarget();
+  Object.defineProperty(chrome, 'webview', { configurable: false, enumerable: true, value: Object.freeze({
+    postMessage(message) {
+      let text;
+      try { text = JSON.stringify(message); } catch (e) { throw e; }
+      send(text === undefined ? 'null' : text);
+    },
+    addEventListener: target.addEventListener.bind(target),
+    removeEventListener: target.removeEventListener.bind(target),
+  })});
+})();)JS";
+
+const char* const kEngineHelperScript = R"JS((() => {
+  const report = globalThis.__qbEngineReport;
+  if (typeof report !== 'function') return;
+  const send = (kind, value) => { try { report(JSON.stringify({ kind, value })); } catch (e) {} };
+  let title = null;
+  const checkTitle = () => {
+    const now = document.title;
+    if (now !== title) { title = now; send('title', now); }
+  };
+  new MutationObserver(checkTitle).observe(document, { subtree: true, childList: true, characterData: true });
+  document.addEventListener('DOMContentLoaded', checkTitle);
+  checkTitle();
+
+  const editable = (el) => {
+    if (!el) return false;
+    if (el.isContentEditable) return true;
+    if (el.tagName === 'TEXTAREA') return true;
+    if (el.tagName === 'INPUT') {
+      return !/^(button|submit|reset|checkbox|radio|image|range|color|file|hidden)$/i.test(el.type);
+    }
+    return false;
+  };
+  const overText = (x, y) => {
+    const caret = document.caretRangeFromPoint ? document.caretRangeFromPoint(x, y) : null;
+    const node = caret && caret.startContainer;
+    if (!node || node.nodeType !== Node.TEXT_NODE || !node.data.trim()) return false;
+    const range = document.createRange();
+    range.selectNodeContents(node);
+    for (const r of range.getClientRects()) {
+      if (x >= r.left && x <= r.right && y >= r.top && y <= r.bottom) return true;
+    }
+    return false;
+  };
+  let cursor = null;
+  addEventListener('mousemove', (e) => {
+    const el = e.target instanceof Element ? e.target : null;
+    let kind = el ? getComputedStyle(el).cursor : 'default';
+    if (kind === 'auto' || !kind) {
+      if (el && el.closest('a[href], area[href]')) kind = 'pointer';
+      else if (editable(el) || overText(e.clientX, e.clientY)) kind = 'text';
+      else kind = 'default';
+    }
+    if (kind !== cursor) { cursor = kind; send('cursor', kind); }
+  }, { capture: true, passive: true });
+})();)JS";
+
+} // namespace rt
