@@ -1,0 +1,84 @@
+// Clicks on the painted tab strip reach the tab they were aimed at, or none.
+#include <gtest/gtest.h>
+
+#include "chrome_windows.h"
+#include "tabs/tab_strip.h"
+
+namespace {
+
+class TabStripClicks : public ::testing::Test {
+protected:
+    void SetUp() override {
+        WNDCLASSEXW wc{sizeof wc};
+        wc.lpfnWndProc = TabStripProc;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.lpszClassName = L"QBChromeTestStrip";
+        RegisterClassExW(&wc); // a second registration fails harmlessly
+        Main.tabStrip = CreateWindowExW(0, L"QBChromeTestStrip", L"", WS_CHILD | WS_VISIBLE, 0, 0,
+                                        800, 40, Main.window, nullptr, wc.hInstance, nullptr);
+        a_ = windows_.AddTab(L"https://a.example/");
+        b_ = windows_.AddTab(L"https://b.example/");
+        c_ = windows_.AddTab(L"https://c.example/");
+        ActiveIndex = 0;
+        Paint();
+    }
+
+    void Paint() {
+        InvalidateRect(Main.tabStrip, nullptr, TRUE);
+        UpdateWindow(Main.tabStrip);
+    }
+
+    void Click(int x, int y) {
+        SendMessageW(Main.tabStrip, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+    }
+
+    int IndexOf(const std::shared_ptr<Tab>& tab) {
+        for (size_t i = 0; i < TabList.size(); ++i) {
+            if (TabList[i] == tab)
+                return static_cast<int>(i);
+        }
+        return -1;
+    }
+
+    ChromeWindows windows_;
+    std::shared_ptr<Tab> a_, b_, c_;
+};
+
+// With 800 px and 3 tabs the chips are 200 wide at x 4, 208 and 412.
+
+TEST_F(TabStripClicks, AClickLeftOfTheCloseZoneSwitchesAndOneInsideItCloses) {
+    Click(208 + 200 - 27, 20);
+    EXPECT_EQ(ActiveIndex, 1);
+    ASSERT_EQ(TabList.size(), 3u);
+
+    Paint();
+    Click(412 + 200 - 26, 20);
+    EXPECT_EQ(TabList.size(), 2u);
+    EXPECT_EQ(IndexOf(c_), -1);
+    EXPECT_FALSE(c_->alive);
+}
+
+TEST_F(TabStripClicks, AClickAfterTheListChangedReachesTheTabItWasAimedAtNotItsSuccessor) {
+    // Tab A goes (as from the Tabs list) and the strip has not repainted yet: B's old chip is
+    // where the click lands, and B is now at index 0.
+    TabList.erase(TabList.begin());
+    ActiveIndex = 1;
+    Click(208 + 20, 20);
+    EXPECT_EQ(TabList[ActiveIndex], b_);
+
+    // A click on the chip of a tab that is gone does nothing at all.
+    Click(4 + 20, 20);
+    EXPECT_EQ(TabList[ActiveIndex], b_);
+    Click(4 + 200 - 10, 20);
+    EXPECT_EQ(TabList.size(), 2u);
+}
+
+TEST_F(TabStripClicks, ClicksInGapsAndAroundTheChipsDoNothing) {
+    for (POINT p : {POINT{206, 20}, POINT{100, 2}, POINT{100, 37}, POINT{700, 20}}) {
+        Click(p.x, p.y);
+        EXPECT_EQ(ActiveIndex, 0) << p.x << "," << p.y;
+        EXPECT_EQ(TabList.size(), 3u) << p.x << "," << p.y;
+    }
+}
+
+} // namespace
