@@ -8,6 +8,8 @@
 struct RecordEntry {
     std::wstring name;
     std::wstring url;
+
+    bool operator==(const RecordEntry&) const = default;
 };
 
 inline constexpr wchar_t HistoryFileName[] = L"history.txt";

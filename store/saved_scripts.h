@@ -7,6 +7,8 @@
 struct SavedScript {
     std::wstring name;
     std::wstring code;
+
+    bool operator==(const SavedScript&) const = default;
 };
 
 inline constexpr wchar_t ScriptsFileName[] = L"scripts.json";

@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+
+#include "store/data_folder.h"
+#include "temp_data_folder.h"
+
+TEST(DataFolder, IsCreatedOnFirstUseAndReadsAsEmptyBeforeAnyWrite) {
+    TempDataFolder folder;
+    ASSERT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(folder.path().c_str()));
+    EXPECT_EQ(folder.path(), DataFolder());
+    DWORD attributes = GetFileAttributesW(folder.path().c_str());
+    ASSERT_NE(INVALID_FILE_ATTRIBUTES, attributes);
+    EXPECT_TRUE(attributes & FILE_ATTRIBUTE_DIRECTORY);
+    EXPECT_EQ(L"", ReadUtf8File(DataFolder() + L"\\history.txt"));
+}
+
+TEST(DataFolder, RealFolderEndsWithProductNameAndHasNoTrailingBackslash) {
+    // Only the name is checked: the test never writes into the real folder.
+    OverrideDataFolder(L"");
+    std::wstring real = DataFolder();
+    EXPECT_TRUE(real.ends_with(L"\\QuellisBrowser")) << real;
+}
+
+TEST(Utf8Text, ConvertsBothWaysAndEmptyStaysEmpty) {
+    EXPECT_EQ("", ToUtf8(L""));
+    EXPECT_EQ("\xC3\xA4 \xE2\x82\xAC \xF0\x9F\x98\x80", ToUtf8(L"\u00e4 \u20ac \U0001F600"));
+    EXPECT_EQ(L"\u00e4 \u20ac \U0001F600", FromUtf8("\xC3\xA4 \xE2\x82\xAC \xF0\x9F\x98\x80"));
+}
+
+TEST(Utf8Text, ByteOrderMarkIsDroppedOnlyWhenAllThreeBytesArePresent) {
+    TempDataFolder folder;
+    DataFolder();
+    struct Case {
+        std::string bytes;
+        std::wstring text;
+    } cases[] = {
+        {"\xEF\xBB\xBF", L""},
+        {"\xEF\xBB\xBF"
+         "abc",
+         L"abc"},
+        // Two bytes are not a mark; the converter replaces the invalid sequence.
+        {"\xEF\xBB", FromUtf8("\xEF\xBB")},
+        {"a\r\nb\r\n", L"a\r\nb\r\n"},
+        {"", L""},
+    };
+    for (const Case& c : cases) {
+        folder.WriteBytes(L"f.txt", c.bytes);
+        EXPECT_EQ(c.text, ReadUtf8File(folder.File(L"f.txt"))) << c.bytes;
+    }
+    EXPECT_FALSE(FromUtf8("\xEF\xBB").empty());
+}
+
+TEST(Utf8Text, WrittenFilesHaveNoMarkAndEmptyTextTruncates) {
+    TempDataFolder folder;
+    DataFolder();
+    std::wstring path = folder.File(L"f.txt");
+    ASSERT_TRUE(WriteUtf8File(path, L"\ufeffx\u00e9"));
+    // A mark inside the text is the caller's; the writer adds none of its own.
+    EXPECT_EQ("\xEF\xBB\xBFx\xC3\xA9", folder.ReadBytes(L"f.txt"));
+    ASSERT_TRUE(WriteUtf8File(path, L"line\r\n"));
+    EXPECT_EQ("line\r\n", folder.ReadBytes(L"f.txt"));
+    ASSERT_TRUE(WriteUtf8File(path, L""));
+    EXPECT_TRUE(folder.Exists(L"f.txt"));
+    EXPECT_EQ("", folder.ReadBytes(L"f.txt"));
+}
+
+TEST(AtomicWrite, FailedReplaceLeavesOldContentAndNoTemporaryFile) {
+    TempDataFolder folder;
+    DataFolder();
+    std::wstring path = folder.File(L"bookmarks.txt");
+    ASSERT_TRUE(WriteUtf8File(path, L"Old\thttps://old.example\n"));
+
+    bool replaceTried = false;
+    auto failingReplace = [&](const std::wstring& from, const std::wstring& to) {
+        replaceTried = true;
+        // The new content is complete beside the target when the replace step runs.
+        EXPECT_EQ(L"New\thttps://new.example\n", ReadUtf8File(from));
+        EXPECT_EQ(path, to);
+        return false;
+    };
+    EXPECT_FALSE(WriteFileAtomically(path, "New\thttps://new.example\n", failingReplace));
+    EXPECT_TRUE(replaceTried);
+    EXPECT_EQ("Old\thttps://old.example\n", folder.ReadBytes(L"bookmarks.txt"));
+
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((folder.path() + L"\\*.tmp").c_str(), &found);
+    EXPECT_EQ(INVALID_HANDLE_VALUE, search) << "temporary file left behind";
+    if (search != INVALID_HANDLE_VALUE) {
+        FindClose(search);
+    }
+}
+
+TEST(AtomicWrite, TargetHeldOpenByAnotherProgramKeepsItsOldContent) {
+    TempDataFolder folder;
+    DataFolder();
+    std::wstring path = folder.File(L"history.txt");
+    ASSERT_TRUE(WriteUtf8File(path, L"old"));
+    // Another program holds the file without allowing it to be replaced.
+    HANDLE holder = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, holder);
+    EXPECT_FALSE(WriteUtf8File(path, L"new"));
+    CloseHandle(holder);
+    EXPECT_EQ("old", folder.ReadBytes(L"history.txt"));
+    EXPECT_FALSE(folder.Exists(L"history.txt.tmp"));
+    // Once the file is free again the next write goes through.
+    EXPECT_TRUE(WriteUtf8File(path, L"new"));
+    EXPECT_EQ("new", folder.ReadBytes(L"history.txt"));
+}
+
+TEST(AtomicWrite, MissingFolderFailsQuietlyAndCreatesNothing) {
+    TempDataFolder folder;
+    DataFolder();
+    EXPECT_FALSE(WriteUtf8File(folder.File(L"no-such-folder\\x.txt"), L"x"));
+    EXPECT_EQ(L"", ReadUtf8File(folder.File(L"no-such-folder\\x.txt")));
+}

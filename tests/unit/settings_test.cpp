@@ -1,0 +1,254 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "store/settings.h"
+#include "temp_data_folder.h"
+
+namespace {
+
+// Each test starts from a zeroed record in an empty data folder.
+class SettingsTest : public ::testing::Test {
+protected:
+    void SetUp() override { Settings = SettingsRecord{}; }
+    void TearDown() override { Settings = SettingsRecord{}; }
+
+    void WriteIni(const std::string& body) {
+        DataFolder();
+        folder.WriteBytes(L"settings.ini", "[General]\r\n" + body);
+    }
+    // The keys of the file in file order.
+    std::vector<std::string> Keys() {
+        std::vector<std::string> keys;
+        std::string text = folder.ReadBytes(L"settings.ini");
+        size_t start = 0;
+        while (start < text.size()) {
+            size_t end = text.find('\n', start);
+            std::string line = text.substr(start, end == std::string::npos ? end : end - start);
+            start = end == std::string::npos ? text.size() : end + 1;
+            size_t equals = line.find('=');
+            if (equals != std::string::npos) {
+                keys.push_back(line.substr(0, equals));
+            }
+        }
+        return keys;
+    }
+    std::wstring Value(const wchar_t* key) {
+        wchar_t buffer[64] = {};
+        GetPrivateProfileStringW(L"General", key, L"<none>", buffer, 64, Settings.iniPath.c_str());
+        return buffer;
+    }
+
+    TempDataFolder folder;
+};
+
+} // namespace
+
+TEST_F(SettingsTest, MissingFileGivesDefaultsAndAFileHoldingOnlyTheSeed) {
+    LoadSettings();
+    EXPECT_EQ(folder.File(L"settings.ini"), Settings.iniPath);
+    EXPECT_EQ(0, Settings.theme);
+    EXPECT_FALSE(Settings.desktop);
+    EXPECT_TRUE(Settings.adblock);
+    EXPECT_TRUE(Settings.fingerprint);
+    EXPECT_EQ(100, Settings.zoom);
+    EXPECT_EQ(0, Settings.accent);
+    EXPECT_EQ(0, Settings.search);
+    EXPECT_EQ(0, Settings.startup);
+    EXPECT_EQ(L"", Settings.lastjs);
+    EXPECT_EQ(L"", Settings.homepage);
+    EXPECT_EQ(L"", Settings.downloadfolder);
+    EXPECT_NE(0, Settings.fp_seed);
+    EXPECT_EQ(std::vector<std::string>{"fp_seed"}, Keys());
+    EXPECT_EQ(std::to_wstring(Settings.fp_seed), Value(L"fp_seed"));
+}
+
+TEST_F(SettingsTest, SeedStaysStableAcrossLoads) {
+    LoadSettings();
+    std::int32_t seed = Settings.fp_seed;
+    Settings = SettingsRecord{};
+    LoadSettings();
+    EXPECT_EQ(seed, Settings.fp_seed);
+}
+
+TEST_F(SettingsTest, SeedIsRegeneratedOnlyWhenZeroOrNotANumber) {
+    struct Case {
+        const char* stored;
+        bool regenerated;
+    } cases[] = {{"0", true}, {"abc", true}, {"-5", false}, {"123456", false}};
+    for (const Case& c : cases) {
+        WriteIni(std::string("fp_seed=") + c.stored + "\r\n");
+        Settings = SettingsRecord{};
+        LoadSettings();
+        if (c.regenerated) {
+            EXPECT_NE(0, Settings.fp_seed) << c.stored;
+            EXPECT_EQ(std::to_wstring(Settings.fp_seed), Value(L"fp_seed")) << c.stored;
+        } else {
+            EXPECT_EQ(std::stoi(c.stored), Settings.fp_seed);
+        }
+    }
+}
+
+TEST_F(SettingsTest, ValuesOutsideTheirRangeFallBack) {
+    struct Case {
+        const char* line;
+        int SettingsRecord::*field;
+        int expected;
+    } cases[] = {
+        {"accent=6", &SettingsRecord::accent, 0},   {"accent=-1", &SettingsRecord::accent, 0},
+        {"accent=5", &SettingsRecord::accent, 5},   {"search=4", &SettingsRecord::search, 0},
+        {"search=3", &SettingsRecord::search, 3},   {"startup=2", &SettingsRecord::startup, 0},
+        {"startup=1", &SettingsRecord::startup, 1}, {"zoom=49", &SettingsRecord::zoom, 100},
+        {"zoom=201", &SettingsRecord::zoom, 100},   {"zoom=50", &SettingsRecord::zoom, 50},
+        {"zoom=200", &SettingsRecord::zoom, 200},   {"zoom=abc", &SettingsRecord::zoom, 100},
+        {"accent=abc", &SettingsRecord::accent, 0},
+    };
+    for (const Case& c : cases) {
+        WriteIni(std::string("fp_seed=7\r\n") + c.line + "\r\n");
+        Settings = SettingsRecord{};
+        LoadSettings();
+        EXPECT_EQ(c.expected, Settings.*c.field) << c.line;
+    }
+}
+
+TEST_F(SettingsTest, FlagsAndThemeFollowTheirTexts) {
+    WriteIni("fp_seed=7\r\ntheme=Dark\r\ndesktop=2\r\nadblock=0\r\nfingerprint=0\r\n");
+    LoadSettings();
+    EXPECT_EQ(0, Settings.theme); // only "dark" exactly is dark
+    EXPECT_TRUE(Settings.desktop);
+    EXPECT_FALSE(Settings.adblock);
+    EXPECT_FALSE(Settings.fingerprint);
+
+    WriteIni("fp_seed=7\r\ntheme=dark\r\n");
+    Settings = SettingsRecord{};
+    LoadSettings();
+    EXPECT_EQ(1, Settings.theme);
+}
+
+TEST_F(SettingsTest, LongTextIsCutTo8191Units) {
+    WriteIni("fp_seed=7\r\nhomepage=https://" + std::string(9000 - 8, 'a') + "\r\n");
+    LoadSettings();
+    EXPECT_EQ(8191u, Settings.homepage.size());
+    EXPECT_TRUE(Settings.homepage.starts_with(L"https://aaa"));
+}
+
+TEST_F(SettingsTest, FirstSaveWritesElevenKeysAfterTheSeedAndLaterSavesKeepTheOrder) {
+    LoadSettings();
+    Settings.theme = 1;
+    Settings.zoom = 125;
+    Settings.homepage = L"https://example.org/";
+    Settings.downloadfolder = L"C:\\Downloads";
+    Settings.lastjs = L"alert(1)";
+    SaveSettings();
+    std::vector<std::string> expected = {"fp_seed", "theme",  "desktop",        "adblock",
+                                         "lastjs",  "accent", "search",         "homepage",
+                                         "startup", "zoom",   "downloadfolder", "fingerprint"};
+    EXPECT_EQ(expected, Keys());
+
+    Settings.accent = 4;
+    Settings.lastjs = L"second()";
+    SaveSettings();
+    EXPECT_EQ(expected, Keys());
+
+    SettingsRecord saved = Settings;
+    Settings = SettingsRecord{};
+    LoadSettings();
+    EXPECT_EQ(saved.fp_seed, Settings.fp_seed);
+    EXPECT_EQ(1, Settings.theme);
+    EXPECT_EQ(4, Settings.accent);
+    EXPECT_EQ(125, Settings.zoom);
+    EXPECT_EQ(L"https://example.org/", Settings.homepage);
+    EXPECT_EQ(L"C:\\Downloads", Settings.downloadfolder);
+    EXPECT_EQ(L"second()", Settings.lastjs);
+    EXPECT_EQ(L"dark", Value(L"theme"));
+    EXPECT_EQ(L"1", Value(L"adblock"));
+}
+
+TEST_F(SettingsTest, LastScriptOfAnyShapeSurvivesSaveAndLoad) {
+    const std::wstring scripts[] = {
+        L"let a = 1;\nlet b = 2;\nconsole.log(a + b);",
+        L"line1\r\nline2\r\n",
+        L"\n\nstarts with blank lines",
+        L"  indented();  ",
+        L"\"quoted\"",
+        L"tab\tinside\\ and \\n literally",
+        L"x = '\u00e4\u20ac\U0001F600';\n// \u4e2d\u6587",
+        L"lastjs_text=1\nfake=2",
+        L"",
+    };
+    LoadSettings();
+    for (const std::wstring& script : scripts) {
+        Settings.lastjs = script;
+        SaveSettings();
+        Settings = SettingsRecord{};
+        LoadSettings();
+        EXPECT_EQ(script, Settings.lastjs);
+        // No line of the script ever becomes a key of its own.
+        for (const std::string& key : Keys()) {
+            EXPECT_TRUE(key != "fake" && key != "let b " && key != "line2") << key;
+        }
+    }
+}
+
+TEST_F(SettingsTest, OneLineScriptIsWrittenAsAPlainValue) {
+    LoadSettings();
+    Settings.lastjs = L"document.title = 'x'";
+    SaveSettings();
+    std::string text = folder.ReadBytes(L"settings.ini");
+    EXPECT_NE(std::string::npos, text.find("lastjs=document.title = 'x'\r\n"));
+    EXPECT_EQ(std::string::npos, text.find("lastjs_text"));
+
+    // Going back from several lines to one removes the extra key again.
+    Settings.lastjs = L"a\nb";
+    SaveSettings();
+    EXPECT_NE(std::string::npos, folder.ReadBytes(L"settings.ini").find("lastjs=a\r\n"));
+    Settings.lastjs = L"c";
+    SaveSettings();
+    text = folder.ReadBytes(L"settings.ini");
+    EXPECT_NE(std::string::npos, text.find("lastjs=c\r\n"));
+    EXPECT_EQ(std::string::npos, text.find("lastjs_text"));
+}
+
+TEST_F(SettingsTest, ScriptEditedByHandWinsOverAStaleFullText) {
+    LoadSettings();
+    Settings.lastjs = L"first\nsecond";
+    SaveSettings();
+    // Someone changes the one-line value without knowing the extra key.
+    WritePrivateProfileStringW(L"General", L"lastjs", L"edited()", Settings.iniPath.c_str());
+    Settings = SettingsRecord{};
+    LoadSettings();
+    EXPECT_EQ(L"edited()", Settings.lastjs);
+}
+
+TEST_F(SettingsTest, AccentColoursFollowThemeAndIndex) {
+    Settings.accent = 2;
+    EXPECT_EQ(RGB(0x00, 0x96, 0x88), AccentColor());
+    Settings.theme = 1;
+    EXPECT_EQ(RGB(0x4D, 0xB6, 0xAC), AccentColor());
+    Settings.accent = 9;
+    EXPECT_EQ(RGB(0x8A, 0xB4, 0xF8), AccentColor());
+    Settings.accent = -3;
+    Settings.theme = 0;
+    EXPECT_EQ(RGB(0x1A, 0x73, 0xE8), AccentColor());
+    EXPECT_STREQ(L"Orange", AccentColors[3].name);
+}
+
+TEST_F(SettingsTest, TintBlendsAccentIntoTheBase) {
+    EXPECT_EQ(RGB(10, 20, 30), BlendColor(RGB(10, 20, 30), RGB(200, 200, 200), 100));
+    EXPECT_EQ(RGB(200, 200, 200), BlendColor(RGB(10, 20, 30), RGB(200, 200, 200), 0));
+    // (255 * 33 + 0 * 67) / 100 = 84 with integer division.
+    EXPECT_EQ(RGB(84, 0, 84), BlendColor(RGB(255, 0, 255), RGB(0, 0, 0), 33));
+
+    Settings.accent = 0;
+    Settings.theme = 0;
+    // Light: #1A73E8 at 16 % over #FFFFFF.
+    EXPECT_EQ(RGB((0x1A * 16 + 255 * 84) / 100, (0x73 * 16 + 255 * 84) / 100,
+                  (0xE8 * 16 + 255 * 84) / 100),
+              AccentTint());
+    Settings.theme = 1;
+    Settings.accent = 7; // out of range: the first row
+    EXPECT_EQ(RGB((0x8A * 26 + 0x20 * 74) / 100, (0xB4 * 26 + 0x21 * 74) / 100,
+                  (0xF8 * 26 + 0x24 * 74) / 100),
+              AccentTint());
+}
