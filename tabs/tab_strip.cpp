@@ -107,23 +107,7 @@ void OnPaint(HWND window) {
     RECT client{};
     GetClientRect(window, &client);
     gdi::BufferedPaint buffer(paint.dc(), client);
-    HDC dc = buffer.dc();
-    const bool dark = Settings.theme == 1;
-    const StripColors colors = ColorsFor(dark);
-
-    PaintBackground(dc, client, colors.gradientBase, AccentTint());
-    LastLayout =
-        tabstrip::ComputeLayout(static_cast<int>(TabList.size()), client.right - client.left);
-    LastTabs.assign(TabList.begin(), TabList.end());
-
-    gdi::Select selectFont(dc, UiFont);
-    gdi::TextStyle transparent(dc, colors.activeTitle);
-    for (size_t i = 0; i < LastLayout.chips.size() && i < TabList.size(); ++i) {
-        if (!TabList[i])
-            continue;
-        PaintChip(dc, LastLayout.chips[i], *TabList[i], static_cast<int>(i) == ActiveIndex, colors);
-    }
-    PaintNewTabButton(dc, LastLayout.newTabButton);
+    PaintTabStrip(buffer.dc(), client);
 }
 
 void OnLeftButtonDown(LPARAM lParam) {
@@ -148,6 +132,23 @@ void OnLeftButtonDown(LPARAM lParam) {
 }
 
 } // namespace
+
+void PaintTabStrip(HDC dc, const RECT& client) {
+    const StripColors colors = ColorsFor(Settings.theme == 1);
+    PaintBackground(dc, client, colors.gradientBase, AccentTint());
+    LastLayout =
+        tabstrip::ComputeLayout(static_cast<int>(TabList.size()), client.right - client.left);
+    LastTabs.assign(TabList.begin(), TabList.end());
+
+    gdi::Select selectFont(dc, UiFont);
+    gdi::TextStyle transparent(dc, colors.activeTitle);
+    for (size_t i = 0; i < LastLayout.chips.size() && i < TabList.size(); ++i) {
+        if (!TabList[i])
+            continue;
+        PaintChip(dc, LastLayout.chips[i], *TabList[i], static_cast<int>(i) == ActiveIndex, colors);
+    }
+    PaintNewTabButton(dc, LastLayout.newTabButton);
+}
 
 LRESULT CALLBACK TabStripProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
