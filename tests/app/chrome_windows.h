@@ -12,6 +12,7 @@
 #include "fakes/fake_engine.h"
 #include "nav/address_bar.h"
 #include "tabs/tabs.h"
+#include "ui/toast.h"
 #include "ui/url_panel.h"
 
 class ChromeWindows {
@@ -98,7 +99,8 @@ private:
         } classes[] = {{L"QBChromeTestHost", DefWindowProcW},
                        {L"QBChromeTestProgress", ProgressProc},
                        {L"QBChromeTestSuggest", SuggestWndProc},
-                       {L"QBChromeTestUrlPanel", UrlPanelProc}};
+                       {L"QBChromeTestUrlPanel", UrlPanelProc},
+                       {L"QBToast", ToastProc}};
         for (const auto& c : classes) {
             WNDCLASSEXW wc{sizeof wc};
             wc.lpfnWndProc = c.proc;
