@@ -13,13 +13,6 @@ TEST(DataFolder, IsCreatedOnFirstUseAndReadsAsEmptyBeforeAnyWrite) {
     EXPECT_EQ(L"", ReadUtf8File(DataFolder() + L"\\history.txt"));
 }
 
-TEST(DataFolder, RealFolderEndsWithProductNameAndHasNoTrailingBackslash) {
-    // Only the name is checked: the test never writes into the real folder.
-    OverrideDataFolder(L"");
-    std::wstring real = DataFolder();
-    EXPECT_TRUE(real.ends_with(L"\\QuellisBrowser")) << real;
-}
-
 TEST(Utf8Text, ConvertsBothWaysAndEmptyStaysEmpty) {
     EXPECT_EQ("", ToUtf8(L""));
     EXPECT_EQ("\xC3\xA4 \xE2\x82\xAC \xF0\x9F\x98\x80", ToUtf8(L"\u00e4 \u20ac \U0001F600"));

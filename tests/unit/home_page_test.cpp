@@ -215,3 +215,14 @@ TEST_F(HomePageTest, SearchBoxFollowsTheEngine) {
     EXPECT_NE(std::wstring::npos, page.find(L"action=\"https://duckduckgo.com/\" method"));
     EXPECT_NE(std::wstring::npos, page.find(L"name=\"q\" placeholder=\"Search DuckDuckGo"));
 }
+
+TEST(Shortcuts, AFileThatExistsButCannotBeReadIsNotReplacedByTheDefaults) {
+    TempDataFolder folder;
+    WriteRecordFile(ShortcutsFileName, {{L"Mine", L"https://mine.example"}});
+    HANDLE holder = CreateFileW(folder.File(L"shortcuts.txt").c_str(), GENERIC_READ, 0, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, holder);
+    EXPECT_TRUE(LoadShortcuts().empty());
+    CloseHandle(holder);
+    EXPECT_EQ("Mine\thttps://mine.example\n", folder.ReadBytes(L"shortcuts.txt"));
+}

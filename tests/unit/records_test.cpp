@@ -144,3 +144,18 @@ TEST(Bookmarks, DeletingOutsideTheListWritesNothingAndTheLastLeavesAnEmptyFile) 
     EXPECT_TRUE(folder.Exists(L"bookmarks.txt"));
     EXPECT_EQ("", folder.ReadBytes(L"bookmarks.txt"));
 }
+
+TEST(Bookmarks, AFileThatCannotBeReplacedKeepsItsRecords) {
+    TempDataFolder folder;
+    WriteRecordFile(BookmarksFileName, {{L"Kept", L"https://kept.example"}});
+    std::string before = folder.ReadBytes(L"bookmarks.txt");
+    // Another program holds the file open without letting it be replaced.
+    HANDLE holder =
+        CreateFileW(folder.File(L"bookmarks.txt").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, holder);
+    SaveEntry(BookmarksFileName, -1, L"New", L"https://new.example");
+    DeleteEntryAt(BookmarksFileName, 0);
+    CloseHandle(holder);
+    EXPECT_EQ(before, folder.ReadBytes(L"bookmarks.txt"));
+}
