@@ -1,6 +1,9 @@
 // The toolbar buttons' commands and the main menu with its commands.
 #include <wrl/client.h>
 
+#include <memory>
+#include <type_traits>
+
 #include "app/main_window.h"
 #include "app/toolbar.h"
 #include "app/toolbar_rules.h"
@@ -56,8 +59,11 @@ void AppendItems(HMENU menu, const std::vector<toolbar::MenuItem>& items) {
             if (!submenu)
                 continue;
             AppendItems(submenu, item.submenu);
-            // The parent menu owns the submenu from here and destroys it with itself.
-            AppendMenuW(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(submenu), item.text.c_str());
+            // Once appended, the parent menu owns the submenu and destroys it with itself.
+            if (!AppendMenuW(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(submenu),
+                             item.text.c_str())) {
+                DestroyMenu(submenu);
+            }
         } else {
             const UINT flags =
                 MF_STRING | (item.greyed ? MF_GRAYED : 0u) | (item.checked ? MF_CHECKED : 0u);
