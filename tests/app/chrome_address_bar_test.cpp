@@ -108,4 +108,33 @@ TEST_F(AddressBar, CopyPutsTheActiveTabsAddressOnTheClipboardAndHidesThePanel) {
     EXPECT_FALSE(IsWindowVisible(Main.urlPanel));
 }
 
+TEST_F(AddressBar, ARealClickOnCopyCopiesBeforeThePanelGoes) {
+    if (OpenClipboard(nullptr)) {
+        EmptyClipboard();
+        CloseClipboard();
+    }
+    windows_.AddTab(L"https://clicked.example/");
+    SetWindowTextW(Main.addressBar, L"https://clicked.example/");
+    SetFocus(Main.addressBar);
+    ASSERT_TRUE(IsWindowVisible(Main.urlPanel));
+
+    // Through the system's input, so activation and focus move as they do for a user's click.
+    RECT button{};
+    GetWindowRect(GetDlgItem(Main.urlPanel, IDC_URL_PANEL_COPY), &button);
+    SetCursorPos((button.left + button.right) / 2, (button.top + button.bottom) / 2);
+    INPUT click[2] = {};
+    click[0].type = click[1].type = INPUT_MOUSE;
+    click[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    click[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    SendInput(2, click, sizeof(INPUT));
+    for (int i = 0; i < 50 && ClipboardText().empty(); ++i) {
+        ChromeWindows::Pump();
+        Sleep(20);
+    }
+    ChromeWindows::Pump();
+    EXPECT_EQ(ClipboardText(), L"https://clicked.example/");
+    EXPECT_FALSE(IsWindowVisible(Main.urlPanel));
+    EXPECT_EQ(GetActiveWindow(), Main.window);
+}
+
 } // namespace
