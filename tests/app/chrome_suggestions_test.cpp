@@ -184,4 +184,29 @@ TEST_F(SuggestionPopup, ChoosingAScriptRunsItInTheActiveTabWithoutNavigating) {
     EXPECT_NE(view->executed[0].script.find(L"document.title='x';"), std::wstring::npos);
 }
 
+TEST_F(SuggestionPopup, ARealClickOnARowWhileTypingOpensIt) {
+    auto tab = windows_.AddTab(L"https://current.example/");
+    SetFocus(Main.addressBar);
+    Type(L"bookmark");
+    ASSERT_EQ(Rows().size(), 1u);
+
+    RECT popup{};
+    GetWindowRect(Main.suggestPopup, &popup);
+    SetCursorPos(popup.left + 40, popup.top + 14);
+    INPUT click[2] = {};
+    click[0].type = click[1].type = INPUT_MOUSE;
+    click[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    click[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    SendInput(2, click, sizeof(INPUT));
+    auto* view = ChromeWindows::ViewOf(tab);
+    for (int i = 0; i < 50 && view->navigations.empty(); ++i) {
+        ChromeWindows::Pump();
+        Sleep(20);
+    }
+    ChromeWindows::Pump();
+    EXPECT_EQ(view->navigations, (std::vector<std::wstring>{L"https://bookmark.example/"}));
+    EXPECT_FALSE(IsWindowVisible(Main.suggestPopup));
+    EXPECT_NE(GetFocus(), Main.addressBar);
+}
+
 } // namespace
