@@ -1,0 +1,147 @@
+#include "bench_common.h"
+
+#include <winsock2.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+
+namespace bench {
+
+double NowMs() {
+    static const LONGLONG frequency = [] {
+        LARGE_INTEGER f;
+        QueryPerformanceFrequency(&f);
+        return f.QuadPart;
+    }();
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    return static_cast<double>(now.QuadPart) * 1000.0 / static_cast<double>(frequency);
+}
+
+bool ColourMatches(COLORREF actual, COLORREF expected) {
+    // JPEG frames shift colours a little.
+    constexpr int kTolerance = 40;
+    return std::abs(GetRValue(actual) - GetRValue(expected)) <= kTolerance &&
+           std::abs(GetGValue(actual) - GetGValue(expected)) <= kTolerance &&
+           std::abs(GetBValue(actual) - GetBValue(expected)) <= kTolerance;
+}
+
+double Median(std::vector<double> values) {
+    if (values.empty())
+        return -1;
+    std::sort(values.begin(), values.end());
+    size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+namespace {
+
+std::string CssRgb(COLORREF c) {
+    return "rgb(" + std::to_string(GetRValue(c)) + "," + std::to_string(GetGValue(c)) + "," +
+           std::to_string(GetBValue(c)) + ")";
+}
+
+std::map<std::string, std::string> Pages() {
+    std::map<std::string, std::string> pages;
+    pages["/first.html"] = "<!doctype html><title>first</title><body style=\"margin:0;height:100vh;"
+                           "background:" +
+                           CssRgb(kFirstPageColour) + "\"><h1>First paint</h1></body>";
+    pages["/animation.html"] =
+        "<!doctype html><title>animation</title><style>"
+        "body{margin:0;height:100vh;background:#fff}"
+        "#box{position:absolute;left:300px;top:200px;width:200px;height:200px;"
+        "background:linear-gradient(90deg,#f80,#08f);animation:spin 1s linear infinite}"
+        "@keyframes spin{from{transform:rotate(0deg)}to{transform:rotate(360deg)}}"
+        "</style><body><div id=box></div></body>";
+    pages["/input.html"] = "<!doctype html><title>input</title><body style=\"margin:0;height:100vh;"
+                           "background:" +
+                           CssRgb(kInputColourA) +
+                           "\"><script>let on=false;addEventListener('mousedown',()=>{on=!on;"
+                           "document.body.style.background=on?'" +
+                           CssRgb(kInputColourB) + "':'" + CssRgb(kInputColourA) +
+                           "';});</script></body>";
+    return pages;
+}
+
+} // namespace
+
+PageServer::PageServer() : pages_(Pages()) {
+    WSADATA data;
+    WSAStartup(MAKEWORD(2, 2), &data);
+    SOCKET listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    if (listener == INVALID_SOCKET)
+        return;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    int length = sizeof(address);
+    if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
+        listen(listener, 16) != 0 ||
+        getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        closesocket(listener);
+        return;
+    }
+    listener_ = listener;
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this] { Serve(); });
+}
+
+PageServer::~PageServer() {
+    if (listener_ != ~uintptr_t(0))
+        closesocket(static_cast<SOCKET>(listener_)); // ends accept()
+    if (thread_.joinable())
+        thread_.join();
+    WSACleanup();
+}
+
+std::string PageServer::Url(const std::string& path) const {
+    return "http://127.0.0.1:" + std::to_string(port_) + path;
+}
+
+void PageServer::Serve() {
+    for (;;) {
+        SOCKET client = accept(static_cast<SOCKET>(listener_), nullptr, nullptr);
+        if (client == INVALID_SOCKET)
+            return;
+        std::string request;
+        char buffer[4096];
+        while (request.find("\r\n\r\n") == std::string::npos && request.size() < 65536) {
+            int got = recv(client, buffer, sizeof(buffer), 0);
+            if (got <= 0)
+                break;
+            request.append(buffer, static_cast<size_t>(got));
+        }
+        std::string path;
+        size_t start = request.find(' ');
+        if (start != std::string::npos) {
+            size_t end = request.find(' ', start + 1);
+            path = request.substr(start + 1, end == std::string::npos ? end : end - start - 1);
+        }
+        auto page = pages_.find(path);
+        std::string body = page != pages_.end() ? page->second : "not found";
+        std::string response =
+            std::string(page != pages_.end() ? "HTTP/1.1 200 OK" : "HTTP/1.1 404 Not Found") +
+            "\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: " +
+            std::to_string(body.size()) +
+            "\r\nCache-Control: no-store\r\nConnection: close\r\n\r\n" + body;
+        send(client, response.data(), static_cast<int>(response.size()), 0);
+        shutdown(client, SD_SEND);
+        closesocket(client);
+    }
+}
+
+TempFolder::TempFolder(const wchar_t* prefix) {
+    wchar_t base[MAX_PATH];
+    GetTempPathW(MAX_PATH, base);
+    path_ = std::wstring(base) + prefix + std::to_wstring(GetCurrentProcessId()) + L"-" +
+            std::to_wstring(GetTickCount());
+    CreateDirectoryW(path_.c_str(), nullptr);
+}
+
+TempFolder::~TempFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
+
+} // namespace bench

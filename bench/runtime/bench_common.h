@@ -1,0 +1,67 @@
+#pragma once
+// What both halves of the runtime benchmark share: the clock, the pages and their server,
+// throwaway profile folders and the figures each half reports.
+
+#include <windows.h>
+
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace bench {
+
+double NowMs();
+
+// The colours the pages show; a frame "shows" a page when its centre has the colour.
+constexpr COLORREF kFirstPageColour = RGB(0, 128, 255);
+constexpr COLORREF kInputColourA = RGB(255, 40, 40);
+constexpr COLORREF kInputColourB = RGB(40, 200, 40);
+bool ColourMatches(COLORREF actual, COLORREF expected);
+
+constexpr int kViewWidth = 800;
+constexpr int kViewHeight = 600;
+constexpr int kAnimationSeconds = 3;
+constexpr int kInputRounds = 10;
+
+// Serves the benchmark's pages on 127.0.0.1 from a thread of its own.
+class PageServer {
+public:
+    PageServer();
+    ~PageServer();
+    bool Ok() const { return port_ != 0; }
+    std::string Url(const std::string& path) const;
+
+private:
+    void Serve();
+    uintptr_t listener_ = ~uintptr_t(0);
+    int port_ = 0;
+    std::map<std::string, std::string> pages_;
+    std::thread thread_;
+};
+
+// A fresh folder under the temporary folder, removed with its contents at the end.
+class TempFolder {
+public:
+    explicit TempFolder(const wchar_t* prefix);
+    ~TempFolder();
+    const std::wstring& Path() const { return path_; }
+
+private:
+    std::wstring path_;
+};
+
+struct Figures {
+    double startMs = -1;         // environment call (or launch) until usable
+    double firstFrameMs = -1;    // Navigate until the page's colour is on a frame
+    double fps = -1;             // frames during a CSS animation
+    std::vector<double> inputMs; // mouse press until a frame shows its effect
+    std::string note;            // why something is missing
+};
+
+double Median(std::vector<double> values);
+
+Figures RunDirect(const PageServer& server);
+Figures RunRuntime(const PageServer& server);
+
+} // namespace bench

@@ -1,0 +1,253 @@
+// The engine runtime as the browser uses it: WebView2Loader.dll loaded from beside the
+// executable, an environment, a controller on a window of ours, Navigate, and the view
+// window's own paints (a frame counts once the view has painted it on the screen).
+#include "bench_common.h"
+
+#include "webview_api.h"
+
+#include <functional>
+
+namespace bench {
+namespace {
+
+// A COM handler object around a lambda.
+template <typename Method> struct InvokeOf;
+template <typename C, typename... A> struct InvokeOf<HRESULT (STDMETHODCALLTYPE C::*)(A...)> {
+    template <typename I> class Object : public I {
+    public:
+        explicit Object(std::function<HRESULT(A...)> fn) : fn_(std::move(fn)) {}
+        virtual ~Object() = default;
+        HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
+            if (riid == __uuidof(IUnknown) || riid == __uuidof(I)) {
+                *out = static_cast<I*>(this);
+                AddRef();
+                return S_OK;
+            }
+            *out = nullptr;
+            return E_NOINTERFACE;
+        }
+        ULONG STDMETHODCALLTYPE AddRef() override { return InterlockedIncrement(&refs_); }
+        ULONG STDMETHODCALLTYPE Release() override {
+            LONG left = InterlockedDecrement(&refs_);
+            if (left == 0)
+                delete this;
+            return left;
+        }
+        HRESULT STDMETHODCALLTYPE Invoke(A... args) override { return fn_(args...); }
+
+    private:
+        std::function<HRESULT(A...)> fn_;
+        LONG refs_ = 1;
+    };
+};
+
+// Owns one reference.
+template <typename I> struct Ref {
+    I* p = nullptr;
+    Ref() = default;
+    Ref(Ref&& other) noexcept : p(other.p) { other.p = nullptr; }
+    Ref(const Ref&) = delete;
+    Ref& operator=(const Ref&) = delete;
+    ~Ref() { Reset(); }
+    void Reset() {
+        if (p)
+            p->Release();
+        p = nullptr;
+    }
+    I* operator->() const { return p; }
+};
+
+template <typename I, typename F> Ref<I> Handler(F fn) {
+    using Object = typename InvokeOf<decltype(&I::Invoke)>::template Object<I>;
+    Ref<I> ref;
+    ref.p = new Object(std::move(fn));
+    return ref;
+}
+
+bool PumpUntil(const std::function<bool()>& done, double timeoutMs) {
+    double deadline = NowMs() + timeoutMs;
+    while (!done()) {
+        double left = deadline - NowMs();
+        if (left <= 0)
+            return false;
+        MsgWaitForMultipleObjectsEx(0, nullptr, static_cast<DWORD>(left < 10 ? left : 10),
+                                    QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+    }
+    return true;
+}
+
+void PumpFor(double ms) {
+    PumpUntil([] { return false; }, ms);
+}
+
+// What the view window painted, watched from a subclass of it.
+struct PaintWatch {
+    WNDPROC original = nullptr;
+    int paints = 0;
+    bool waiting = false;
+    COLORREF wanted = 0;
+    double matchedMs = -1;
+};
+PaintWatch gWatch;
+
+LRESULT CALLBACK WatchedViewProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    LRESULT result = CallWindowProcW(gWatch.original, hwnd, message, wParam, lParam);
+    if (message == WM_PAINT) {
+        ++gWatch.paints;
+        if (gWatch.waiting) {
+            RECT client;
+            GetClientRect(hwnd, &client);
+            HDC dc = GetDC(hwnd);
+            COLORREF centre = GetPixel(dc, client.right / 2, client.bottom / 2);
+            ReleaseDC(hwnd, dc);
+            if (ColourMatches(centre, gWatch.wanted)) {
+                gWatch.matchedMs = NowMs();
+                gWatch.waiting = false;
+            }
+        }
+    }
+    return result;
+}
+
+void Expect(COLORREF colour) {
+    gWatch.wanted = colour;
+    gWatch.matchedMs = -1;
+    gWatch.waiting = true;
+}
+
+bool Painted(double timeoutMs) {
+    return PumpUntil([] { return gWatch.matchedMs >= 0; }, timeoutMs);
+}
+
+std::wstring Wide(const std::string& text) {
+    return std::wstring(text.begin(), text.end());
+}
+
+HWND CreateHostWindow() {
+    WNDCLASSEXW wc{sizeof(wc)};
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"QuellisRuntimeBenchHost";
+    RegisterClassExW(&wc);
+    RECT frame{0, 0, kViewWidth, kViewHeight};
+    AdjustWindowRect(&frame, WS_OVERLAPPEDWINDOW, FALSE);
+    return CreateWindowExW(0, wc.lpszClassName, L"runtime bench",
+                           WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | WS_VISIBLE, 0, 0,
+                           frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr,
+                           wc.hInstance, nullptr);
+}
+
+void MeasurePage(ICoreWebView2* webView, HWND view, const PageServer& server, Figures& figures) {
+    Expect(kFirstPageColour);
+    double navigate = NowMs();
+    webView->Navigate(Wide(server.Url("/first.html")).c_str());
+    if (Painted(15000))
+        figures.firstFrameMs = gWatch.matchedMs - navigate;
+
+    webView->Navigate(Wide(server.Url("/animation.html")).c_str());
+    PumpFor(1000); // let the load settle before counting
+    gWatch.paints = 0;
+    double counting = NowMs();
+    PumpFor(kAnimationSeconds * 1000);
+    figures.fps = gWatch.paints * 1000.0 / (NowMs() - counting);
+
+    Expect(kInputColourA);
+    webView->Navigate(Wide(server.Url("/input.html")).c_str());
+    if (!Painted(15000))
+        return;
+    LPARAM centre = MAKELPARAM(kViewWidth / 2, kViewHeight / 2);
+    for (int round = 0; round < kInputRounds; ++round) {
+        Expect(round % 2 == 0 ? kInputColourB : kInputColourA);
+        double pressed = NowMs();
+        PostMessageW(view, WM_LBUTTONDOWN, MK_LBUTTON, centre);
+        PostMessageW(view, WM_LBUTTONUP, 0, centre);
+        if (!Painted(5000))
+            break;
+        figures.inputMs.push_back(gWatch.matchedMs - pressed);
+        PumpFor(100);
+    }
+}
+
+} // namespace
+
+Figures RunRuntime(const PageServer& server) {
+    Figures figures;
+    wchar_t path[MAX_PATH];
+    DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring library(path, length);
+    library.resize(library.find_last_of(L"\\/") + 1);
+    library += L"WebView2Loader.dll";
+    HMODULE module = LoadLibraryW(library.c_str());
+    auto factory =
+        module
+            ? reinterpret_cast<CreateCoreWebView2EnvironmentWithOptionsFn>(reinterpret_cast<void*>(
+                  GetProcAddress(module, "CreateCoreWebView2EnvironmentWithOptions")))
+            : nullptr;
+    if (!factory) {
+        figures.note = "WebView2Loader.dll not found beside the benchmark";
+        return figures;
+    }
+
+    TempFolder profile(L"qb-bench-runtime-");
+    Ref<ICoreWebView2Environment> environment;
+    HRESULT outcome = E_PENDING;
+    auto environmentDone = Handler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
+        [&](HRESULT result, ICoreWebView2Environment* created) {
+            outcome = result;
+            if (created) {
+                created->AddRef();
+                environment.p = created;
+            }
+            return S_OK;
+        });
+    double start = NowMs();
+    HRESULT started = factory(nullptr, profile.Path().c_str(), nullptr, environmentDone.p);
+    if (FAILED(started) || !PumpUntil([&] { return outcome != E_PENDING; }, 60000) ||
+        !environment.p) {
+        figures.note = "environment failed";
+        return figures;
+    }
+    figures.startMs = NowMs() - start;
+
+    HWND host = CreateHostWindow();
+    Ref<ICoreWebView2Controller> controller;
+    bool controllerDone = false;
+    auto controllerHandler = Handler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(
+        [&](HRESULT, ICoreWebView2Controller* created) {
+            controllerDone = true;
+            if (created) {
+                created->AddRef();
+                controller.p = created;
+            }
+            return S_OK;
+        });
+    environment->CreateCoreWebView2Controller(host, controllerHandler.p);
+    PumpUntil([&] { return controllerDone; }, 30000);
+    HWND view = FindWindowExW(host, nullptr, L"QuellisRuntimeView", nullptr);
+    Ref<ICoreWebView2> webView;
+    if (controller.p)
+        controller->get_CoreWebView2(&webView.p);
+    if (!controller.p || !webView.p || !view) {
+        figures.note = "no controller or view";
+    } else {
+        controller->put_Bounds({0, 0, kViewWidth, kViewHeight});
+        controller->put_IsVisible(TRUE);
+        gWatch.original = reinterpret_cast<WNDPROC>(
+            SetWindowLongPtrW(view, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&WatchedViewProc)));
+        MeasurePage(webView.p, view, server, figures);
+        controller->Close();
+    }
+    webView.Reset();
+    controller.Reset();
+    environment.Reset(); // the last reference ends its Chromium
+    PumpFor(1000);
+    DestroyWindow(host);
+    return figures;
+}
+
+} // namespace bench

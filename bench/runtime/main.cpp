@@ -1,0 +1,69 @@
+// Runs both halves one after the other and prints their figures side by side. It measures
+// and prints; it never judges.
+#include "bench_common.h"
+
+#include <objbase.h>
+
+#include <cstdio>
+
+namespace {
+
+std::string Cell(double value, const char* unit) {
+    if (value < 0)
+        return "n/a";
+    char text[32];
+    std::snprintf(text, sizeof(text), "%.1f %s", value, unit);
+    return text;
+}
+
+void Row(const char* name, const std::string& direct, const std::string& runtime) {
+    std::printf("%-44s %16s %16s\n", name, direct.c_str(), runtime.c_str());
+}
+
+std::string Range(const std::vector<double>& values) {
+    if (values.empty())
+        return "n/a";
+    double low = values[0], high = values[0];
+    for (double v : values) {
+        low = v < low ? v : low;
+        high = v > high ? v : high;
+    }
+    char text[48];
+    std::snprintf(text, sizeof(text), "%.0f-%.0f ms", low, high);
+    return text;
+}
+
+} // namespace
+
+int main() {
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    bench::PageServer server;
+    if (!server.Ok()) {
+        std::printf("could not serve the pages on 127.0.0.1\n");
+        return 1;
+    }
+    std::printf("runtime benchmark: view %dx%d, %d s of animation, %d input rounds\n",
+                bench::kViewWidth, bench::kViewHeight, bench::kAnimationSeconds,
+                bench::kInputRounds);
+    std::fflush(stdout);
+    bench::Figures direct = bench::RunDirect(server);
+    bench::Figures runtime = bench::RunRuntime(server);
+
+    Row("", "direct Chromium", "runtime");
+    Row("environment call -> completed", Cell(direct.startMs, "ms"), Cell(runtime.startMs, "ms"));
+    Row("Navigate -> first painted frame", Cell(direct.firstFrameMs, "ms"),
+        Cell(runtime.firstFrameMs, "ms"));
+    Row("CSS animation", Cell(direct.fps, "fps"), Cell(runtime.fps, "fps"));
+    Row("input -> frame latency, median", Cell(bench::Median(direct.inputMs), "ms"),
+        Cell(bench::Median(runtime.inputMs), "ms"));
+    Row("input -> frame latency, range", Range(direct.inputMs), Range(runtime.inputMs));
+    std::printf("(direct: Chromium launched and driven over DevTools by this program, a frame "
+                "counts when decoded;\n runtime: WebView2Loader.dll through its interfaces, a "
+                "frame counts when the view has painted it)\n");
+    if (!direct.note.empty())
+        std::printf("direct: %s\n", direct.note.c_str());
+    if (!runtime.note.empty())
+        std::printf("runtime: %s\n", runtime.note.c_str());
+    CoUninitialize();
+    return 0;
+}
