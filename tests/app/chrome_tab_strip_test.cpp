@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "chrome_windows.h"
+#include "engine/engine_host.h"
 #include "tabs/tab_strip.h"
 
 namespace {
@@ -79,6 +80,21 @@ TEST_F(TabStripClicks, ClicksInGapsAndAroundTheChipsDoNothing) {
         EXPECT_EQ(ActiveIndex, 0) << p.x << "," << p.y;
         EXPECT_EQ(TabList.size(), 3u) << p.x << "," << p.y;
     }
+}
+
+TEST_F(TabStripClicks, TheNewTabButtonOpensAnActiveNormalTab) {
+    Microsoft::WRL::ComPtr<fake::Environment> environment;
+    environment.Attach(new fake::Environment(L"C:\\unused"));
+    NormalEnvironment = environment;
+    ActiveIndex = 0;
+
+    Click(616, 2); // the button's top-left pixel
+    NormalEnvironment.Reset();
+
+    ASSERT_EQ(TabList.size(), 4u);
+    EXPECT_EQ(ActiveIndex, 3);
+    EXPECT_FALSE(TabList[3]->incognito);
+    EXPECT_EQ(environment->pending.size(), 1u); // its web view is on its way
 }
 
 } // namespace
