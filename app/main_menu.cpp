@@ -132,8 +132,8 @@ void SetTheme(unsigned char theme) {
 }
 
 void ShowAbout() {
-    MessageBoxW(Main.window, L"Quellis Browser v1.10", L"About Quellis Browser",
-                MB_OK | MB_ICONINFORMATION);
+    ShowMessageBox(Main.window, L"Quellis Browser v1.10", L"About Quellis Browser",
+                   MB_OK | MB_ICONINFORMATION);
 }
 
 } // namespace

@@ -132,4 +132,25 @@ TEST_F(MainCommands, ExitPostsCloseAndItemsOfWindowsNotYetBuiltDoNothing) {
     EXPECT_FALSE(ClosePosted());
 }
 
+TEST_F(MainCommands, AboutShowsTheVersionInAnInformationBox) {
+    struct Shown {
+        HWND owner;
+        std::wstring text, title;
+        UINT flags;
+    };
+    std::vector<Shown> shown;
+    const auto previous = ShowMessageBox;
+    ShowMessageBox = [&](HWND owner, const wchar_t* text, const wchar_t* title, UINT flags) {
+        shown.push_back({owner, text, title, flags});
+        return IDOK;
+    };
+    Command(IDM_ABOUT);
+    ShowMessageBox = previous;
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].owner, Main.window);
+    EXPECT_EQ(shown[0].text, L"Quellis Browser v1.10");
+    EXPECT_EQ(shown[0].title, L"About Quellis Browser");
+    EXPECT_EQ(shown[0].flags & MB_ICONMASK, static_cast<UINT>(MB_ICONINFORMATION));
+}
+
 } // namespace
