@@ -332,7 +332,8 @@ HRESULT Controller::get_CoreWebView2(ICoreWebView2** v) {
 HRESULT Controller::Close() {
     closed = true;
     visible = FALSE;
-    view->DropHandlers();
+    if (dropHandlersOnClose)
+        view->DropHandlers();
     return S_OK;
 }
 bool Controller::Accepts(REFIID iid) const {

@@ -200,6 +200,8 @@ public:
     RECT bounds{};
     double zoom = 1.0;
     bool closed = false;
+    // A slow engine may still deliver events after Close: tests can keep the handlers.
+    bool dropHandlersOnClose = true;
     ComPtr<WebView> view;
 
     HRESULT STDMETHODCALLTYPE put_IsVisible(BOOL v) override;
