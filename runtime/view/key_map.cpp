@@ -178,6 +178,12 @@ nlohmann::json CharEventParams(const std::string& text, int modifiers) {
     };
 }
 
+int TypedTextModifiers(int modifiers) {
+    if ((modifiers & kModifierCtrl) && (modifiers & kModifierAlt))
+        return modifiers & ~(kModifierCtrl | kModifierAlt);
+    return modifiers & ~kModifierCtrl;
+}
+
 ClipboardShortcut ClassifyShortcut(unsigned vk, int modifiers) {
     constexpr int kCtrl = kModifierCtrl, kShift = kModifierShift;
     if (modifiers == kCtrl) {

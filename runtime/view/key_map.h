@@ -29,6 +29,10 @@ nlohmann::json KeyEventParams(const char* type, const KeyDescription& key, int m
                               bool autoRepeat, bool systemKey);
 // The params of Input.dispatchKeyEvent for typed text ("char"); text is UTF-8.
 nlohmann::json CharEventParams(const std::string& text, int modifiers);
+// The modifiers typed text carries. Chromium drops text that comes with Ctrl, but AltGr is
+// Ctrl+Alt on Windows and types '@', '{' or '€' on many layouts: typed text never carries
+// Ctrl, nor the Alt of AltGr.
+int TypedTextModifiers(int modifiers);
 
 enum class ClipboardShortcut { None, SelectAll, Copy, Cut, Paste };
 // The clipboard shortcuts: Ctrl+A, Ctrl+C / Ctrl+Insert, Ctrl+X / Shift+Delete,

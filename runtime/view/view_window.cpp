@@ -383,7 +383,8 @@ void OnChar(State& s, WPARAM wParam) {
     std::optional<std::u16string> text = s.typed.Feed(static_cast<char16_t>(wParam));
     if (!text || !IsTypedText(*text))
         return;
-    Send(s, "Input.dispatchKeyEvent", CharEventParams(Utf16ToUtf8(*text), CurrentModifiers()));
+    Send(s, "Input.dispatchKeyEvent",
+         CharEventParams(Utf16ToUtf8(*text), TypedTextModifiers(CurrentModifiers())));
 }
 
 // The result of an input method composition arrives whole; the page gets it as inserted text

@@ -147,6 +147,17 @@ TEST(ViewKeys, KeyEventsCarryTypeNamesModifiersAndSides) {
     EXPECT_EQ(CharEventParams("\r", 0)["key"], "Enter");
 }
 
+TEST(ViewKeys, TypedTextNeverCarriesCtrlSoChromiumKeepsAltGrCharacters) {
+    const int ctrl = kModifierCtrl, shift = kModifierShift, alt = kModifierAlt;
+    EXPECT_EQ(TypedTextModifiers(0), 0);
+    EXPECT_EQ(TypedTextModifiers(shift), shift);
+    EXPECT_EQ(TypedTextModifiers(alt), alt);
+    EXPECT_EQ(TypedTextModifiers(ctrl | alt), 0);             // AltGr
+    EXPECT_EQ(TypedTextModifiers(ctrl | alt | shift), shift); // Shift+AltGr
+    EXPECT_EQ(TypedTextModifiers(ctrl | shift), shift);
+    EXPECT_EQ(TypedTextModifiers(kModifierMeta), kModifierMeta);
+}
+
 TEST(ViewKeys, ClipboardShortcutsNeedExactlyTheirModifiers) {
     struct Case {
         unsigned vk;

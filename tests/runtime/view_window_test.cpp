@@ -362,9 +362,13 @@ TEST_F(ViewWindowTest, KeysAndTypedTextBecomeKeyEvents) {
     SendMessageW(hwnd_, WM_CHAR, 0xDE00, 0);
     SendMessageW(hwnd_, WM_CHAR, 0x08, 0); // Backspace's character: the key did it
     SendMessageW(hwnd_, WM_SYSKEYDOWN, VK_F10, KeyLParam(0x44));
+    {
+        HeldKeys altGr({VK_CONTROL, VK_MENU});
+        SendMessageW(hwnd_, WM_CHAR, L'@', 0);
+    }
 
     std::vector<nlohmann::json> keys = Commands("Input.dispatchKeyEvent");
-    ASSERT_EQ(keys.size(), 7u);
+    ASSERT_EQ(keys.size(), 8u);
     EXPECT_EQ(keys[0]["type"], "rawKeyDown");
     EXPECT_EQ(keys[0]["key"], "Enter");
     EXPECT_EQ(keys[0]["code"], "Enter");
@@ -378,6 +382,8 @@ TEST_F(ViewWindowTest, KeysAndTypedTextBecomeKeyEvents) {
     EXPECT_EQ(keys[5]["text"], "\xf0\x9f\x98\x80");
     EXPECT_EQ(keys[6]["key"], "F10");
     EXPECT_EQ(keys[6]["isSystemKey"], true);
+    EXPECT_EQ(keys[7]["text"], "@");
+    EXPECT_EQ(keys[7]["modifiers"], 0); // Chromium drops text typed with Ctrl
 }
 
 TEST_F(ViewWindowTest, PasteInsertsTheWindowsClipboardAndTheShortcutStaysWithTheView) {
