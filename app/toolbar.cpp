@@ -6,7 +6,6 @@
 
 #include "app/main_window.h"
 #include "app/toolbar_rules.h"
-#include "nav/address_bar.h"
 #include "store/settings.h"
 #include "tabs/tabs.h"
 #include "ui/gdi.h"
@@ -24,18 +23,14 @@ bool DarkTheme() {
     return Settings.theme == 1;
 }
 
-void FillPolygon(HDC dc, const POINT* points, int count) {
-    Polygon(dc, points, count);
-}
-
-void DrawBackGlyph(HDC dc, int cx, int cy, bool mirrored) {
+void DrawArrowGlyph(HDC dc, int cx, int cy, bool mirrored, HBRUSH brush) {
     // The forward arrow is the back arrow mirrored around the centre.
     const int s = mirrored ? -1 : 1;
     const POINT head[] = {{cx - 11 * s, cy}, {cx + 1 * s, cy - 9}, {cx + 1 * s, cy + 9}};
-    FillPolygon(dc, head, 3);
-    RECT shaft =
+    Polygon(dc, head, 3);
+    const RECT shaft =
         mirrored ? RECT{cx - 11, cy - 3, cx - 1, cy + 4} : RECT{cx + 1, cy - 3, cx + 11, cy + 4};
-    FillRect(dc, &shaft, static_cast<HBRUSH>(GetCurrentObject(dc, OBJ_BRUSH)));
+    FillRect(dc, &shaft, brush);
 }
 
 void DrawStopGlyph(HDC dc, int cx, int cy, COLORREF colour) {
@@ -57,7 +52,7 @@ void DrawReloadGlyph(HDC dc, int cx, int cy, COLORREF colour) {
         SetArcDirection(dc, previous);
     }
     const POINT head[] = {{cx + 10, cy - 10}, {cx - 1, cy - 16}, {cx - 1, cy - 4}};
-    FillPolygon(dc, head, 3);
+    Polygon(dc, head, 3);
 }
 
 void DrawMenuGlyph(HDC dc, int cx, int cy) {
@@ -106,10 +101,10 @@ bool DrawToolbarButton(const DRAWITEMSTRUCT* item) {
     const int cy = (r.top + r.bottom) / 2;
     switch (item->CtlID) {
     case IDC_BACK:
-        DrawBackGlyph(dc, cx, cy, false);
+        DrawArrowGlyph(dc, cx, cy, false, glyphBrush.get());
         break;
     case IDC_FORWARD:
-        DrawBackGlyph(dc, cx, cy, true);
+        DrawArrowGlyph(dc, cx, cy, true, glyphBrush.get());
         break;
     case IDC_RELOAD: {
         const auto tab = GetActiveTab();
