@@ -1,0 +1,52 @@
+// Reports what the browser's main window shows, for the end-to-end tests: one "key=value" line
+// per fact. It only reads; the tests drive the browser with keys and clicks.
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+std::string Utf8(const std::wstring& text) {
+    if (text.empty())
+        return {};
+    const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                                         nullptr, 0, nullptr, nullptr);
+    std::string bytes(size, '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), bytes.data(), size,
+                        nullptr, nullptr);
+    return bytes;
+}
+
+std::wstring TextOf(HWND window) {
+    wchar_t buffer[4096] = {};
+    SendMessageTimeoutW(window, WM_GETTEXT, 4096, reinterpret_cast<LPARAM>(buffer),
+                        SMTO_ABORTIFHUNG, 2000, nullptr);
+    return buffer;
+}
+
+} // namespace
+
+int main() {
+    HWND main = FindWindowW(L"QuellisBrowserMain", nullptr);
+    if (!main) {
+        std::printf("found=0\n");
+        return 1;
+    }
+    RECT window, client;
+    GetWindowRect(main, &window);
+    GetClientRect(main, &client);
+    POINT origin{0, 0};
+    ClientToScreen(main, &origin);
+    std::printf("found=1\n");
+    std::printf("caption=%s\n", Utf8(TextOf(main)).c_str());
+    std::printf("address=%s\n", Utf8(TextOf(GetDlgItem(main, 2001))).c_str());
+    std::printf("back_enabled=%d\n", IsWindowEnabled(GetDlgItem(main, 2005)) ? 1 : 0);
+    std::printf("forward_enabled=%d\n", IsWindowEnabled(GetDlgItem(main, 2006)) ? 1 : 0);
+    std::printf("progress_visible=%d\n", IsWindowVisible(GetDlgItem(main, 2004)) ? 1 : 0);
+    std::printf("client_origin=%ld,%ld\n", origin.x, origin.y);
+    std::printf("client_size=%ld,%ld\n", client.right, client.bottom);
+    std::printf("window_rect=%ld,%ld,%ld,%ld\n", window.left, window.top, window.right,
+                window.bottom);
+    return 0;
+}

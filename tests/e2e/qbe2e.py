@@ -1,0 +1,422 @@
+"""Drives QuellisBrowser.exe under Wine on the test display like a person would: keys and
+clicks through xdotool, then checks the data folder, screenshots and the pages themselves.
+
+Each session gets its own data folder: the prefix's "Local AppData" shell folder is pointed at
+a temporary directory for the session and put back afterwards, so no test sees the user's data
+or another test's.
+"""
+import contextlib
+import http.server
+import json
+import os
+import shutil
+import socket
+import struct
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import urllib.request
+
+SKIP = 77  # ctest's SKIP_RETURN_CODE for these tests
+
+SHELL_FOLDERS = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\User Shell Folders"
+DEFAULT_LOCAL_APPDATA = r"%USERPROFILE%\AppData\Local"
+MAIN_TITLE = "Quellis Browser"
+
+
+def skip(reason):
+    print(f"SKIP: {reason}")
+    sys.exit(SKIP)
+
+
+def log(text):
+    print(text, flush=True)
+
+
+def wait_for(predicate, timeout, what, interval=0.2):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        value = predicate()
+        if value:
+            return value
+        time.sleep(interval)
+    raise AssertionError(f"timed out after {timeout} s waiting for {what}")
+
+
+def chromium_available():
+    folder = os.environ.get("WEBVIEW2_BROWSER_EXECUTABLE_FOLDER")
+    if folder:
+        return os.path.isdir(folder)
+    return os.path.exists("/usr/lib/chromium/chromium")
+
+
+def chromium_pids():
+    out = subprocess.run(["pgrep", "-f", "/usr/lib/chromium/chromium"], capture_output=True,
+                         text=True).stdout
+    return {int(p) for p in out.split()}
+
+
+# ---- local web server -------------------------------------------------------------------
+
+class Site:
+    """Serves small pages on 127.0.0.1; every host name of the session maps to it."""
+
+    def __init__(self, pages, redirects):
+        self.pages = pages
+        self.redirects = redirects
+        self.requests = []
+        site = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def do_GET(self):
+                site.requests.append((self.headers.get("Host"), self.path))
+                if self.path in site.redirects:
+                    self.send_response(302)
+                    self.send_header("Location", site.redirects[self.path])
+                    self.send_header("Content-Length", "0")
+                    self.end_headers()
+                    return
+                body = site.pages.get(self.path)
+                if body is None:
+                    self.send_response(404)
+                    body = "<title>Not found</title>missing"
+                else:
+                    self.send_response(200)
+                data = body.encode("utf-8")
+                self.send_header("Content-Type", "text/html; charset=utf-8")
+                self.send_header("Content-Length", str(len(data)))
+                self.end_headers()
+                self.wfile.write(data)
+
+            def log_message(self, *args):
+                pass
+
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.port = self.server.server_address[1]
+        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+
+    def close(self):
+        self.server.shutdown()
+        self.server.server_close()
+
+
+# ---- X display helpers -------------------------------------------------------------------
+
+def xdotool(*args, check=True):
+    result = subprocess.run(["xdotool", *map(str, args)], capture_output=True, text=True)
+    if check and result.returncode != 0:
+        raise AssertionError(f"xdotool {' '.join(map(str, args))}: {result.stderr.strip()}")
+    return result.stdout.strip()
+
+
+def find_windows(name):
+    out = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", name],
+                         capture_output=True, text=True).stdout
+    return [int(w) for w in out.split()]
+
+
+def window_name(window):
+    return xdotool("getwindowname", window, check=False)
+
+
+def window_geometry(window):
+    out = xdotool("getwindowgeometry", "--shell", window)
+    values = dict(line.split("=", 1) for line in out.splitlines() if "=" in line)
+    return int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
+
+
+def screenshot(path, window=None):
+    target = ["-window", str(window)] if window else ["-window", "root"]
+    subprocess.run(["import", "-display", os.environ["DISPLAY"], *target, path], check=True,
+                   capture_output=True)
+    return path
+
+
+def read_pixels(path):
+    """Returns (width, height, rows of (r, g, b)) of an image, through ImageMagick."""
+    out = subprocess.run(["convert", path, "-depth", "8", "rgb:-"], capture_output=True,
+                         check=True).stdout
+    size = subprocess.run(["identify", "-format", "%w %h", path], capture_output=True,
+                          text=True, check=True).stdout.split()
+    width, height = int(size[0]), int(size[1])
+    rows = []
+    for y in range(height):
+        row = out[y * width * 3:(y + 1) * width * 3]
+        rows.append([tuple(row[i:i + 3]) for i in range(0, len(row), 3)])
+    return width, height, rows
+
+
+# ---- DevTools, to look at what the page shows -------------------------------------------
+
+class DevTools:
+    """A minimal DevTools client (one WebSocket to one page) for checking page contents."""
+
+    def __init__(self, ws_url):
+        host_port, path = ws_url[len("ws://"):].split("/", 1)
+        host, port = host_port.split(":")
+        self.sock = socket.create_connection((host, int(port)), timeout=10)
+        key = "cWJlMmUtZGV2dG9vbHM9PQ=="
+        request = (f"GET /{path} HTTP/1.1\r\nHost: {host_port}\r\nUpgrade: websocket\r\n"
+                   f"Connection: Upgrade\r\nSec-WebSocket-Key: {key}\r\n"
+                   "Sec-WebSocket-Version: 13\r\n\r\n")
+        self.sock.sendall(request.encode())
+        response = b""
+        while b"\r\n\r\n" not in response:
+            chunk = self.sock.recv(4096)
+            if not chunk:
+                raise AssertionError("DevTools closed the handshake")
+            response += chunk
+        if b" 101 " not in response.split(b"\r\n", 1)[0]:
+            raise AssertionError(f"DevTools refused: {response[:80]!r}")
+        self.buffer = response.split(b"\r\n\r\n", 1)[1]
+        self.next_id = 1
+
+    def _send(self, text):
+        data = text.encode()
+        header = bytearray([0x81])
+        mask = os.urandom(4)
+        if len(data) < 126:
+            header.append(0x80 | len(data))
+        elif len(data) < 65536:
+            header.append(0x80 | 126)
+            header += struct.pack(">H", len(data))
+        else:
+            header.append(0x80 | 127)
+            header += struct.pack(">Q", len(data))
+        masked = bytes(b ^ mask[i % 4] for i, b in enumerate(data))
+        self.sock.sendall(bytes(header) + mask + masked)
+
+    def _read(self, n):
+        while len(self.buffer) < n:
+            chunk = self.sock.recv(65536)
+            if not chunk:
+                raise AssertionError("DevTools connection closed")
+            self.buffer += chunk
+        data, self.buffer = self.buffer[:n], self.buffer[n:]
+        return data
+
+    def _receive(self):
+        first, second = self._read(2)
+        length = second & 0x7F
+        if length == 126:
+            length = struct.unpack(">H", self._read(2))[0]
+        elif length == 127:
+            length = struct.unpack(">Q", self._read(8))[0]
+        payload = self._read(length)
+        return first & 0x0F, payload
+
+    def call(self, method, **params):
+        call_id = self.next_id
+        self.next_id += 1
+        self._send(json.dumps({"id": call_id, "method": method, "params": params}))
+        while True:
+            opcode, payload = self._receive()
+            if opcode != 1:
+                continue
+            message = json.loads(payload)
+            if message.get("id") == call_id:
+                if "error" in message:
+                    raise AssertionError(f"{method}: {message['error']}")
+                return message["result"]
+
+    def evaluate(self, expression):
+        result = self.call("Runtime.evaluate", expression=expression, returnByValue=True)
+        return result.get("result", {}).get("value")
+
+    def close(self):
+        with contextlib.suppress(OSError):
+            self.sock.close()
+
+
+# ---- the browser session -----------------------------------------------------------------
+
+class Browser:
+    """One run of the browser with its own data folder, display and local site."""
+
+    def __init__(self, exe, probe_exe, pages=None, redirects=None, hosts=("alpha.qb-e2e.test", "beta.qb-e2e.test"),
+                 settings=None):
+        if not os.environ.get("DISPLAY"):
+            skip("no display: run through tools/test, which provides one")
+        if not shutil.which("xdotool") or not shutil.which("import"):
+            skip("xdotool and ImageMagick are needed")
+        if not os.path.exists(exe):
+            skip(f"{exe} is not built")
+        if not chromium_available():
+            skip("no Chromium to run the engine")
+        self.exe = exe
+        self.probe_exe = probe_exe
+        self.root = tempfile.mkdtemp(prefix="qb-e2e-")
+        self.local_appdata = os.path.join(self.root, "Local")
+        os.makedirs(self.local_appdata)
+        self.data = os.path.join(self.local_appdata, "QuellisBrowser")
+        self.site = Site(pages or {}, redirects or {})
+        self.hosts = hosts
+        self.process = None
+        self.window = None
+        self.origin = None
+        if settings:
+            os.makedirs(self.data)
+            lines = ["[General]"] + [f"{k}={v}" for k, v in settings.items()]
+            with open(os.path.join(self.data, "settings.ini"), "w") as f:
+                f.write("\r\n".join(lines) + "\r\n")
+
+    # Wine paths of the session's folders.
+    @staticmethod
+    def wine_path(posix):
+        return "Z:" + posix.replace("/", "\\")
+
+    def _reg(self, *args):
+        subprocess.run(["wine", "reg", *args], capture_output=True, stdin=subprocess.DEVNULL,
+                       timeout=60)
+
+    def start(self):
+        self._reg("add", SHELL_FOLDERS, "/v", "Local AppData", "/t", "REG_EXPAND_SZ", "/d",
+                  self.wine_path(self.local_appdata), "/f")
+        env = dict(os.environ)
+        rules = ",".join(f"MAP {h} 127.0.0.1:{self.site.port}" for h in self.hosts)
+        env["WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS"] = f"\"--host-resolver-rules={rules}\""
+        self.log = open(os.path.join(self.root, "browser.log"), "w")
+        self.started_at = time.monotonic()
+        self.process = subprocess.Popen(["wine", self.exe], env=env, stdin=subprocess.DEVNULL,
+                                        stdout=self.log, stderr=subprocess.STDOUT)
+        self.window = wait_for(lambda: self._main_window(), 60, "the main window")
+        return self
+
+    def _main_window(self):
+        for w in find_windows(MAIN_TITLE):
+            if window_name(w).startswith(MAIN_TITLE):
+                x, y, width, height = window_geometry(w)
+                if width >= 600:
+                    return w
+        return None
+
+    def close_down(self):
+        """Ends the session whatever state it is in and restores the shell folder."""
+        try:
+            if self.process and self.process.poll() is None:
+                self.process.kill()
+                with contextlib.suppress(subprocess.TimeoutExpired):
+                    self.process.wait(10)
+            self._kill_session_chromium()
+        finally:
+            self._reg("add", SHELL_FOLDERS, "/v", "Local AppData", "/t", "REG_EXPAND_SZ", "/d",
+                      DEFAULT_LOCAL_APPDATA, "/f")
+            self.site.close()
+            if os.environ.get("QB_E2E_KEEP"):
+                log(f"kept {self.root}")
+            else:
+                shutil.rmtree(self.root, ignore_errors=True)
+
+    def session_chromium(self):
+        """Chromium processes whose profile lies in this session's data folder."""
+        found = []
+        for pid in chromium_pids():
+            with contextlib.suppress(OSError):
+                cmdline = open(f"/proc/{pid}/cmdline", "rb").read().decode(errors="replace")
+                if self.root in cmdline:
+                    found.append(pid)
+        return found
+
+    def _kill_session_chromium(self):
+        for pid in self.session_chromium():
+            with contextlib.suppress(OSError):
+                os.kill(pid, 9)
+
+    # ---- geometry -------------------------------------------------------------------------
+
+    def probe(self):
+        """What the main window shows, read by the probe program."""
+        out = subprocess.run(["wine", self.probe_exe], capture_output=True, text=True,
+                             stdin=subprocess.DEVNULL, timeout=60).stdout
+        return dict(line.split("=", 1) for line in out.splitlines() if "=" in line)
+
+    def client_origin(self):
+        if not self.origin:
+            x, y = self.probe()["client_origin"].split(",")
+            self.origin = (int(x), int(y))
+        return self.origin
+
+    def client_size(self):
+        width, height = self.probe()["client_size"].split(",")
+        return int(width), int(height)
+
+    def click(self, cx, cy):
+        ox, oy = self.client_origin()
+        xdotool("mousemove", ox + cx, oy + cy)
+        time.sleep(0.1)
+        xdotool("click", 1)
+
+    def activate(self):
+        xdotool("windowactivate", "--sync", self.window, check=False)
+        xdotool("windowfocus", "--sync", self.window, check=False)
+
+    def type_address(self, text):
+        self.click(300, 62)
+        time.sleep(0.2)
+        xdotool("key", "--clearmodifiers", "ctrl+a")
+        xdotool("type", "--delay", "20", text)
+        xdotool("key", "Return")
+
+    def caption(self):
+        return window_name(self.window)
+
+    # ---- data ---------------------------------------------------------------------------
+
+    def history(self):
+        path = os.path.join(self.data, "history.txt")
+        if not os.path.exists(path):
+            return []
+        with open(path, encoding="utf-8") as f:
+            return [tuple(line.split("\t", 1)) for line in f.read().splitlines() if line]
+
+    def devtools_port(self, incognito=False):
+        path = os.path.join(self.data, "WebView2-Incognito" if incognito else "WebView2",
+                            "DevToolsActivePort")
+        with contextlib.suppress(OSError, ValueError, IndexError):
+            return int(open(path).read().split()[0])
+        return None
+
+    def pages(self):
+        port = self.devtools_port()
+        if not port:
+            return []
+        with contextlib.suppress(OSError, ValueError):
+            with urllib.request.urlopen(f"http://127.0.0.1:{port}/json/list", timeout=5) as r:
+                return [t for t in json.load(r) if t.get("type") == "page"]
+        return []
+
+    def evaluate_in_page(self, url_prefix, expression):
+        """Evaluates in the first page whose address starts with url_prefix."""
+        for page in self.pages():
+            if page.get("url", "").startswith(url_prefix):
+                tools = DevTools(page["webSocketDebuggerUrl"])
+                try:
+                    return tools.evaluate(expression)
+                finally:
+                    tools.close()
+        return None
+
+    def wait_exit(self, timeout):
+        with contextlib.suppress(subprocess.TimeoutExpired):
+            return self.process.wait(timeout)
+        return None
+
+
+@contextlib.contextmanager
+def session(**kwargs):
+    if len(sys.argv) < 3:
+        skip("usage: <script> QuellisBrowser.exe qb_e2e_probe.exe")
+    browser = Browser(sys.argv[1], sys.argv[2], **kwargs)
+    try:
+        browser.start()
+        yield browser
+    except AssertionError:
+        with contextlib.suppress(Exception):
+            shot = screenshot(os.path.join(tempfile.gettempdir(),
+                                           f"qb-e2e-failure-{os.getpid()}.png"))
+            log(f"screenshot at failure: {shot}")
+        raise
+    finally:
+        browser.close_down()
