@@ -5,6 +5,7 @@
 #include <objbase.h>
 
 #include "app/main_window.h"
+#include "engine/engine_host.h"
 #include "store/settings.h"
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
@@ -28,6 +29,13 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
         TranslateMessage(&message);
         DispatchMessageW(&message);
     }
+    // The environments go while COM and the thread are still fully up: their release closes
+    // the engine's connections and waits for its reader threads.
+    IncognitoEnvironment.Reset();
+    NormalEnvironment.Reset();
+    // An engine that was still shutting down at the first deletion may have written its
+    // profile again; it has ended now.
+    DeleteIncognitoProfile();
     CoUninitialize();
     return static_cast<int>(message.wParam);
 }

@@ -3,8 +3,6 @@
 #include <commctrl.h>
 
 #include <algorithm>
-#include <filesystem>
-#include <system_error>
 
 #include "app/toolbar.h"
 #include "engine/engine_host.h"
@@ -152,6 +150,37 @@ LRESULT OnClose(HWND window) {
     return 0;
 }
 
+// Deletes a folder with everything in it, best effort. Links (the engine keeps lock and socket
+// links in its profile) are removed, never followed.
+void DeleteFolderTree(const std::wstring& folder) {
+    WIN32_FIND_DATAW entry;
+    HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &entry);
+    if (find != INVALID_HANDLE_VALUE) {
+        do {
+            const std::wstring name = entry.cFileName;
+            if (name == L"." || name == L"..")
+                continue;
+            const std::wstring path = folder + L"\\" + name;
+            const DWORD attributes = entry.dwFileAttributes;
+            if ((attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+                !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+                DeleteFolderTree(path);
+            } else {
+                if (attributes & FILE_ATTRIBUTE_READONLY)
+                    SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+                if (!DeleteFileW(path.c_str()))
+                    RemoveDirectoryW(path.c_str());
+            }
+        } while (FindNextFileW(find, &entry));
+        FindClose(find);
+    }
+    // The engine's lock links may point nowhere; such links are not listed, but can be removed
+    // by name.
+    for (const wchar_t* link : {L"SingletonLock", L"SingletonCookie", L"SingletonSocket"})
+        DeleteFileW((folder + L"\\" + link).c_str());
+    RemoveDirectoryW(folder.c_str());
+}
+
 void OnDestroy() {
     auto closing = std::move(TabList);
     TabList.clear();
@@ -160,9 +189,10 @@ void OnDestroy() {
     ActiveIndex = -1;
     if (MainHooks.stopSpeechWorker)
         MainHooks.stopSpeechWorker();
-    std::error_code ignored;
-    std::filesystem::remove_all(std::filesystem::path(DataFolder() + L"\\WebView2-Incognito"),
-                                ignored);
+    // The incognito engine must be gone before its profile is deleted, or it writes the
+    // folder again while it shuts down.
+    IncognitoEnvironment.Reset();
+    DeleteIncognitoProfile();
     SaveSettings();
     PostQuitMessage(0);
     // Late engine callbacks only find released tabs (weak references, alive cleared); the
@@ -184,6 +214,10 @@ bool RegisterOne(HINSTANCE instance, const wchar_t* name, WNDPROC proc) {
 }
 
 } // namespace
+
+void DeleteIncognitoProfile() {
+    DeleteFolderTree(DataFolder() + L"\\WebView2-Incognito");
+}
 
 HBRUSH WindowBrush() {
     if (!CachedWindowBrush || CachedWindowBrushTheme != ThemeIndex()) {
