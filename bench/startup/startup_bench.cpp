@@ -238,6 +238,7 @@ int main(int argc, char** argv) {
     }
 
     std::vector<double> baseline, frame, page;
+    std::vector<std::wstring> folders;
     for (int i = 0; i < runs; ++i) {
         baseline.push_back(Measure(self, L"--minimal-window", kMinimalClass, false).frameMs);
         const std::wstring data = TempFolder();
@@ -249,11 +250,14 @@ int main(int argc, char** argv) {
         std::printf("run %d: baseline %.1f ms, browser frame %.1f ms, home page %.1f ms\n", i + 1,
                     baseline.back(), run.frameMs, run.pageMs);
         Sleep(1000); // let the previous engine finish before the next start
-        DeleteTree(data);
+        folders.push_back(data);
     }
     std::printf("\nProcess start to first painted frame (screen watched every ~5 ms):\n");
     Print("minimal Win32 window (baseline)", baseline);
     Print("Quellis Browser main window", frame);
     Print("Quellis Browser home page", page);
+    // The engines write their profiles once more while they end: remove the folders after that.
+    Sleep(3000);
+    for (const auto& data : folders) DeleteTree(data);
     return 0;
 }

@@ -28,6 +28,17 @@ std::wstring TextOf(HWND window) {
 } // namespace
 
 int main() {
+    // A message box of the browser, if one is up: its title and text.
+    if (HWND box = FindWindowW(L"#32770", nullptr)) {
+        std::printf("dialog_title=%s\n", Utf8(TextOf(box)).c_str());
+        std::wstring text = TextOf(GetDlgItem(box, 0xFFFF));
+        for (auto& c : text)
+            if (c == L'\n')
+                c = L'|';
+            else if (c == L'\r')
+                c = L' ';
+        std::printf("dialog_text=%s\n", Utf8(text).c_str());
+    }
     HWND main = FindWindowW(L"QuellisBrowserMain", nullptr);
     if (!main) {
         std::printf("found=0\n");
