@@ -58,7 +58,7 @@ def main():
         browser.click(300, 300)
         wait_for(lambda: browser.probe()["caption"] == "Quellis Browser - Beta page", 30,
                  "the linked page")
-        assert browser.probe()["back_enabled"] == "1"
+        wait_for(lambda: browser.probe()["back_enabled"] == "1", 15, "Back enabled")
 
         # Back and Forward.
         browser.click(22, 62)
