@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <filesystem>
 
 namespace bench {
 
@@ -131,17 +130,12 @@ void PageServer::Serve() {
     }
 }
 
-TempFolder::TempFolder(const wchar_t* prefix) {
+std::wstring ProfileFolder(const wchar_t* name) {
     wchar_t base[MAX_PATH];
     GetTempPathW(MAX_PATH, base);
-    path_ = std::wstring(base) + prefix + std::to_wstring(GetCurrentProcessId()) + L"-" +
-            std::to_wstring(GetTickCount());
-    CreateDirectoryW(path_.c_str(), nullptr);
-}
-
-TempFolder::~TempFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
+    std::wstring path = std::wstring(base) + name;
+    CreateDirectoryW(path.c_str(), nullptr);
+    return path;
 }
 
 } // namespace bench

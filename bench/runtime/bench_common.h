@@ -40,16 +40,9 @@ private:
     std::thread thread_;
 };
 
-// A fresh folder under the temporary folder, removed with its contents at the end.
-class TempFolder {
-public:
-    explicit TempFolder(const wchar_t* prefix);
-    ~TempFolder();
-    const std::wstring& Path() const { return path_; }
-
-private:
-    std::wstring path_;
-};
+// The profile folder of one half, under the temporary folder. It is kept between runs:
+// Chromium leaves symbolic links to Unix sockets in it, which Wine cannot reliably delete.
+std::wstring ProfileFolder(const wchar_t* name);
 
 struct Figures {
     double startMs = -1;         // environment call (or launch) until usable

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include <condition_variable>
+#include <cstdio>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -32,12 +33,6 @@ COLORREF CentreOf(const rt::DecodedFrame& frame) {
 
 class DirectClient {
 public:
-    ~DirectClient() {
-        socket_.Close();
-        if (reader_.joinable())
-            reader_.join();
-    }
-
     bool Connect(const rt::DevToolsEndpoint& endpoint, std::string* error) {
         if (!socket_.Connect(L"127.0.0.1", endpoint.port, endpoint.path, 10000, error))
             return false;
@@ -108,30 +103,50 @@ private:
     void Read() {
         std::string text;
         while (socket_.Receive(text)) {
-            json message = json::parse(text, nullptr, false);
-            if (message.is_discarded())
-                continue;
-            if (message.contains("id")) {
-                std::lock_guard<std::mutex> hold(lock_);
-                replies_[message["id"].get<int>()] = std::move(message);
-                changed_.notify_all();
-                continue;
+            try {
+                Handle(text);
+            } catch (const std::exception& e) {
+                std::fprintf(stderr, "reader: %s on %.300s\n", e.what(), text.c_str());
             }
-            if (message.value("method", "") != "Page.screencastFrame")
-                continue;
-            const json& params = message["params"];
-            // Acknowledge at once, as the runtime does, or Chromium stops after a few frames.
-            Post("Page.screencastFrameAck", {{"sessionId", params.value("sessionId", 0)}},
-                 message.value("sessionId", ""));
-            auto pixels = rt::DecodeScreencastFrame(params.value("data", ""));
-            if (!pixels)
-                continue;
-            std::lock_guard<std::mutex> hold(lock_);
-            frames_.push_back({NowMs(), std::move(pixels)});
-            changed_.notify_all();
         }
         std::lock_guard<std::mutex> hold(lock_);
         closed_ = true;
+        changed_.notify_all();
+    }
+
+    void Handle(const std::string& text) {
+        json message = json::parse(text, nullptr, false);
+        if (message.is_discarded() || !message.is_object())
+            return;
+        auto id = message.find("id");
+        if (id != message.end()) {
+            if (!id->is_number_integer())
+                return;
+            int key = id->get<int>();
+            std::lock_guard<std::mutex> hold(lock_);
+            replies_[key] = std::move(message);
+            changed_.notify_all();
+            return;
+        }
+        auto method = message.find("method");
+        auto params = message.find("params");
+        if (method == message.end() || *method != "Page.screencastFrame" ||
+            params == message.end() || !params->is_object())
+            return;
+        auto frameSession = params->find("sessionId");
+        auto data = params->find("data");
+        if (frameSession == params->end() || data == params->end() || !data->is_string())
+            return;
+        auto session = message.find("sessionId");
+        // Acknowledge at once, as the runtime does, or Chromium stops after a few frames.
+        Post("Page.screencastFrameAck", {{"sessionId", *frameSession}},
+             session != message.end() && session->is_string() ? session->get<std::string>()
+                                                              : std::string());
+        auto pixels = rt::DecodeScreencastFrame(data->get<std::string>());
+        if (!pixels)
+            return;
+        std::lock_guard<std::mutex> hold(lock_);
+        frames_.push_back({NowMs(), std::move(pixels)});
         changed_.notify_all();
     }
 
@@ -168,6 +183,11 @@ std::optional<std::string> OpenPage(DirectClient& client) {
     return session;
 }
 
+void Stage(const char* name) {
+    std::printf("  direct: %s\n", name);
+    std::fflush(stdout);
+}
+
 } // namespace
 
 Figures RunDirect(const PageServer& server) {
@@ -177,30 +197,35 @@ Figures RunDirect(const PageServer& server) {
         figures.note = "no Chromium found";
         return figures;
     }
-    TempFolder profile(L"qb-bench-direct-");
-    std::wstring log = profile.Path() + L".log";
+    std::wstring profile = ProfileFolder(L"qb-bench-direct");
+    std::wstring log = profile + L".log";
 
     double start = NowMs();
     rt::LaunchedBrowser launched;
     std::string error;
-    if (!rt::LaunchBrowser(executable, profile.Path(), log, &launched, &error)) {
+    if (!rt::LaunchBrowser(executable, profile, log, &launched, &error)) {
         figures.note = "launch failed: " + error;
         return figures;
     }
     std::optional<rt::DevToolsEndpoint> endpoint;
-    while (!(endpoint = rt::ReadDevToolsActivePort(profile.Path())) && NowMs() - start < 30000)
+    while (!(endpoint = rt::ReadDevToolsActivePort(profile)) && NowMs() - start < 30000)
         Sleep(5);
-    DirectClient client;
+    // Never destroyed nor closed: under Wine, closing a WebSocket handle while another thread
+    // is blocked receiving on it can hang, and that receive may never end; the process exit
+    // ends the reader.
+    DirectClient& client = *new DirectClient;
     if (!endpoint || !client.Connect(*endpoint, &error) ||
         !client.Call("Target.setDiscoverTargets", {{"discover", true}})) {
         figures.note = std::string("no DevTools connection") +
                        (endpoint ? " (" + error + ")" : ": no DevToolsActivePort after 30 s");
-        CloseHandle(launched.lifeline);
+        rt::CloseLifeline(launched);
         return figures;
     }
     figures.startMs = NowMs() - start;
+    Stage("connected");
 
     std::optional<std::string> session = OpenPage(client);
+    Stage("page open");
     if (!session) {
         figures.note = "could not open a page";
     } else {
@@ -210,6 +235,7 @@ Figures RunDirect(const PageServer& server) {
         if (auto frame = client.WaitForColour(kFirstPageColour, 15000))
             figures.firstFrameMs = frame->arrivedMs - navigate;
 
+        Stage("first frame done");
         client.Post("Page.navigate", {{"url", server.Url("/animation.html")}}, *session);
         Sleep(1000); // let the load settle before counting
         client.DropFrames();
@@ -217,6 +243,7 @@ Figures RunDirect(const PageServer& server) {
         Sleep(kAnimationSeconds * 1000);
         figures.fps = client.FramesSinceDrop() * 1000.0 / (NowMs() - counting);
 
+        Stage("animation done");
         client.Post("Page.navigate", {{"url", server.Url("/input.html")}}, *session);
         if (client.WaitForColour(kInputColourA, 15000)) {
             for (int round = 0; round < kInputRounds; ++round) {
@@ -241,9 +268,11 @@ Figures RunDirect(const PageServer& server) {
             }
         }
     }
+    Stage("closing");
     client.Call("Browser.close", json::object(), {}, 5000);
-    CloseHandle(launched.lifeline);
-    Sleep(500); // let Chromium let go of its profile before the folder goes
+    rt::CloseLifeline(launched);
+    Sleep(500); // let this Chromium end before the runtime starts its own
+    Stage("closed");
     return figures;
 }
 

@@ -193,7 +193,7 @@ Figures RunRuntime(const PageServer& server) {
         return figures;
     }
 
-    TempFolder profile(L"qb-bench-runtime-");
+    std::wstring profile = ProfileFolder(L"qb-bench-runtime");
     Ref<ICoreWebView2Environment> environment;
     HRESULT outcome = E_PENDING;
     auto environmentDone = Handler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
@@ -206,7 +206,7 @@ Figures RunRuntime(const PageServer& server) {
             return S_OK;
         });
     double start = NowMs();
-    HRESULT started = factory(nullptr, profile.Path().c_str(), nullptr, environmentDone.p);
+    HRESULT started = factory(nullptr, profile.c_str(), nullptr, environmentDone.p);
     if (FAILED(started) || !PumpUntil([&] { return outcome != E_PENDING; }, 60000) ||
         !environment.p) {
         figures.note = "environment failed";

@@ -5,6 +5,8 @@
 #include <objbase.h>
 
 #include <cstdio>
+#include <exception>
+#include <string>
 
 namespace {
 
@@ -33,6 +35,18 @@ std::string Range(const std::vector<double>& values) {
     return text;
 }
 
+// A protocol answer of an unexpected shape ends that half, not the run.
+bench::Figures Guarded(bench::Figures (*run)(const bench::PageServer&),
+                       const bench::PageServer& server) {
+    try {
+        return run(server);
+    } catch (const std::exception& e) {
+        bench::Figures failed;
+        failed.note = std::string("stopped: ") + e.what();
+        return failed;
+    }
+}
+
 } // namespace
 
 int main() {
@@ -46,8 +60,12 @@ int main() {
                 bench::kViewWidth, bench::kViewHeight, bench::kAnimationSeconds,
                 bench::kInputRounds);
     std::fflush(stdout);
-    bench::Figures direct = bench::RunDirect(server);
-    bench::Figures runtime = bench::RunRuntime(server);
+    std::printf("direct Chromium...\n");
+    std::fflush(stdout);
+    bench::Figures direct = Guarded(bench::RunDirect, server);
+    std::printf("runtime...\n");
+    std::fflush(stdout);
+    bench::Figures runtime = Guarded(bench::RunRuntime, server);
 
     Row("", "direct Chromium", "runtime");
     Row("environment call -> completed", Cell(direct.startMs, "ms"), Cell(runtime.startMs, "ms"));
