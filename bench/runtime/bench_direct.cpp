@@ -200,6 +200,8 @@ Figures RunDirect(const PageServer& server) {
     std::wstring profile = ProfileFolder(L"qb-bench-direct");
     std::wstring log = profile + L".log";
 
+    // The folder is reused: the port file of the previous run names a port nobody serves.
+    DeleteFileW((profile + L"\\DevToolsActivePort").c_str());
     double start = NowMs();
     rt::LaunchedBrowser launched;
     std::string error;
@@ -261,8 +263,10 @@ Figures RunDirect(const PageServer& server) {
                                 *session);
                 }
                 auto frame = client.WaitForColour(expected, 5000);
-                if (!frame)
+                if (!frame) {
+                    figures.note = "no frame showed click " + std::to_string(round + 1);
                     break;
+                }
                 figures.inputMs.push_back(frame->arrivedMs - pressed);
                 Sleep(100);
             }

@@ -158,16 +158,20 @@ void MeasurePage(ICoreWebView2* webView, HWND view, const PageServer& server, Fi
 
     Expect(kInputColourA);
     webView->Navigate(Wide(server.Url("/input.html")).c_str());
-    if (!Painted(15000))
+    if (!Painted(15000)) {
+        figures.note = "the input page never showed";
         return;
+    }
     LPARAM centre = MAKELPARAM(kViewWidth / 2, kViewHeight / 2);
     for (int round = 0; round < kInputRounds; ++round) {
         Expect(round % 2 == 0 ? kInputColourB : kInputColourA);
         double pressed = NowMs();
         PostMessageW(view, WM_LBUTTONDOWN, MK_LBUTTON, centre);
         PostMessageW(view, WM_LBUTTONUP, 0, centre);
-        if (!Painted(5000))
+        if (!Painted(5000)) {
+            figures.note = "no frame showed click " + std::to_string(round + 1);
             break;
+        }
         figures.inputMs.push_back(gWatch.matchedMs - pressed);
         PumpFor(100);
     }
