@@ -33,7 +33,6 @@ constexpr wchar_t kMainClass[] = L"QuellisBrowserMain";
 constexpr wchar_t kTitle[] = L"Quellis Browser";
 constexpr int kMainWidth = 1100;
 constexpr int kMainHeight = 760;
-constexpr UINT kProgressStep = 14;
 
 // Theme colours of the main window: light, dark.
 constexpr COLORREF kBase[2] = {RGB(0xFF, 0xFF, 0xFF), RGB(0x20, 0x21, 0x24)};
@@ -117,9 +116,9 @@ LRESULT OnCommand(WPARAM wParam, LPARAM lParam) {
 
 LRESULT OnTimer(HWND window, UINT_PTR id) {
     if (id == kProgressTimer) {
-        ProgressOffset += kProgressStep;
+        AdvanceProgress();
         if (Main.progressBar)
-            InvalidateRect(Main.progressBar, nullptr, FALSE);
+            InvalidateRect(Main.progressBar, nullptr, TRUE);
     } else if (id == kHideSuggestionsTimer) {
         KillTimer(window, kHideSuggestionsTimer);
         HideSuggestions();
