@@ -51,12 +51,10 @@ struct Browser::Link {
     std::weak_ptr<cdp::Connection> connection;
     std::atomic<bool> cancelled{false};
     HANDLE finished = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    HANDLE lifeline = nullptr; // written by the thread before it reports the start
+    LaunchedBrowser launched; // written by the thread before it reports the start
     ~Link() {
         CloseHandle(finished);
-        if (lifeline) {
-            CloseHandle(lifeline);
-        }
+        CloseLifeline(launched);
     }
 };
 
@@ -130,13 +128,12 @@ void Browser::Start(const std::wstring& executableFolder) {
                 return;
             }
             DeleteFileW((folder + L"\\DevToolsActivePort").c_str());
-            LaunchedBrowser launched;
-            if (!LaunchBrowser(executable, folder, folder + L"\\engine.log", &launched, &error)) {
+            if (!LaunchBrowser(executable, folder, folder + L"\\engine.log", &link->launched,
+                               &error)) {
                 report(false, error);
                 SetEvent(link->finished);
                 return;
             }
-            link->lifeline = launched.lifeline;
             std::optional<DevToolsEndpoint> endpoint;
             for (int waited = 0; waited < kStartTimeoutMs && !link->cancelled;
                  waited += kPollIntervalMs) {
@@ -342,9 +339,8 @@ Browser::~Browser() {
     root_.reset();
     connection_->Close("the browser was released");
     // Closing the lifeline ends a Chromium that did not close by itself.
-    if (link_->lifeline && WaitForSingleObject(link_->finished, 0) == WAIT_OBJECT_0) {
-        CloseHandle(link_->lifeline);
-        link_->lifeline = nullptr;
+    if (WaitForSingleObject(link_->finished, 0) == WAIT_OBJECT_0) {
+        CloseLifeline(link_->launched);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "browser/launcher.h"
 
+#include <winsock2.h>
 #include <shlobj.h>
 
 #include <cstdio>
@@ -81,16 +82,58 @@ std::wstring JoinCommandLine(const std::vector<std::wstring>& arguments) {
     return line;
 }
 
-// Under Wine, Chromium is started by a small shell that also watches our lifeline (its standard
-// input): when this process ends, however it ends, the pipe closes and the shell ends Chromium.
-// The shell also decides --no-sandbox from the real Unix user: Chromium cannot start sandboxed
-// as root, and only the Unix side knows who we are.
-constexpr wchar_t kWatchScript[] = L"log=$1; shift; "
+// Under Wine, Chromium is started by a small bash script that first connects back to us over
+// loopback (the lifeline): when this process ends, however it ends, the socket closes and the
+// script ends Chromium. (Wine hands no pipe to a Unix process as its input, so a socket it is.)
+// The script also decides --no-sandbox from the real Unix user: Chromium cannot start sandboxed
+// as root, and only the Unix side knows who we are. Standard output and error arrive closed:
+// they are opened first, or the script's own descriptors would land on those numbers.
+constexpr wchar_t kWatchScript[] = L"exec 1>/dev/null 2>&1; port=$1; log=$2; shift 2; "
                                    L"if [ \"$(id -u)\" = 0 ]; then set -- \"$@\" --no-sandbox; fi; "
-                                   L"exec 3<&0; "
+                                   L"exec 3<>/dev/tcp/127.0.0.1/$port || exit 1; "
                                    L"\"$@\" </dev/null >/dev/null 2>\"$log\" 3<&- & c=$!; "
-                                   L"(read _ <&3; kill $c 2>/dev/null) & w=$!; "
+                                   L"(read -r _ <&3; kill $c 2>/dev/null) & w=$!; "
                                    L"exec 3<&-; wait $c; kill $w 2>/dev/null";
+
+constexpr int kLifelineWaitMs = 10000;
+
+// A listening loopback socket for the script to call back; 0 port on failure.
+SOCKET ListenOnLoopback(int* port) {
+    static const bool started = [] {
+        WSADATA data;
+        return WSAStartup(MAKEWORD(2, 2), &data) == 0;
+    }();
+    if (!started) {
+        return INVALID_SOCKET;
+    }
+    SOCKET listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    if (listener == INVALID_SOCKET) {
+        return INVALID_SOCKET;
+    }
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    int length = sizeof(address);
+    if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
+        listen(listener, 1) != 0 ||
+        getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        closesocket(listener);
+        return INVALID_SOCKET;
+    }
+    *port = ntohs(address.sin_port);
+    return listener;
+}
+
+SOCKET AcceptWithin(SOCKET listener, int timeoutMs) {
+    fd_set ready;
+    FD_ZERO(&ready);
+    FD_SET(listener, &ready);
+    timeval timeout{timeoutMs / 1000, (timeoutMs % 1000) * 1000};
+    if (select(0, &ready, nullptr, nullptr, &timeout) != 1) {
+        return INVALID_SOCKET;
+    }
+    return accept(listener, nullptr, nullptr);
+}
 
 } // namespace
 
@@ -192,6 +235,9 @@ std::optional<DevToolsEndpoint> ParseDevToolsActivePort(const std::string& text)
         return std::nullopt;
     }
     std::string portText = text.substr(0, newline);
+    if (!portText.empty() && portText.back() == '\r') {
+        portText.pop_back();
+    }
     std::string path = text.substr(newline + 1);
     while (!path.empty() && (path.back() == '\n' || path.back() == '\r' || path.back() == ' ')) {
         path.pop_back();
@@ -334,40 +380,40 @@ bool LaunchBrowser(const std::wstring& executable, const std::wstring& userDataF
     STARTUPINFOW startup{sizeof(startup)};
     PROCESS_INFORMATION process{};
     if (IsElfBinary(executable)) {
-        std::wstring shell = WindowsPathOfNative("/bin/sh");
-        SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
-        HANDLE readEnd = nullptr;
-        HANDLE writeEnd = nullptr;
-        if (shell.empty() || !CreatePipe(&readEnd, &writeEnd, &inherit, 0)) {
-            *error = "cannot prepare the browser's shell";
+        std::wstring bash = WindowsPathOfNative("/bin/bash");
+        int port = 0;
+        SOCKET listener = bash.empty() ? INVALID_SOCKET : ListenOnLoopback(&port);
+        if (listener == INVALID_SOCKET) {
+            *error = "cannot prepare the browser's lifeline";
             return false;
         }
-        SetHandleInformation(writeEnd, HANDLE_FLAG_INHERIT, 0);
-        std::vector<std::wstring> line = {shell,
+        std::vector<std::wstring> line = {bash,
                                           L"-c",
                                           kWatchScript,
-                                          L"sh",
+                                          L"bash",
+                                          std::to_wstring(port),
                                           Widen(NativePath(logFile)),
                                           Widen(NativePath(executable))};
         line.insert(line.end(), arguments.begin(), arguments.end());
         std::wstring commandLine = JoinCommandLine(line);
-        startup.dwFlags = STARTF_USESTDHANDLES;
-        startup.hStdInput = readEnd;
-        startup.hStdOutput = nullptr;
-        startup.hStdError = nullptr;
-        BOOL ok = CreateProcessW(shell.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+        BOOL ok = CreateProcessW(bash.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
                                  CREATE_NO_WINDOW, nullptr, nullptr, &startup, &process);
         DWORD code = GetLastError();
-        CloseHandle(readEnd);
         if (!ok) {
-            CloseHandle(writeEnd);
+            closesocket(listener);
             *error = "cannot start the browser (" + std::to_string(code) + ")";
             return false;
         }
         // Under Wine these handles stand for nothing that can be waited on or ended.
         CloseHandle(process.hThread);
         CloseHandle(process.hProcess);
-        launched->lifeline = writeEnd;
+        SOCKET lifeline = AcceptWithin(listener, kLifelineWaitMs);
+        closesocket(listener);
+        if (lifeline == INVALID_SOCKET) {
+            *error = "the browser's script did not call back";
+            return false;
+        }
+        launched->lifeline = lifeline;
         return true;
     }
     std::vector<std::wstring> line = {executable};
@@ -397,8 +443,23 @@ bool LaunchBrowser(const std::wstring& executable, const std::wstring& userDataF
     ResumeThread(process.hThread);
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
-    launched->lifeline = job;
+    launched->job = job;
     return true;
+}
+
+} // namespace rt
+
+namespace rt {
+
+void CloseLifeline(LaunchedBrowser& launched) {
+    if (launched.lifeline != ~uintptr_t(0)) {
+        closesocket(static_cast<SOCKET>(launched.lifeline));
+        launched.lifeline = ~uintptr_t(0);
+    }
+    if (launched.job) {
+        CloseHandle(launched.job);
+        launched.job = nullptr;
+    }
 }
 
 } // namespace rt

@@ -37,12 +37,14 @@ std::wstring QuoteArgument(const std::wstring& argument);
 // Splits a command-line text into arguments.
 std::vector<std::wstring> SplitArguments(const std::wstring& commandLine);
 
-// A started Chromium. Closing lifeline ends it (under Wine a small shell watches the lifeline
-// and ends Chromium when it closes, also when this process is killed; on Windows a job object
-// that kills its processes when the last handle to it goes away).
+// A started Chromium and what ends it: under Wine a loopback socket watched by the script that
+// started Chromium (closing it, or this process ending, ends Chromium); on Windows a job object
+// that kills its processes when its last handle goes away.
 struct LaunchedBrowser {
-    HANDLE lifeline = nullptr;
+    uintptr_t lifeline = ~uintptr_t(0);
+    HANDLE job = nullptr;
 };
+void CloseLifeline(LaunchedBrowser& launched);
 
 // Starts Chromium for userDataFolder; its stderr goes to logFile. False with a reason on failure.
 bool LaunchBrowser(const std::wstring& executable, const std::wstring& userDataFolder,

@@ -55,7 +55,8 @@ private:
 // Creates an object with its first reference owned by the returned pointer.
 template <typename T, typename... Args> ComPtr<T> MakeCom(Args&&... args) {
     ComPtr<T> object;
-    object.Attach(new T(std::forward<Args>(args)...));
+    // Not Attach: mingw-w64's ComPtr::Attach adds a reference of its own.
+    *object.GetAddressOf() = new T(std::forward<Args>(args)...);
     return object;
 }
 

@@ -59,15 +59,16 @@ HRESULT Environment::CreateCoreWebView2Controller(
             return;
         }
         auto page = std::make_shared<Page>(browser, targetId, sessionId);
-        page->Attach();
-        if (!IsWindow(parentWindow)) {
-            page->Close();
-            done->Invoke(E_ABORT, nullptr);
-            return;
-        }
         TrackPage(page);
-        auto controller = MakeCom<Controller>(parentWindow, page);
-        done->Invoke(S_OK, controller.Get());
+        page->Attach([page, done, parentWindow](bool ready) {
+            if (!ready || page->IsClosed() || !IsWindow(parentWindow)) {
+                page->Close();
+                done->Invoke(ready ? E_ABORT : E_FAIL, nullptr);
+                return;
+            }
+            auto controller = MakeCom<Controller>(parentWindow, page);
+            done->Invoke(S_OK, controller.Get());
+        });
     });
     return S_OK;
 }

@@ -126,9 +126,9 @@ Page::~Page() {
     Close();
 }
 
-void Page::Attach() {
+void Page::Attach(std::function<void(bool ok)> ready) {
     Subscribe();
-    SetUpSession(*session_, true);
+    SetUpSession(*session_, true, std::move(ready));
     std::weak_ptr<Page> self = weak_from_this();
     cdp::BrowserGetWindowForTarget(browser_->Root(), targetId_, [self](const cdp::Reply& reply) {
         auto page = self.lock();
@@ -195,10 +195,25 @@ void Page::Subscribe() {
         });
 }
 
-void Page::SetUpSession(cdp::Session& session, bool isMainPage) {
-    // The target waits paused: nothing here may wait for a reply, or the page never runs.
-    cdp::PageEnable(session);
-    cdp::RuntimeEnable(session);
+void Page::SetUpSession(cdp::Session& session, bool isMainPage,
+                        std::function<void(bool ok)> ready) {
+    // The target waits paused: nothing here may wait for a reply before it is told to run, or
+    // the page never runs. The page is ready once the domains answered, which they do after.
+    struct Progress {
+        int waiting = 3;
+        bool ok = true;
+        std::function<void(bool)> ready;
+    };
+    auto progress = std::make_shared<Progress>();
+    progress->ready = std::move(ready);
+    auto track = [progress](const cdp::Reply& reply) {
+        progress->ok = progress->ok && reply.ok;
+        if (--progress->waiting == 0 && progress->ready) {
+            progress->ready(progress->ok);
+        }
+    };
+    cdp::PageEnable(session, track);
+    cdp::RuntimeEnable(session, track);
     cdp::TargetSetAutoAttach(session, false);
     cdp::RuntimeAddBinding(session, kMessageBinding, "");
     cdp::RuntimeAddBinding(session, kEngineBinding, kEngineWorld);
@@ -231,7 +246,7 @@ void Page::SetUpSession(cdp::Session& session, bool isMainPage) {
                          {{"patterns", nlohmann::json::array({{{"urlPattern", "*"}}})}});
         }
     }
-    cdp::RuntimeRunIfWaitingForDebugger(session);
+    cdp::RuntimeRunIfWaitingForDebugger(session, track);
 }
 
 void Page::Close() {

@@ -38,8 +38,9 @@ public:
     Page(const Page&) = delete;
     Page& operator=(const Page&) = delete;
 
-    // Subscribes to the session, sends the set-up commands and lets the paused target run.
-    void Attach();
+    // Subscribes to the session, sends the set-up commands and lets the paused target run;
+    // ready runs once the page has answered them (false when it could not).
+    void Attach(std::function<void(bool ok)> ready);
     // Closes the target; later calls fail with an error.
     void Close();
     bool IsClosed() const { return closed_; }
@@ -110,7 +111,8 @@ private:
     };
 
     void Subscribe();
-    void SetUpSession(cdp::Session& session, bool isMainPage);
+    void SetUpSession(cdp::Session& session, bool isMainPage,
+                      std::function<void(bool ok)> ready = {});
     void OnFrameStartedNavigating(const nlohmann::json& params);
     void OnFrameNavigated(const nlohmann::json& params);
     void OnNavigatedWithinDocument(const nlohmann::json& params);

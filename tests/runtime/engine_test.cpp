@@ -1,0 +1,373 @@
+// The runtime against this machine's Chromium: pages served on loopback, host names *.test
+// mapped to it, one environment for the suite and a view per test.
+#include "runtime_fixture.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+namespace qbtest {
+namespace {
+
+class Engine : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        server = new HttpServer();
+        SetEnvironmentVariableW(L"WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS",
+                                L"--host-resolver-rules=\"MAP *.test 127.0.0.1\"");
+        folder = new TempFolder();
+        HRESULT result = E_FAIL;
+        environment = CreateEnvironmentOn(folder->Path(), &result).Detach();
+        ASSERT_TRUE(environment) << std::hex << result;
+    }
+    static void TearDownTestSuite() {
+        if (environment) {
+            environment->Release();
+            environment = nullptr;
+        }
+        // Releasing the environment ends its Chromium.
+        EXPECT_TRUE(PumpUntil([] { return CountBrowsersOn(folder->Path()) == 0; }, 15000));
+        delete folder;
+        delete server;
+    }
+    void SetUp() override {
+        ASSERT_TRUE(environment);
+        view = CreateView(environment);
+        ASSERT_TRUE(view);
+        webView = view->webView.Get();
+    }
+    void TearDown() override { view.reset(); }
+
+    static inline HttpServer* server = nullptr;
+    static inline TempFolder* folder = nullptr;
+    static inline ICoreWebView2Environment* environment = nullptr;
+    std::unique_ptr<View> view;
+    ICoreWebView2* webView = nullptr;
+};
+
+// Records the page events in the order they arrive.
+struct EventLog {
+    std::vector<std::string> events;
+    BOOL success = FALSE;
+    COREWEBVIEW2_WEB_ERROR_STATUS status = COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN;
+    std::wstring startUri;
+    int completions = 0;
+
+    void Attach(ICoreWebView2* webView) {
+        webView->add_NavigationStarting(
+            Handler<ICoreWebView2NavigationStartingEventHandler>(
+                [this](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
+                    LPWSTR uri = nullptr;
+                    args->get_Uri(&uri);
+                    startUri = TakeString(uri);
+                    events.push_back("starting");
+                    return S_OK;
+                })
+                .Get(),
+            nullptr);
+        webView->add_SourceChanged(
+            Handler<ICoreWebView2SourceChangedEventHandler>(
+                [this](ICoreWebView2*, ICoreWebView2SourceChangedEventArgs*) {
+                    events.push_back("source");
+                    return S_OK;
+                })
+                .Get(),
+            nullptr);
+        webView->add_HistoryChanged(
+            Handler<ICoreWebView2HistoryChangedEventHandler>([this](ICoreWebView2*, IUnknown*) {
+                events.push_back("history");
+                return S_OK;
+            }).Get(),
+            nullptr);
+        webView->add_NavigationCompleted(
+            Handler<ICoreWebView2NavigationCompletedEventHandler>(
+                [this](ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs* args) {
+                    args->get_IsSuccess(&success);
+                    args->get_WebErrorStatus(&status);
+                    events.push_back("completed");
+                    ++completions;
+                    return S_OK;
+                })
+                .Get(),
+            nullptr);
+    }
+};
+
+std::wstring SourceOf(ICoreWebView2* webView) {
+    LPWSTR source = nullptr;
+    webView->get_Source(&source);
+    return TakeString(source);
+}
+
+TEST_F(Engine, APageLoadRaisesStartingSourceHistoryThenCompleted) {
+    server->Add("/plain", "<!doctype html><title>Plain</title><p>hello</p>");
+    EventLog log;
+    log.Attach(webView);
+    std::wstring url = server->Url("a.test", "/plain");
+    ASSERT_HRESULT_SUCCEEDED(webView->Navigate(url.c_str()));
+    // Nothing is raised inside the call that started the navigation.
+    EXPECT_TRUE(log.events.empty());
+    ASSERT_TRUE(PumpUntil([&] { return log.completions == 1; }));
+    EXPECT_EQ((std::vector<std::string>{"starting", "source", "history", "completed"}), log.events);
+    EXPECT_EQ(url, log.startUri);
+    EXPECT_TRUE(log.success);
+    EXPECT_EQ(COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN, log.status);
+    EXPECT_EQ(url, SourceOf(webView));
+}
+
+TEST_F(Engine, AFailedLoadStartsThenCompletesWithoutSuccess) {
+    EventLog log;
+    log.Attach(webView);
+    // A port that was free a moment ago: nothing listens, the connection is refused.
+    int closedPort = 0;
+    {
+        HttpServer probe;
+        closedPort = probe.Port();
+    }
+    std::wstring url = L"http://down.test:" + std::to_wstring(closedPort) + L"/";
+    ASSERT_HRESULT_SUCCEEDED(webView->Navigate(url.c_str()));
+    ASSERT_TRUE(PumpUntil([&] { return log.completions == 1; }));
+    ASSERT_FALSE(log.events.empty());
+    EXPECT_EQ("starting", log.events.front());
+    EXPECT_EQ("completed", log.events.back());
+    EXPECT_FALSE(log.success);
+    EXPECT_EQ(COREWEBVIEW2_WEB_ERROR_STATUS_CANNOT_CONNECT, log.status);
+    // The address the user asked for stays the source, not the error page's.
+    EXPECT_EQ(url, SourceOf(webView));
+}
+
+TEST_F(Engine, NavigateToStringReportsADataUrlSource) {
+    EventLog log;
+    log.Attach(webView);
+    ASSERT_HRESULT_SUCCEEDED(webView->NavigateToString(L"<title>Inline</title><p>\u00e4</p>"));
+    ASSERT_TRUE(PumpUntil([&] { return log.completions == 1; }));
+    EXPECT_TRUE(log.success);
+    EXPECT_EQ(0u, log.startUri.rfind(L"data:text/html", 0));
+    EXPECT_EQ(log.startUri, SourceOf(webView));
+    EXPECT_EQ("\"\u00e4\"", Evaluate(webView, L"document.querySelector('p').textContent"));
+}
+
+TEST_F(Engine, ExecuteScriptReportsValuesAsJson) {
+    ASSERT_TRUE(NavigateAndWait(webView, server->Url("a.test", "/plain")));
+    const std::pair<const wchar_t*, const char*> cases[] = {
+        {L"6 * 7", "42"},
+        {L"'a' + \"\\\"b\"", "\"a\\\"b\""},
+        {L"undefined", "null"},
+        {L"void 0", "null"},
+        {L"null", "null"},
+        {L"({n: 1, s: 'x', list: [true, null]})", "{\"list\":[true,null],\"n\":1,\"s\":\"x\"}"},
+        {L"(function(){try{\nreturn 1+1\n}catch(e){return 'Error: '+e.message;}})()", "2"},
+        {L"throw new Error('boom')", "null"},
+    };
+    for (const auto& [script, expected] : cases) {
+        std::string json = Evaluate(webView, script);
+        auto parsed = nlohmann::json::parse(json, nullptr, false);
+        ASSERT_FALSE(parsed.is_discarded()) << json;
+        EXPECT_EQ(nlohmann::json::parse(expected), parsed) << Utf8(script);
+    }
+}
+
+TEST_F(Engine, DocumentCreatedScriptsRunFirstInFramesTooUntilRemoved) {
+    server->Add("/child", "<script>window.sawInjected = window.injected === true;</script>");
+    server->Add("/parent", "<script>window.sawInjected = window.injected === true;</script>"
+                           "<iframe src=\"/child\"></iframe>");
+    bool added = false;
+    std::wstring id;
+    ASSERT_HRESULT_SUCCEEDED(webView->AddScriptToExecuteOnDocumentCreated(
+        L"window.injected = true;",
+        Handler<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>(
+            [&](HRESULT hr, LPCWSTR scriptId) {
+                EXPECT_HRESULT_SUCCEEDED(hr);
+                id = scriptId ? scriptId : L"";
+                added = true;
+                return S_OK;
+            })
+            .Get()));
+    EXPECT_FALSE(added);
+    ASSERT_TRUE(PumpUntil([&] { return added; }));
+    ASSERT_FALSE(id.empty());
+
+    auto check = [&](const char* expected) {
+        std::string json;
+        PumpUntil(
+            [&] {
+                json = Evaluate(webView, L"[window.sawInjected, document.querySelector('iframe')"
+                                         L".contentWindow.sawInjected]");
+                return json == expected;
+            },
+            10000);
+        return json;
+    };
+    ASSERT_TRUE(NavigateAndWait(webView, server->Url("a.test", "/parent")));
+    EXPECT_EQ("[true,true]", check("[true,true]"));
+
+    ASSERT_HRESULT_SUCCEEDED(webView->RemoveScriptToExecuteOnDocumentCreated(id.c_str()));
+    ASSERT_TRUE(NavigateAndWait(webView, server->Url("a.test", "/parent")));
+    EXPECT_EQ("[false,false]", check("[false,false]"));
+}
+
+TEST_F(Engine, PostMessageFromThePageArrivesAsJson) {
+    std::vector<std::wstring> messages;
+    webView->add_WebMessageReceived(
+        Handler<ICoreWebView2WebMessageReceivedEventHandler>(
+            [&](ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* args) {
+                LPWSTR json = nullptr;
+                args->get_WebMessageAsJson(&json);
+                messages.push_back(TakeString(json));
+                return S_OK;
+            })
+            .Get(),
+        nullptr);
+    server->Add("/post", "<script>chrome.webview.postMessage({type: 'qb-test', n: 1});"
+                         "chrome.webview.postMessage('text \u00e4');</script>");
+    ASSERT_TRUE(NavigateAndWait(webView, server->Url("a.test", "/post")));
+    ASSERT_TRUE(PumpUntil([&] { return messages.size() == 2; }));
+    EXPECT_EQ(L"{\"n\":1,\"type\":\"qb-test\"}", messages[0]);
+    EXPECT_EQ(L"\"text \u00e4\"", messages[1]);
+}
+
+TEST_F(Engine, TitleChangesArriveAsEvents) {
+    std::vector<std::wstring> titles;
+    webView->add_DocumentTitleChanged(
+        Handler<ICoreWebView2DocumentTitleChangedEventHandler>([&](ICoreWebView2* sender,
+                                                                   IUnknown*) {
+            LPWSTR title = nullptr;
+            sender->get_DocumentTitle(&title);
+            titles.push_back(TakeString(title));
+            return S_OK;
+        }).Get(),
+        nullptr);
+    server->Add("/titled", "<title>First</title><p>x</p>");
+    ASSERT_TRUE(NavigateAndWait(webView, server->Url("a.test", "/titled")));
+    ASSERT_TRUE(PumpUntil([&] { return !titles.empty() && titles.back() == L"First"; }));
+    Evaluate(webView, L"document.title = 'Second \u00e4'");
+    ASSERT_TRUE(PumpUntil([&] { return titles.back() == L"Second \u00e4"; }));
+    LPWSTR title = nullptr;
+    webView->get_DocumentTitle(&title);
+    EXPECT_EQ(L"Second \u00e4", TakeString(title));
+}
+
+TEST_F(Engine, BackAndForwardFlagsFollowTheHistory) {
+    auto flags = [&] {
+        BOOL back = FALSE, forward = FALSE;
+        webView->get_CanGoBack(&back);
+        webView->get_CanGoForward(&forward);
+        return std::string(back ? "B" : "-") + (forward ? "F" : "-");
+    };
+    server->Add("/one", "<title>one</title>");
+    server->Add("/two", "<title>two</title>");
+    std::wstring one = server->Url("a.test", "/one");
+    std::wstring two = server->Url("a.test", "/two");
+    ASSERT_TRUE(NavigateAndWait(webView, one));
+    ASSERT_TRUE(NavigateAndWait(webView, two));
+    EXPECT_EQ("B-", flags());
+
+    int histories = 0;
+    webView->add_HistoryChanged(
+        Handler<ICoreWebView2HistoryChangedEventHandler>([&](ICoreWebView2*, IUnknown*) {
+            ++histories;
+            return S_OK;
+        }).Get(),
+        nullptr);
+    ASSERT_HRESULT_SUCCEEDED(webView->GoBack());
+    ASSERT_TRUE(PumpUntil([&] { return histories > 0 && SourceOf(webView) == one; }));
+    EXPECT_EQ("BF", flags());
+    ASSERT_HRESULT_SUCCEEDED(webView->GoForward());
+    ASSERT_TRUE(PumpUntil([&] { return SourceOf(webView) == two && flags() == "B-"; }));
+}
+
+TEST_F(Engine, ClicksAndTypingReachThePage) {
+    server->Add("/input",
+                "<body style='margin:0'>"
+                "<div id=box style='position:absolute;left:20px;top:20px;width:120px;height:60px;"
+                "background:#ccc' onclick='window.clicked = event.clientX + \",\" + event.clientY'>"
+                "</div><input id=field style='position:absolute;left:20px;top:120px;width:200px'>"
+                "</body>");
+    ASSERT_TRUE(NavigateAndWait(webView, server->Url("a.test", "/input")));
+    HWND target = view->ViewWindow();
+    ASSERT_TRUE(target);
+    auto click = [&](int x, int y) {
+        PostMessageW(target, WM_MOUSEMOVE, 0, MAKELPARAM(x, y));
+        PostMessageW(target, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+        PostMessageW(target, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+    };
+    click(50, 40);
+    std::string clicked;
+    EXPECT_TRUE(PumpUntil([&] {
+        clicked = Evaluate(webView, L"window.clicked");
+        return clicked == "\"50,40\"";
+    }));
+    EXPECT_EQ("\"50,40\"", clicked);
+
+    click(60, 130);
+    ASSERT_TRUE(PumpUntil([&] {
+        return Evaluate(webView, L"document.activeElement && document.activeElement.id") ==
+               "\"field\"";
+    }));
+    for (wchar_t c : std::wstring(L"Hi \u00e4")) {
+        PostMessageW(target, WM_CHAR, c, 1);
+    }
+    std::string value;
+    EXPECT_TRUE(PumpUntil([&] {
+        value = Evaluate(webView, L"document.getElementById('field').value");
+        return value == "\"Hi \u00e4\"";
+    }));
+    EXPECT_EQ("\"Hi \u00e4\"", value);
+}
+
+TEST_F(Engine, TheViewPaintsThePage) {
+    server->Add("/green", "<body style='margin:0;background:rgb(0,160,0)'></body>");
+    ASSERT_TRUE(NavigateAndWait(webView, server->Url("a.test", "/green")));
+    HWND target = view->ViewWindow();
+    ASSERT_TRUE(target);
+    COLORREF pixel = 0;
+    auto isGreen = [&] {
+        HDC dc = GetDC(target);
+        pixel = GetPixel(dc, 200, 150);
+        ReleaseDC(target, dc);
+        return pixel != CLR_INVALID && GetRValue(pixel) < 40 && GetGValue(pixel) > 130 &&
+               GetGValue(pixel) < 190 && GetBValue(pixel) < 40;
+    };
+    EXPECT_TRUE(PumpUntil([&] {
+        RedrawWindow(target, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+        return isGreen();
+    })) << std::hex
+        << pixel;
+}
+
+TEST_F(Engine, SettingsKeepTheUserAgentFreeOfHeadless) {
+    ComPtr<ICoreWebView2Settings> settings;
+    ASSERT_HRESULT_SUCCEEDED(webView->get_Settings(&settings));
+    ComPtr<ICoreWebView2Settings2> settings2;
+    ASSERT_HRESULT_SUCCEEDED(settings.As(&settings2));
+    LPWSTR agent = nullptr;
+    ASSERT_HRESULT_SUCCEEDED(settings2->get_UserAgent(&agent));
+    std::wstring userAgent = TakeString(agent);
+    EXPECT_NE(std::wstring::npos, userAgent.find(L"Chrome/"));
+    EXPECT_EQ(std::wstring::npos, userAgent.find(L"Headless"));
+    server->Add("/ua", "<p>ua</p>");
+    ASSERT_TRUE(NavigateAndWait(webView, server->Url("a.test", "/ua")));
+    EXPECT_EQ(Utf8(L"\"" + userAgent + L"\""), Evaluate(webView, L"navigator.userAgent"));
+
+    ASSERT_HRESULT_SUCCEEDED(settings2->put_UserAgent(L"QuellisTest/1.0"));
+    ASSERT_TRUE(NavigateAndWait(webView, server->Url("a.test", "/ua")));
+    EXPECT_EQ("\"QuellisTest/1.0\"", Evaluate(webView, L"navigator.userAgent"));
+
+    // Scripts off: the page's own scripts stop running.
+    server->Add("/scripted", "<script>document.title = 'ran'</script>");
+    ASSERT_HRESULT_SUCCEEDED(settings->put_IsScriptEnabled(FALSE));
+    ASSERT_TRUE(NavigateAndWait(webView, server->Url("a.test", "/scripted")));
+    ASSERT_HRESULT_SUCCEEDED(settings->put_IsScriptEnabled(TRUE));
+    EXPECT_EQ("\"\"", Evaluate(webView, L"document.title"));
+}
+
+TEST_F(Engine, AClosedControllerFailsCallsQuietly) {
+    ASSERT_HRESULT_SUCCEEDED(view->controller->Close());
+    EXPECT_HRESULT_FAILED(webView->Navigate(L"http://a.test/"));
+    EXPECT_HRESULT_FAILED(view->controller->put_IsVisible(TRUE));
+    LPWSTR source = nullptr;
+    EXPECT_HRESULT_SUCCEEDED(webView->get_Source(&source));
+    CoTaskMemFree(source);
+}
+
+} // namespace
+} // namespace qbtest

@@ -1,0 +1,110 @@
+// Pure rules of the runtime: the DevToolsActivePort file, command lines, error statuses,
+// script results as JSON and the data URL of NavigateToString.
+#include "browser/launcher.h"
+#include "page/page.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(DevToolsActivePort, ParsesOnlyACompleteFile) {
+    struct Case {
+        const char* text;
+        int port;
+        const wchar_t* path;
+    };
+    const Case cases[] = {
+        {"9222\n/devtools/browser/abc-1", 9222, L"/devtools/browser/abc-1"},
+        {"41999\r\n/devtools/browser/x\n", 41999, L"/devtools/browser/x"},
+        {"", 0, nullptr},
+        {"9222", 0, nullptr}, // Chromium has not written the path yet
+        {"9222\n", 0, nullptr},
+        {"port\n/devtools/browser/x", 0, nullptr},
+        {"70000\n/devtools/browser/x", 0, nullptr},
+        {"9222\n/json/version", 0, nullptr},
+    };
+    for (const auto& c : cases) {
+        auto endpoint = rt::ParseDevToolsActivePort(c.text);
+        if (!c.path) {
+            EXPECT_FALSE(endpoint.has_value()) << c.text;
+            continue;
+        }
+        ASSERT_TRUE(endpoint.has_value()) << c.text;
+        EXPECT_EQ(c.port, endpoint->port);
+        EXPECT_EQ(c.path, endpoint->path);
+    }
+}
+
+TEST(CommandLine, QuotedArgumentsSplitBackUnchanged) {
+    const std::vector<std::wstring> arguments = {L"plain",
+                                                 L"with space",
+                                                 L"",
+                                                 L"quote\"inside",
+                                                 L"trailing\\",
+                                                 L"C:\\Program Files\\x\\",
+                                                 L"--host-resolver-rules=MAP *.test 127.0.0.1",
+                                                 L"a\\\\\"b",
+                                                 L"$(id -u) \"$@\""};
+    std::wstring line;
+    for (const auto& argument : arguments) {
+        line += rt::QuoteArgument(argument) + L" ";
+    }
+    EXPECT_EQ(arguments, rt::SplitArguments(line));
+}
+
+TEST(CommandLine, ChromiumArgumentsNameTheFolderAndAppendExtraOnes) {
+    auto arguments = rt::BrowserArguments("/tmp/profile one", L"--a=1 \"--b=x y\"");
+    auto has = [&](const std::wstring& text) {
+        return std::find(arguments.begin(), arguments.end(), text) != arguments.end();
+    };
+    EXPECT_TRUE(has(L"--headless"));
+    EXPECT_TRUE(has(L"--remote-debugging-port=0"));
+    EXPECT_TRUE(has(L"--user-data-dir=/tmp/profile one"));
+    EXPECT_TRUE(has(L"--a=1"));
+    EXPECT_TRUE(has(L"--b=x y"));
+    // The sandbox is given up only where Chromium cannot run sandboxed, decided at start.
+    EXPECT_FALSE(has(L"--no-sandbox"));
+    EXPECT_EQ(L"about:blank", arguments.back());
+}
+
+TEST(NavigationErrors, NetworkErrorsMapToWebErrorStatuses) {
+    const std::pair<const char*, COREWEBVIEW2_WEB_ERROR_STATUS> cases[] = {
+        {"", COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN},
+        {"net::ERR_CONNECTION_REFUSED", COREWEBVIEW2_WEB_ERROR_STATUS_CANNOT_CONNECT},
+        {"net::ERR_NAME_NOT_RESOLVED", COREWEBVIEW2_WEB_ERROR_STATUS_HOST_NAME_NOT_RESOLVED},
+        {"net::ERR_ABORTED", COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED},
+        {"net::ERR_TIMED_OUT", COREWEBVIEW2_WEB_ERROR_STATUS_TIMEOUT},
+        {"net::ERR_CERT_DATE_INVALID", COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_EXPIRED},
+        {"net::ERR_CERT_AUTHORITY_INVALID", COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_IS_INVALID},
+        {"net::ERR_SOMETHING_NEW", COREWEBVIEW2_WEB_ERROR_STATUS_UNEXPECTED_ERROR},
+    };
+    for (const auto& [text, status] : cases) {
+        EXPECT_EQ(status, rt::WebErrorStatusOf(text)) << text;
+    }
+}
+
+TEST(ScriptResults, EvaluationRepliesBecomeJson) {
+    using nlohmann::json;
+    const std::pair<json, const char*> cases[] = {
+        {{{"result", {{"type", "number"}, {"value", 42}}}}, "42"},
+        {{{"result", {{"type", "string"}, {"value", "a\"b"}}}}, "\"a\\\"b\""},
+        {{{"result", {{"type", "undefined"}}}}, "null"},
+        {{{"result", {{"type", "object"}, {"subtype", "null"}, {"value", nullptr}}}}, "null"},
+        {{{"result", {{"type", "object"}, {"value", {{"a", 1}}}}}}, "{\"a\":1}"},
+        {{{"result", {{"type", "number"}, {"unserializableValue", "NaN"}}}}, "null"},
+        {{{"result", {{"type", "number"}, {"unserializableValue", "-0"}}}}, "0"},
+        {{{"result", {{"type", "object"}}}, {"exceptionDetails", {{"text", "x"}}}}, "null"},
+        {json::object(), "null"},
+    };
+    for (const auto& [reply, expected] : cases) {
+        EXPECT_EQ(expected, rt::EvaluationResultJson(reply)) << reply.dump();
+    }
+}
+
+TEST(NavigateToString, HtmlBecomesABase64DataUrl) {
+    EXPECT_EQ("data:text/html;charset=utf-8;base64,PGI+w6Q8L2I+",
+              rt::HtmlDataUrl("<b>\xc3\xa4</b>"));
+    EXPECT_EQ("data:text/html;charset=utf-8;base64,", rt::HtmlDataUrl(""));
+}
+
+} // namespace

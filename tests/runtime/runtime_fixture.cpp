@@ -1,0 +1,331 @@
+#include "runtime_fixture.h"
+
+#include "browser/launcher.h"
+
+#include <winsock2.h>
+#include <ws2tcpip.h>
+
+#include <filesystem>
+
+namespace qbtest {
+
+bool PumpUntil(const std::function<bool()>& done, int timeoutMs) {
+    DWORD start = GetTickCount();
+    while (!done()) {
+        if (static_cast<int>(GetTickCount() - start) > timeoutMs) {
+            return done();
+        }
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+    }
+    return true;
+}
+
+void PumpFor(int milliseconds) {
+    PumpUntil([] { return false; }, milliseconds);
+}
+
+TempFolder::TempFolder() {
+    wchar_t base[MAX_PATH];
+    GetTempPathW(MAX_PATH, base);
+    static int counter = 0;
+    path_ = std::wstring(base) + L"qb-runtime-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+            std::to_wstring(++counter) + L"-" + std::to_wstring(GetTickCount());
+    CreateDirectoryW(path_.c_str(), nullptr);
+}
+
+TempFolder::~TempFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
+
+HttpServer::HttpServer() {
+    WSADATA data;
+    WSAStartup(MAKEWORD(2, 2), &data);
+    SOCKET listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = 0;
+    bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+    listen(listener, 64);
+    int length = sizeof(address);
+    getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+    listener_ = listener;
+    thread_ = std::thread([this] { Serve(); });
+}
+
+HttpServer::~HttpServer() {
+    stopping_ = true;
+    thread_.join();
+    closesocket(static_cast<SOCKET>(listener_));
+}
+
+void HttpServer::Add(const std::string& path, const std::string& html) {
+    std::lock_guard lock(lock_);
+    pages_[path] = html;
+}
+
+std::wstring HttpServer::Url(const std::string& host, const std::string& path) const {
+    return rt::Widen("http://" + host + ":" + std::to_string(port_) + path);
+}
+
+void HttpServer::Serve() {
+    while (!stopping_) {
+        // Wine does not end a blocked accept when the socket closes: wait in short steps.
+        fd_set ready;
+        FD_ZERO(&ready);
+        FD_SET(static_cast<SOCKET>(listener_), &ready);
+        timeval step{0, 100000};
+        if (select(0, &ready, nullptr, nullptr, &step) != 1) {
+            continue;
+        }
+        SOCKET client = accept(static_cast<SOCKET>(listener_), nullptr, nullptr);
+        if (client == INVALID_SOCKET) {
+            return;
+        }
+        std::string request;
+        char buffer[4096];
+        while (request.find("\r\n\r\n") == std::string::npos) {
+            int read = recv(client, buffer, sizeof(buffer), 0);
+            if (read <= 0) {
+                break;
+            }
+            request.append(buffer, read);
+        }
+        std::string path;
+        size_t space = request.find(' ');
+        if (space != std::string::npos) {
+            size_t end = request.find(' ', space + 1);
+            path = request.substr(space + 1, end - space - 1);
+            size_t query = path.find('?');
+            if (query != std::string::npos) {
+                path.resize(query);
+            }
+        }
+        std::string body;
+        bool found = false;
+        {
+            std::lock_guard lock(lock_);
+            auto page = pages_.find(path);
+            if (page != pages_.end()) {
+                body = page->second;
+                found = true;
+            }
+        }
+        std::string response = std::string(found ? "HTTP/1.1 200 OK" : "HTTP/1.1 404 Not Found") +
+                               "\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: " +
+                               std::to_string(body.size()) +
+                               "\r\nCache-Control: no-store\r\nConnection: close\r\n\r\n" + body;
+        send(client, response.data(), static_cast<int>(response.size()), 0);
+        shutdown(client, SD_SEND);
+        closesocket(client);
+    }
+}
+
+std::wstring TakeString(LPWSTR text) {
+    std::wstring result = text ? text : L"";
+    CoTaskMemFree(text);
+    return result;
+}
+
+std::string Utf8(const std::wstring& text) {
+    return rt::Narrow(text);
+}
+
+// The library as the browser loads it: the built WebView2Loader.dll beside this executable.
+CreateCoreWebView2EnvironmentWithOptionsFn EnvironmentFactory() {
+    static const CreateCoreWebView2EnvironmentWithOptionsFn factory = [] {
+        wchar_t path[MAX_PATH];
+        DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
+        std::wstring folder(path, length);
+        folder.resize(folder.find_last_of(L"\\/") + 1);
+        HMODULE library = LoadLibraryW((folder + L"WebView2Loader.dll").c_str());
+        return library ? reinterpret_cast<CreateCoreWebView2EnvironmentWithOptionsFn>(
+                             reinterpret_cast<void*>(GetProcAddress(
+                                 library, "CreateCoreWebView2EnvironmentWithOptions")))
+                       : nullptr;
+    }();
+    return factory;
+}
+
+ComPtr<ICoreWebView2Environment> CreateEnvironmentOn(const std::wstring& folder, HRESULT* result) {
+    ComPtr<ICoreWebView2Environment> environment;
+    bool done = false;
+    HRESULT outcome = E_PENDING;
+    auto handler = Handler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
+        [&](HRESULT hr, ICoreWebView2Environment* created) {
+            outcome = hr;
+            environment = created;
+            done = true;
+            return S_OK;
+        });
+    auto factory = EnvironmentFactory();
+    HRESULT started = factory ? factory(nullptr, folder.c_str(), nullptr, handler.Get())
+                              : HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND);
+    if (FAILED(started)) {
+        outcome = started;
+    } else {
+        PumpUntil([&] { return done; }, 60000);
+    }
+    if (result) {
+        *result = outcome;
+    }
+    return environment;
+}
+
+HWND View::ViewWindow() const {
+    return GetWindow(window, GW_CHILD);
+}
+
+View::~View() {
+    if (controller) {
+        controller->Close();
+    }
+    webView.Reset();
+    controller.Reset();
+    if (window) {
+        DestroyWindow(window);
+    }
+}
+
+std::unique_ptr<View> CreateView(ICoreWebView2Environment* environment, int width, int height) {
+    static const ATOM registered = [] {
+        WNDCLASSEXW wc{sizeof(wc)};
+        wc.lpfnWndProc = DefWindowProcW;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.lpszClassName = L"QBRuntimeTestHost";
+        wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+        return RegisterClassExW(&wc);
+    }();
+    (void)registered;
+    auto view = std::make_unique<View>();
+    RECT frame{0, 0, width, height};
+    AdjustWindowRect(&frame, WS_OVERLAPPEDWINDOW, FALSE);
+    view->window = CreateWindowExW(0, L"QBRuntimeTestHost", L"runtime test",
+                                   WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 0, 0,
+                                   frame.right - frame.left, frame.bottom - frame.top, nullptr,
+                                   nullptr, GetModuleHandleW(nullptr), nullptr);
+    ShowWindow(view->window, SW_SHOW);
+    bool done = false;
+    HRESULT outcome = E_PENDING;
+    auto handler = Handler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(
+        [&](HRESULT hr, ICoreWebView2Controller* created) {
+            outcome = hr;
+            view->controller = created;
+            done = true;
+            return S_OK;
+        });
+    if (FAILED(environment->CreateCoreWebView2Controller(view->window, handler.Get())) ||
+        !PumpUntil([&] { return done; }) || FAILED(outcome) || !view->controller) {
+        return nullptr;
+    }
+    view->controller->get_CoreWebView2(&view->webView);
+    view->controller->put_Bounds(RECT{0, 0, width, height});
+    view->controller->put_IsVisible(TRUE);
+    return view;
+}
+
+bool NavigateAndWait(ICoreWebView2* webView, const std::wstring& url, bool* success) {
+    bool done = false;
+    BOOL ok = FALSE;
+    EventRegistrationToken token{};
+    auto handler = Handler<ICoreWebView2NavigationCompletedEventHandler>(
+        [&](ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs* args) {
+            args->get_IsSuccess(&ok);
+            done = true;
+            return S_OK;
+        });
+    // Handlers cannot be removed: this one is muted once it has seen its navigation.
+    auto live = std::make_shared<bool>(true);
+    auto guarded = Handler<ICoreWebView2NavigationCompletedEventHandler>(
+        [live, handler](ICoreWebView2* sender, ICoreWebView2NavigationCompletedEventArgs* args) {
+            return *live ? handler->Invoke(sender, args) : S_OK;
+        });
+    webView->add_NavigationCompleted(guarded.Get(), &token);
+    if (FAILED(webView->Navigate(url.c_str()))) {
+        *live = false;
+        return false;
+    }
+    bool finished = PumpUntil([&] { return done; });
+    *live = false;
+    if (success) {
+        *success = ok;
+    }
+    return finished;
+}
+
+std::string Evaluate(ICoreWebView2* webView, const std::wstring& script) {
+    bool done = false;
+    std::string result;
+    auto handler =
+        Handler<ICoreWebView2ExecuteScriptCompletedHandler>([&](HRESULT hr, LPCWSTR json) {
+            result = SUCCEEDED(hr) && json ? Utf8(json) : "<failed>";
+            done = true;
+            return S_OK;
+        });
+    if (FAILED(webView->ExecuteScript(script.c_str(), handler.Get()))) {
+        return "<failed>";
+    }
+    PumpUntil([&] { return done; });
+    return result;
+}
+
+int CountBrowsersOn(const std::wstring& folder) {
+    std::string needle = "--user-data-dir=" + rt::NativePath(folder);
+    int count = 0;
+    WIN32_FIND_DATAW entry;
+    HANDLE find = FindFirstFileW(L"Z:\\proc\\*", &entry);
+    if (find == INVALID_HANDLE_VALUE) {
+        return 0;
+    }
+    do {
+        std::wstring name = entry.cFileName;
+        if (name.empty() || name.find_first_not_of(L"0123456789") != std::wstring::npos) {
+            continue;
+        }
+        HANDLE file =
+            CreateFileW((L"Z:\\proc\\" + name + L"\\cmdline").c_str(), GENERIC_READ,
+                        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+        if (file == INVALID_HANDLE_VALUE) {
+            continue;
+        }
+        std::string text;
+        char buffer[4096];
+        DWORD read = 0;
+        while (ReadFile(file, buffer, sizeof(buffer), &read, nullptr) && read > 0) {
+            text.append(buffer, read);
+        }
+        CloseHandle(file);
+        // Chromium's own processes only (the script that started it names the folder too).
+        std::string program = text.substr(0, text.find('\0'));
+        for (char& c : text) {
+            if (c == '\0') {
+                c = ' ';
+            }
+        }
+        if (text.find(needle) != std::string::npos && program.find("chrom") != std::string::npos) {
+            ++count;
+        }
+    } while (FindNextFileW(find, &entry));
+    FindClose(find);
+    return count;
+}
+
+int RunChildEnvironment(const std::wstring& folder) {
+    HRESULT result = E_FAIL;
+    auto environment = CreateEnvironmentOn(folder, &result);
+    if (!environment) {
+        return 2;
+    }
+    // Killed with the environment alive: nothing of ours runs at exit.
+    TerminateProcess(GetCurrentProcess(), 0);
+    return 0;
+}
+
+} // namespace qbtest

@@ -1,0 +1,104 @@
+// Helpers of the runtime tests: a message pump with a deadline, temporary folders, a loopback
+// HTTP server, handler objects from lambdas, and environments and controllers on real Chromium.
+#pragma once
+
+#include "com/com_object.h"
+
+#include <windows.h>
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace qbtest {
+
+using rt::ComPtr;
+
+// Pumps the GUI thread's messages until done() holds or timeoutMs passed; returns done().
+bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 20000);
+void PumpFor(int milliseconds);
+
+// A fresh folder under the temporary folder, removed with everything in it at destruction.
+class TempFolder {
+public:
+    TempFolder();
+    ~TempFolder();
+    const std::wstring& Path() const { return path_; }
+
+private:
+    std::wstring path_;
+};
+
+// Serves fixed pages on 127.0.0.1 from a thread of its own. Host names *.test map to it.
+class HttpServer {
+public:
+    HttpServer();
+    ~HttpServer();
+    void Add(const std::string& path, const std::string& html);
+    int Port() const { return port_; }
+    // "http://<host>:<port><path>"
+    std::wstring Url(const std::string& host, const std::string& path) const;
+
+private:
+    void Serve();
+    uintptr_t listener_ = ~uintptr_t(0);
+    int port_ = 0;
+    std::map<std::string, std::string> pages_;
+    std::mutex lock_;
+    std::atomic<bool> stopping_{false};
+    std::thread thread_;
+};
+
+// A COM handler object around a lambda: Handler<ICoreWebView2…Handler>(lambda).
+template <typename Method> struct InvokeOf;
+template <typename C, typename... A> struct InvokeOf<HRESULT (STDMETHODCALLTYPE C::*)(A...)> {
+    template <typename I> class Object : public rt::ComObject<I> {
+    public:
+        explicit Object(std::function<HRESULT(A...)> fn) : fn_(std::move(fn)) {}
+        HRESULT STDMETHODCALLTYPE Invoke(A... args) override { return fn_(args...); }
+
+    private:
+        std::function<HRESULT(A...)> fn_;
+    };
+};
+template <typename I, typename F> ComPtr<I> Handler(F fn) {
+    using Object = typename InvokeOf<decltype(&I::Invoke)>::template Object<I>;
+    return rt::MakeCom<Object>(std::move(fn));
+}
+
+std::wstring TakeString(LPWSTR text); // frees it with CoTaskMemFree
+std::string Utf8(const std::wstring& text);
+
+CreateCoreWebView2EnvironmentWithOptionsFn EnvironmentFactory();
+// Creates an environment on folder (pumping until it completes); null on failure.
+ComPtr<ICoreWebView2Environment> CreateEnvironmentOn(const std::wstring& folder,
+                                                     HRESULT* result = nullptr);
+
+// A shown top-level window with a visible controller filling width x height of it.
+struct View {
+    HWND window = nullptr;
+    ComPtr<ICoreWebView2Controller> controller;
+    ComPtr<ICoreWebView2> webView;
+    HWND ViewWindow() const; // the runtime's child window that paints the page
+    ~View();
+};
+std::unique_ptr<View> CreateView(ICoreWebView2Environment* environment, int width = 480,
+                                 int height = 360);
+
+// Navigates and pumps until NavigationCompleted; false on timeout.
+bool NavigateAndWait(ICoreWebView2* webView, const std::wstring& url, bool* success = nullptr);
+// Runs a script and pumps until its JSON result is in (empty on timeout).
+std::string Evaluate(ICoreWebView2* webView, const std::wstring& script);
+
+// Processes whose command line names folder (the Chromium started for it).
+int CountBrowsersOn(const std::wstring& folder);
+
+// The child role of the test executable (see main.cpp).
+int RunChildEnvironment(const std::wstring& folder);
+
+} // namespace qbtest
