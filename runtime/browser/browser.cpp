@@ -15,6 +15,7 @@ constexpr int kStartTimeoutMs = 20000;
 constexpr int kPollIntervalMs = 50;
 constexpr int kConnectTimeoutMs = 10000;
 constexpr DWORD kCloseWaitMs = 5000;
+constexpr DWORD kExitWaitMs = 5000;
 
 std::wstring FolderKey(const std::wstring& folder) {
     std::wstring key = folder;
@@ -338,8 +339,11 @@ Browser::~Browser() {
     }
     root_.reset();
     connection_->Close("the browser was released");
-    // Closing the lifeline ends a Chromium that did not close by itself.
     if (WaitForSingleObject(link_->finished, 0) == WAIT_OBJECT_0) {
+        // Chromium drops the connection before it has flushed its profile; the host may delete
+        // the folder as soon as we return, so wait for the process itself. Closing the lifeline
+        // then ends a Chromium that did not close by itself.
+        WaitForBrowserExit(link_->launched, kExitWaitMs);
         CloseLifeline(link_->launched);
     }
 }

@@ -85,7 +85,8 @@ std::wstring JoinCommandLine(const std::vector<std::wstring>& arguments) {
 // Under Wine, Chromium is started by a small bash script that first connects back to us over
 // loopback (the lifeline): when this process ends, however it ends, the socket closes and the
 // script ends Chromium. (Wine hands no pipe to a Unix process as its input, so a socket it is.)
-// The script also decides --no-sandbox from the real Unix user: Chromium cannot start sandboxed
+// The script closes its end once Chromium's main process has ended, which tells us Chromium has
+// finished with its profile. The script also decides --no-sandbox from the real Unix user: Chromium cannot start sandboxed
 // as root, and only the Unix side knows who we are. Standard output and error arrive closed:
 // they are opened first, or the script's own descriptors would land on those numbers.
 constexpr wchar_t kWatchScript[] = L"exec 1>/dev/null 2>&1; port=$1; log=$2; shift 2; "
@@ -450,6 +451,50 @@ bool LaunchBrowser(const std::wstring& executable, const std::wstring& userDataF
 } // namespace rt
 
 namespace rt {
+
+bool WaitForBrowserExit(const LaunchedBrowser& launched, DWORD timeoutMs) {
+    const ULONGLONG deadline = GetTickCount64() + timeoutMs;
+    if (launched.lifeline != ~uintptr_t(0)) {
+        auto lifeline = static_cast<SOCKET>(launched.lifeline);
+        for (;;) {
+            ULONGLONG now = GetTickCount64();
+            if (now >= deadline) {
+                return false;
+            }
+            long left = static_cast<long>(deadline - now);
+            fd_set readable;
+            FD_ZERO(&readable);
+            FD_SET(lifeline, &readable);
+            timeval timeout{left / 1000, (left % 1000) * 1000};
+            if (select(0, &readable, nullptr, nullptr, &timeout) != 1) {
+                return false;
+            }
+            // The script never writes: anything readable is its end closing.
+            char byte;
+            int got = recv(lifeline, &byte, 1, 0);
+            if (got <= 0) {
+                return true;
+            }
+        }
+    }
+    if (launched.job) {
+        for (;;) {
+            JOBOBJECT_BASIC_ACCOUNTING_INFORMATION accounting{};
+            if (!QueryInformationJobObject(launched.job, JobObjectBasicAccountingInformation,
+                                           &accounting, sizeof(accounting), nullptr)) {
+                return false;
+            }
+            if (accounting.ActiveProcesses == 0) {
+                return true;
+            }
+            if (GetTickCount64() >= deadline) {
+                return false;
+            }
+            Sleep(50);
+        }
+    }
+    return true;
+}
 
 void CloseLifeline(LaunchedBrowser& launched) {
     if (launched.lifeline != ~uintptr_t(0)) {

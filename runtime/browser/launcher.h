@@ -45,6 +45,9 @@ struct LaunchedBrowser {
     HANDLE job = nullptr;
 };
 void CloseLifeline(LaunchedBrowser& launched);
+// Waits up to timeoutMs for the started Chromium's main process to have ended (it has finished
+// writing its profile then); true when it has. Chromium not started by us counts as ended.
+bool WaitForBrowserExit(const LaunchedBrowser& launched, DWORD timeoutMs);
 
 // Starts Chromium for userDataFolder; its stderr goes to logFile. False with a reason on failure.
 bool LaunchBrowser(const std::wstring& executable, const std::wstring& userDataFolder,

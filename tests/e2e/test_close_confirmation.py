@@ -39,18 +39,10 @@ def main():
         qbe2e.xdotool("windowactivate", question, check=False)
         qbe2e.xdotool("key", "--window", question, "y")
         code = browser.wait_exit(60)
-        ended = time.time()
         assert code is not None, "Yes must end the process"
         wait_for(lambda: not browser.session_chromium(), 30, "the session's Chromium to end")
-        if os.path.exists(incognito):
-            late = [n for n in os.listdir(incognito)
-                    if os.lstat(os.path.join(incognito, n)).st_mtime > ended - 0.2]
-            if late:
-                # The browser deleted the folder; the engine process wrote into it again after
-                # the browser had ended. That is the runtime's shutdown, not the browser's.
-                qbe2e.skip("the runtime's incognito engine outlives the browser and writes "
-                           f"{late} into the deleted profile")
-        assert not os.path.exists(incognito), "the incognito profile must be deleted"
+        left = os.listdir(incognito) if os.path.exists(incognito) else []
+        assert not os.path.exists(incognito), f"the incognito profile must be deleted, left: {left}"
         assert os.path.isdir(os.path.join(browser.data, "WebView2"))
     print("PASS")
 
