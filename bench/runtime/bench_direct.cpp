@@ -192,7 +192,8 @@ void Stage(const char* name) {
 
 Figures RunDirect(const PageServer& server) {
     Figures figures;
-    std::wstring executable = rt::FindBrowserExecutable(L"");
+    rt::BrowserRequest request = rt::ReadBrowserRequest(L"");
+    std::wstring executable = rt::FindBrowserExecutable(request.executableFolder);
     if (executable.empty()) {
         figures.note = "no Chromium found";
         return figures;
@@ -205,7 +206,7 @@ Figures RunDirect(const PageServer& server) {
     double start = NowMs();
     rt::LaunchedBrowser launched;
     std::string error;
-    if (!rt::LaunchBrowser(executable, profile, log, &launched, &error)) {
+    if (!rt::LaunchBrowser(executable, request.additionalArguments, profile, log, &launched, &error)) {
         figures.note = "launch failed: " + error;
         return figures;
     }

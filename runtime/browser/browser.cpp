@@ -106,7 +106,7 @@ void Browser::Start(const std::wstring& executableFolder) {
     std::wstring folder = userDataFolder_;
     std::weak_ptr<Browser> self = weak_from_this();
     auto link = link_;
-    thread_ = std::thread([link, folder, executableFolder, self] {
+    thread_ = std::thread([link, folder, request = ReadBrowserRequest(executableFolder), self] {
         auto report = [&](bool ok, std::string error) {
             link->queue->Post([self, ok, error] {
                 if (auto browser = self.lock()) {
@@ -122,15 +122,15 @@ void Browser::Start(const std::wstring& executableFolder) {
                 link->socket.Connect(L"127.0.0.1", endpoint->port, endpoint->path, 3000, &error);
         }
         if (!connected) {
-            std::wstring executable = FindBrowserExecutable(executableFolder);
+            std::wstring executable = FindBrowserExecutable(request.executableFolder);
             if (executable.empty()) {
                 report(false, "no browser found");
                 SetEvent(link->finished);
                 return;
             }
             DeleteFileW((folder + L"\\DevToolsActivePort").c_str());
-            if (!LaunchBrowser(executable, folder, folder + L"\\engine.log", &link->launched,
-                               &error)) {
+            if (!LaunchBrowser(executable, request.additionalArguments, folder,
+                               folder + L"\\engine.log", &link->launched, &error)) {
                 report(false, error);
                 SetEvent(link->finished);
                 return;

@@ -85,16 +85,22 @@ std::wstring JoinCommandLine(const std::vector<std::wstring>& arguments) {
 // Under Wine, Chromium is started by a small bash script that first connects back to us over
 // loopback (the lifeline): when this process ends, however it ends, the socket closes and the
 // script ends Chromium. (Wine hands no pipe to a Unix process as its input, so a socket it is.)
-// The script closes its end once Chromium's main process has ended, which tells us Chromium has
-// finished with its profile. The script also decides --no-sandbox from the real Unix user: Chromium cannot start sandboxed
-// as root, and only the Unix side knows who we are. Standard output and error arrive closed:
-// they are opened first, or the script's own descriptors would land on those numbers.
-constexpr wchar_t kWatchScript[] = L"exec 1>/dev/null 2>&1; port=$1; log=$2; shift 2; "
-                                   L"if [ \"$(id -u)\" = 0 ]; then set -- \"$@\" --no-sandbox; fi; "
-                                   L"exec 3<>/dev/tcp/127.0.0.1/$port || exit 1; "
-                                   L"\"$@\" </dev/null >/dev/null 2>\"$log\" 3<&- & c=$!; "
-                                   L"(read -r _ <&3; kill $c 2>/dev/null) & w=$!; "
-                                   L"exec 3<&-; wait $c; kill $w 2>/dev/null";
+// Once Chromium's main process has ended the script removes the profile's lock links (a killed
+// Chromium leaves them pointing nowhere, and Wine can neither delete nor skip such links, so the
+// folder could never be deleted) and only then closes its end, which tells us Chromium has
+// finished with the profile. The script also decides --no-sandbox from the real Unix user:
+// Chromium cannot start sandboxed as root, and only the Unix side knows who we are. Standard
+// output and error arrive closed: they are opened first, or the script's own descriptors would
+// land on those numbers.
+constexpr wchar_t kWatchScript[] =
+    L"exec 1>/dev/null 2>&1; port=$1; log=$2; dir=$3; shift 3; "
+    L"if [ \"$(id -u)\" = 0 ]; then set -- \"$@\" --no-sandbox; fi; "
+    L"exec 3<>/dev/tcp/127.0.0.1/$port || exit 1; "
+    L"\"$@\" </dev/null >/dev/null 2>\"$log\" 3<&- & c=$!; "
+    L"(read -r _ <&3; kill $c 2>/dev/null) & w=$!; "
+    L"exec 3<&-; wait $c; "
+    L"rm -f \"$dir/SingletonLock\" \"$dir/SingletonCookie\" \"$dir/SingletonSocket\"; "
+    L"kill $w 2>/dev/null";
 
 constexpr int kLifelineWaitMs = 10000;
 
@@ -185,11 +191,14 @@ std::string NativePath(const std::wstring& windowsPath) {
     return result;
 }
 
+BrowserRequest ReadBrowserRequest(const std::wstring& executableFolder) {
+    return {executableFolder.empty() ? EnvironmentText(L"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER")
+                                     : executableFolder,
+            EnvironmentText(L"WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS")};
+}
+
 std::wstring FindBrowserExecutable(const std::wstring& requestedFolder) {
     std::wstring folder = requestedFolder;
-    if (folder.empty()) {
-        folder = EnvironmentText(L"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER");
-    }
     if (!folder.empty()) {
         if (folder.back() != L'\\' && folder.back() != L'/') {
             folder += L'\\';
@@ -374,10 +383,10 @@ std::vector<std::wstring> SplitArguments(const std::wstring& commandLine) {
     return arguments;
 }
 
-bool LaunchBrowser(const std::wstring& executable, const std::wstring& userDataFolder,
-                   const std::wstring& logFile, LaunchedBrowser* launched, std::string* error) {
-    auto arguments = BrowserArguments(NativePath(userDataFolder),
-                                      EnvironmentText(L"WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS"));
+bool LaunchBrowser(const std::wstring& executable, const std::wstring& additionalArguments,
+                   const std::wstring& userDataFolder, const std::wstring& logFile,
+                   LaunchedBrowser* launched, std::string* error) {
+    auto arguments = BrowserArguments(NativePath(userDataFolder), additionalArguments);
     STARTUPINFOW startup{sizeof(startup)};
     PROCESS_INFORMATION process{};
     if (IsElfBinary(executable)) {
@@ -394,6 +403,7 @@ bool LaunchBrowser(const std::wstring& executable, const std::wstring& userDataF
                                           L"bash",
                                           std::to_wstring(port),
                                           Widen(NativePath(logFile)),
+                                          Widen(NativePath(userDataFolder)),
                                           Widen(NativePath(executable))};
         line.insert(line.end(), arguments.begin(), arguments.end());
         std::wstring commandLine = JoinCommandLine(line);

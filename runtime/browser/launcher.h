@@ -21,8 +21,17 @@ std::string NativePath(const std::wstring& windowsPath);
 std::wstring Widen(const std::string& utf8);
 std::string Narrow(const std::wstring& wide);
 
-// The browser binary: in requestedFolder or WEBVIEW2_BROWSER_EXECUTABLE_FOLDER when given,
-// otherwise the installed Chromium-family browser. Empty when there is none.
+// What the host asked for, read when it asks (the variables may change while Chromium starts):
+// the browser folder given, else WEBVIEW2_BROWSER_EXECUTABLE_FOLDER, and the extra arguments in
+// WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS.
+struct BrowserRequest {
+    std::wstring executableFolder;
+    std::wstring additionalArguments;
+};
+BrowserRequest ReadBrowserRequest(const std::wstring& executableFolder);
+
+// The browser binary: in requestedFolder when given, otherwise the installed Chromium-family
+// browser. Empty when there is none.
 std::wstring FindBrowserExecutable(const std::wstring& requestedFolder);
 
 // Parses "<port>\n<path>" as Chromium writes it; nothing until both lines are there.
@@ -50,7 +59,8 @@ void CloseLifeline(LaunchedBrowser& launched);
 bool WaitForBrowserExit(const LaunchedBrowser& launched, DWORD timeoutMs);
 
 // Starts Chromium for userDataFolder; its stderr goes to logFile. False with a reason on failure.
-bool LaunchBrowser(const std::wstring& executable, const std::wstring& userDataFolder,
-                   const std::wstring& logFile, LaunchedBrowser* launched, std::string* error);
+bool LaunchBrowser(const std::wstring& executable, const std::wstring& additionalArguments,
+                   const std::wstring& userDataFolder, const std::wstring& logFile,
+                   LaunchedBrowser* launched, std::string* error);
 
 } // namespace rt

@@ -495,7 +495,7 @@ void Page::ResetHistory(cdp::ReplyCallback done) {
     std::weak_ptr<Page> self = weak_from_this();
     cdp::PageResetNavigationHistory(*session_, [self, done](const cdp::Reply& reply) {
         if (auto page = self.lock()) {
-            page->RefreshHistory([self] {
+            page->RefreshHistory([self](bool) {
                 if (auto strong = self.lock()) {
                     strong->historyChanged.Invoke(strong->Sender().Get(), nullptr);
                 }
@@ -612,7 +612,7 @@ void Page::OnFrameNavigated(const nlohmann::json& params) {
     failed_ = !unreachable.empty();
     SetSource(Widen(url));
     std::weak_ptr<Page> self = weak_from_this();
-    RefreshHistory([self, restored] {
+    RefreshHistory([self, restored](bool) {
         auto page = self.lock();
         if (!page) {
             return;
@@ -631,7 +631,7 @@ void Page::OnNavigatedWithinDocument(const nlohmann::json& params) {
     }
     SetSource(Widen(params.value("url", std::string())));
     std::weak_ptr<Page> self = weak_from_this();
-    RefreshHistory([self] {
+    RefreshHistory([self](bool) {
         if (auto page = self.lock()) {
             page->historyChanged.Invoke(page->Sender().Get(), nullptr);
         }
@@ -642,12 +642,18 @@ void Page::OnFrameStoppedLoading(const nlohmann::json& params) {
     if (!IsMainFrame(params, targetId_) || !navigating_) {
         return;
     }
-    if (historyRefreshes_ > 0) {
-        // HistoryChanged comes before NavigationCompleted: wait for the history first.
-        completionWaiting_ = true;
-        return;
-    }
-    CompleteNavigation();
+    // The commit reaches us from the renderer, sometimes before the browser process has added
+    // the history entry, so the history read then can be one entry short. By the time loading
+    // stops the entry is there: read it once more, and complete only after it has arrived
+    // (HistoryChanged comes before NavigationCompleted).
+    completionWaiting_ = true;
+    std::weak_ptr<Page> self = weak_from_this();
+    RefreshHistory([self](bool changed) {
+        auto page = self.lock();
+        if (page && changed) {
+            page->historyChanged.Invoke(page->Sender().Get(), nullptr);
+        }
+    });
 }
 
 void Page::CompleteNavigation() {
@@ -668,7 +674,7 @@ void Page::CompleteNavigation() {
     RaiseNavigationCompleted(success, status);
 }
 
-void Page::RefreshHistory(std::function<void()> then) {
+void Page::RefreshHistory(std::function<void(bool changed)> then) {
     ++historyRefreshes_;
     std::weak_ptr<Page> self = weak_from_this();
     cdp::PageGetNavigationHistory(*session_, [self, then](const cdp::Reply& reply) {
@@ -677,18 +683,22 @@ void Page::RefreshHistory(std::function<void()> then) {
             return;
         }
         --page->historyRefreshes_;
+        bool changed = false;
         if (reply.ok) {
-            page->historyIds_.clear();
+            std::vector<int> ids;
             for (const auto& entry : reply.result.value("entries", nlohmann::json::array())) {
-                page->historyIds_.push_back(entry.value("id", 0));
+                ids.push_back(entry.value("id", 0));
             }
-            page->historyIndex_ = reply.result.value("currentIndex", -1);
+            int index = reply.result.value("currentIndex", -1);
+            changed = ids != page->historyIds_ || index != page->historyIndex_;
+            page->historyIds_ = std::move(ids);
+            page->historyIndex_ = index;
             int count = static_cast<int>(page->historyIds_.size());
             page->canGoBack_ = page->historyIndex_ > 0;
             page->canGoForward_ = page->historyIndex_ >= 0 && page->historyIndex_ + 1 < count;
         }
         if (!page->closed_ && then) {
-            then();
+            then(changed);
         }
         if (page->historyRefreshes_ == 0 && page->completionWaiting_) {
             page->CompleteNavigation();

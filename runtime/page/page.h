@@ -124,7 +124,7 @@ private:
     void OnChildDetached(const nlohmann::json& params);
     void OnScreencastFrame(const nlohmann::json& params, const cdp::Attachment& frame);
     void OnTargetGone();
-    void RefreshHistory(std::function<void()> then);
+    void RefreshHistory(std::function<void(bool changed)> then);
     void CompleteNavigation();
     void SetSource(const std::wstring& source);
     void SetTitle(const std::wstring& title);

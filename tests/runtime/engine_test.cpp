@@ -114,8 +114,7 @@ TEST_F(Engine, APageLoadRaisesStartingSourceHistoryThenCompleted) {
     EXPECT_EQ(url, SourceOf(webView));
 }
 
-// Not yet run since its refused port changed; disabled until it is verified.
-TEST_F(Engine, DISABLED_AFailedLoadStartsThenCompletesWithoutSuccess) {
+TEST_F(Engine, AFailedLoadStartsThenCompletesWithoutSuccess) {
     EventLog log;
     log.Attach(webView);
     // A port that was free a moment ago: nothing listens, the connection is refused.

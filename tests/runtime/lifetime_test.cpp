@@ -7,9 +7,7 @@
 namespace qbtest {
 namespace {
 
-// Not yet reliable under Wine: the run stalls (a second profile's navigation, and the reader
-// spinning after a browser that never started); disabled until the runtime's shutdown is fixed.
-TEST(Lifetime, DISABLED_TwoEnvironmentsKeepSeparateCookies) {
+TEST(Lifetime, TwoEnvironmentsKeepSeparateCookies) {
     HttpServer server;
     server.Add("/cookie", "<p>cookie</p>");
     SetEnvironmentVariableW(L"WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS",
@@ -48,9 +46,7 @@ TEST(Lifetime, DISABLED_TwoEnvironmentsKeepSeparateCookies) {
         15000));
 }
 
-// Not yet reliable under Wine: the run stalls (a second profile's navigation, and the reader
-// spinning after a browser that never started); disabled until the runtime's shutdown is fixed.
-TEST(Lifetime, DISABLED_NoBrowserMeansAFailedCompletionLater) {
+TEST(Lifetime, NoBrowserMeansAFailedCompletionLater) {
     TempFolder folder;
     TempFolder emptyBrowserFolder;
     SetEnvironmentVariableW(L"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER",
@@ -72,9 +68,7 @@ TEST(Lifetime, DISABLED_NoBrowserMeansAFailedCompletionLater) {
     EXPECT_HRESULT_FAILED(result);
 }
 
-// Not yet reliable under Wine: the run stalls (a second profile's navigation, and the reader
-// spinning after a browser that never started); disabled until the runtime's shutdown is fixed.
-TEST(Lifetime, DISABLED_AKilledHostLeavesNoChromiumBehind) {
+TEST(Lifetime, AKilledHostLeavesNoChromiumBehind) {
     TempFolder folder;
     wchar_t exe[MAX_PATH];
     GetModuleFileNameW(nullptr, exe, MAX_PATH);

@@ -87,45 +87,65 @@ void HttpServer::Serve() {
         }
         SOCKET client = accept(static_cast<SOCKET>(listener_), nullptr, nullptr);
         if (client == INVALID_SOCKET) {
-            return;
+            break;
         }
-        std::string request;
-        char buffer[4096];
-        while (request.find("\r\n\r\n") == std::string::npos) {
-            int read = recv(client, buffer, sizeof(buffer), 0);
-            if (read <= 0) {
-                break;
-            }
-            request.append(buffer, read);
-        }
-        std::string path;
-        size_t space = request.find(' ');
-        if (space != std::string::npos) {
-            size_t end = request.find(' ', space + 1);
-            path = request.substr(space + 1, end - space - 1);
-            size_t query = path.find('?');
-            if (query != std::string::npos) {
-                path.resize(query);
-            }
-        }
-        std::string body;
-        bool found = false;
-        {
-            std::lock_guard lock(lock_);
-            auto page = pages_.find(path);
-            if (page != pages_.end()) {
-                body = page->second;
-                found = true;
-            }
-        }
-        std::string response = std::string(found ? "HTTP/1.1 200 OK" : "HTTP/1.1 404 Not Found") +
-                               "\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: " +
-                               std::to_string(body.size()) +
-                               "\r\nCache-Control: no-store\r\nConnection: close\r\n\r\n" + body;
-        send(client, response.data(), static_cast<int>(response.size()), 0);
-        shutdown(client, SD_SEND);
-        closesocket(client);
+        // Chromium opens connections ahead of its requests and keeps some idle: each one gets
+        // its own thread, or one idle connection would hold up every page behind it.
+        answering_.emplace_back([this, client] { Answer(client); });
     }
+    for (auto& thread : answering_) {
+        thread.join();
+    }
+}
+
+void HttpServer::Answer(uintptr_t socket) {
+    auto client = static_cast<SOCKET>(socket);
+    DWORD timeoutMs = 2000; // an idle connection ends in time for the server to stop
+    setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeoutMs),
+               sizeof(timeoutMs));
+    std::string request;
+    char buffer[4096];
+    while (request.find("\r\n\r\n") == std::string::npos && !stopping_) {
+        int read = recv(client, buffer, sizeof(buffer), 0);
+        if (read <= 0) {
+            if (read < 0 && WSAGetLastError() == WSAETIMEDOUT) {
+                continue;
+            }
+            break;
+        }
+        request.append(buffer, read);
+    }
+    if (request.find("\r\n\r\n") == std::string::npos) {
+        closesocket(client);
+        return;
+    }
+    std::string path;
+    size_t space = request.find(' ');
+    if (space != std::string::npos) {
+        size_t end = request.find(' ', space + 1);
+        path = request.substr(space + 1, end - space - 1);
+        size_t query = path.find('?');
+        if (query != std::string::npos) {
+            path.resize(query);
+        }
+    }
+    std::string body;
+    bool found = false;
+    {
+        std::lock_guard lock(lock_);
+        auto page = pages_.find(path);
+        if (page != pages_.end()) {
+            body = page->second;
+            found = true;
+        }
+    }
+    std::string response = std::string(found ? "HTTP/1.1 200 OK" : "HTTP/1.1 404 Not Found") +
+                           "\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: " +
+                           std::to_string(body.size()) +
+                           "\r\nCache-Control: no-store\r\nConnection: close\r\n\r\n" + body;
+    send(client, response.data(), static_cast<int>(response.size()), 0);
+    shutdown(client, SD_SEND);
+    closesocket(client);
 }
 
 std::wstring TakeString(LPWSTR text) {

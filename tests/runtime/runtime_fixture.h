@@ -46,12 +46,14 @@ public:
 
 private:
     void Serve();
+    void Answer(uintptr_t client);
     uintptr_t listener_ = ~uintptr_t(0);
     int port_ = 0;
     std::map<std::string, std::string> pages_;
     std::mutex lock_;
     std::atomic<bool> stopping_{false};
     std::thread thread_;
+    std::vector<std::thread> answering_; // one per connection; the serving thread alone adds
 };
 
 // A COM handler object around a lambda: Handler<ICoreWebView2…Handler>(lambda).
