@@ -11,6 +11,7 @@ namespace rt {
 namespace {
 
 constexpr size_t kMaxHtmlBytes = 2 * 1024 * 1024;
+constexpr int kHistoryRetries = 5; // reads of a history that lags behind a commit
 
 const HRESULT kClosed = HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
 
@@ -495,7 +496,7 @@ void Page::ResetHistory(cdp::ReplyCallback done) {
     std::weak_ptr<Page> self = weak_from_this();
     cdp::PageResetNavigationHistory(*session_, [self, done](const cdp::Reply& reply) {
         if (auto page = self.lock()) {
-            page->RefreshHistory([self](bool) {
+            page->RefreshHistory([self](HistoryRead) {
                 if (auto strong = self.lock()) {
                     strong->historyChanged.Invoke(strong->Sender().Get(), nullptr);
                 }
@@ -612,17 +613,25 @@ void Page::OnFrameNavigated(const nlohmann::json& params) {
     failed_ = !unreachable.empty();
     SetSource(Widen(url));
     std::weak_ptr<Page> self = weak_from_this();
-    RefreshHistory([self, restored](bool) {
-        auto page = self.lock();
-        if (!page) {
-            return;
-        }
-        page->historyChanged.Invoke(page->Sender().Get(), nullptr);
-        // A page restored from the back-forward cache fires no load events.
-        if (restored && page->navigating_) {
-            page->CompleteNavigation();
-        }
-    });
+    RefreshHistory(
+        [self, restored](HistoryRead read) {
+            auto page = self.lock();
+            if (!page) {
+                return;
+            }
+            if (read == HistoryRead::Failed) {
+                // Mid-way through a change of renderer the page cannot answer yet; the read when
+                // loading stops raises the event.
+                page->historyOwed_ = true;
+                return;
+            }
+            page->historyChanged.Invoke(page->Sender().Get(), nullptr);
+            // A page restored from the back-forward cache fires no load events.
+            if (restored && page->navigating_) {
+                page->CompleteNavigation();
+            }
+        },
+        url, kHistoryRetries);
 }
 
 void Page::OnNavigatedWithinDocument(const nlohmann::json& params) {
@@ -631,7 +640,7 @@ void Page::OnNavigatedWithinDocument(const nlohmann::json& params) {
     }
     SetSource(Widen(params.value("url", std::string())));
     std::weak_ptr<Page> self = weak_from_this();
-    RefreshHistory([self](bool) {
+    RefreshHistory([self](HistoryRead) {
         if (auto page = self.lock()) {
             page->historyChanged.Invoke(page->Sender().Get(), nullptr);
         }
@@ -648,9 +657,10 @@ void Page::OnFrameStoppedLoading(const nlohmann::json& params) {
     // (HistoryChanged comes before NavigationCompleted).
     completionWaiting_ = true;
     std::weak_ptr<Page> self = weak_from_this();
-    RefreshHistory([self](bool changed) {
+    RefreshHistory([self](HistoryRead read) {
         auto page = self.lock();
-        if (page && changed) {
+        if (page && (read == HistoryRead::Changed || page->historyOwed_)) {
+            page->historyOwed_ = false;
             page->historyChanged.Invoke(page->Sender().Get(), nullptr);
         }
     });
@@ -674,23 +684,36 @@ void Page::CompleteNavigation() {
     RaiseNavigationCompleted(success, status);
 }
 
-void Page::RefreshHistory(std::function<void(bool changed)> then) {
+void Page::RefreshHistory(std::function<void(HistoryRead)> then, std::string committedUrl,
+                          int retries) {
     ++historyRefreshes_;
     std::weak_ptr<Page> self = weak_from_this();
-    cdp::PageGetNavigationHistory(*session_, [self, then](const cdp::Reply& reply) {
+    cdp::PageGetNavigationHistory(*session_, [self, then, committedUrl,
+                                              retries](const cdp::Reply& reply) {
         auto page = self.lock();
         if (!page) {
             return;
         }
         --page->historyRefreshes_;
-        bool changed = false;
+        HistoryRead read = HistoryRead::Failed;
         if (reply.ok) {
+            const auto entries = reply.result.value("entries", nlohmann::json::array());
+            int index = reply.result.value("currentIndex", -1);
+            // The commit is reported by the renderer and can overtake the browser process's
+            // own bookkeeping: a history whose current entry is not the committed page yet is
+            // asked for again.
+            if (!committedUrl.empty() && retries > 0 && !page->closed_ &&
+                (index < 0 || index >= static_cast<int>(entries.size()) ||
+                 entries[index].value("url", std::string()) != committedUrl)) {
+                page->RefreshHistory(then, committedUrl, retries - 1);
+                return;
+            }
             std::vector<int> ids;
-            for (const auto& entry : reply.result.value("entries", nlohmann::json::array())) {
+            for (const auto& entry : entries) {
                 ids.push_back(entry.value("id", 0));
             }
-            int index = reply.result.value("currentIndex", -1);
-            changed = ids != page->historyIds_ || index != page->historyIndex_;
+            bool changed = ids != page->historyIds_ || index != page->historyIndex_;
+            read = changed ? HistoryRead::Changed : HistoryRead::Unchanged;
             page->historyIds_ = std::move(ids);
             page->historyIndex_ = index;
             int count = static_cast<int>(page->historyIds_.size());
@@ -698,7 +721,7 @@ void Page::RefreshHistory(std::function<void(bool changed)> then) {
             page->canGoForward_ = page->historyIndex_ >= 0 && page->historyIndex_ + 1 < count;
         }
         if (!page->closed_ && then) {
-            then(changed);
+            then(read);
         }
         if (page->historyRefreshes_ == 0 && page->completionWaiting_) {
             page->CompleteNavigation();

@@ -124,7 +124,11 @@ private:
     void OnChildDetached(const nlohmann::json& params);
     void OnScreencastFrame(const nlohmann::json& params, const cdp::Attachment& frame);
     void OnTargetGone();
-    void RefreshHistory(std::function<void(bool changed)> then);
+    enum class HistoryRead { Unchanged, Changed, Failed };
+    // Reads the history; with committedUrl, reads again (up to retries times) while the current
+    // entry is not that page yet.
+    void RefreshHistory(std::function<void(HistoryRead)> then, std::string committedUrl = {},
+                        int retries = 0);
     void CompleteNavigation();
     void SetSource(const std::wstring& source);
     void SetTitle(const std::wstring& title);
@@ -151,6 +155,7 @@ private:
     int historyIndex_ = -1;
     int historyRefreshes_ = 0;       // history requests in flight
     bool completionWaiting_ = false; // a stop event waits for the history to arrive
+    bool historyOwed_ = false;       // a commit's HistoryChanged waits for a history read
 
     // The main-frame navigation in progress.
     bool navigating_ = false;
