@@ -52,6 +52,8 @@ def main():
         wait_for(lambda: ("Alpha page", "http://alpha.qb-e2e.test/landing") in
                  browser.history(), 15, "the visit in history.txt")
         assert ("alpha.qb-e2e.test", "/start") in browser.site.requests
+        # The home page is a page of the tab's history like any other.
+        wait_for(lambda: browser.probe()["back_enabled"] == "1", 15, "Back enabled after home")
         qbe2e.screenshot(f"{browser.root}/alpha.png")
 
         # A click on the link follows it.
