@@ -151,9 +151,45 @@ void EmulationSetScriptExecutionDisabled(Session& page, bool disabled, ReplyCall
     page.Send("Emulation.setScriptExecutionDisabled", {{"value", disabled}}, std::move(done));
 }
 
+json UserAgentMetadata(const std::string& userAgent, const std::string& engineUserAgent) {
+    std::string version;
+    const std::string marker = "Chrome/";
+    size_t at = engineUserAgent.find(marker);
+    if (at != std::string::npos) {
+        at += marker.size();
+        size_t end = engineUserAgent.find_first_not_of("0123456789.", at);
+        version = engineUserAgent.substr(at, end == std::string::npos ? end : end - at);
+    }
+    if (version.empty()) {
+        version = "0.0.0.0";
+    }
+    std::string major = version.substr(0, version.find('.'));
+    std::string platform = "Linux";
+    std::string platformVersion;
+    if (userAgent.find("Windows") != std::string::npos) {
+        platform = "Windows";
+        platformVersion = "10.0.0";
+    } else if (userAgent.find("Mac OS X") != std::string::npos) {
+        platform = "macOS";
+    }
+    // The extra brand is the usual placeholder that keeps sites from matching brands exactly.
+    return {{"brands", json::array({{{"brand", "Chromium"}, {"version", major}},
+                                    {{"brand", "Not_A Brand"}, {"version", "24"}}})},
+            {"fullVersionList", json::array({{{"brand", "Chromium"}, {"version", version}},
+                                             {{"brand", "Not_A Brand"}, {"version", "24.0.0.0"}}})},
+            {"fullVersion", version},
+            {"platform", platform},
+            {"platformVersion", platformVersion},
+            {"architecture", "x86"},
+            {"bitness", "64"},
+            {"model", ""},
+            {"mobile", false}};
+}
+
 void EmulationSetUserAgentOverride(Session& page, const std::string& userAgent,
-                                   ReplyCallback done) {
-    page.Send("Emulation.setUserAgentOverride", {{"userAgent", userAgent}}, std::move(done));
+                                   const json& metadata, ReplyCallback done) {
+    page.Send("Emulation.setUserAgentOverride",
+              {{"userAgent", userAgent}, {"userAgentMetadata", metadata}}, std::move(done));
 }
 
 void EmulationSetDeviceMetricsOverride(Session& page, int width, int height, double scale,

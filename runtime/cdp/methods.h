@@ -50,8 +50,12 @@ void RuntimeEvaluate(Session& page, const std::string& expression, ReplyCallback
 void RuntimeAddBinding(Session& page, const std::string& name, const std::string& contextName,
                        ReplyCallback done = {});
 void EmulationSetScriptExecutionDisabled(Session& page, bool disabled, ReplyCallback done = {});
+// The client hints pages read beside the user agent (navigator.userAgentData, Sec-CH-UA): the
+// engine's own brand and version (from engineUserAgent, "…Chrome/<version>…") on the platform
+// userAgent names. Without them Chromium would announce itself as headless there.
+nlohmann::json UserAgentMetadata(const std::string& userAgent, const std::string& engineUserAgent);
 void EmulationSetUserAgentOverride(Session& page, const std::string& userAgent,
-                                   ReplyCallback done = {});
+                                   const nlohmann::json& metadata, ReplyCallback done = {});
 void EmulationSetDeviceMetricsOverride(Session& page, int width, int height, double scale,
                                        ReplyCallback done = {});
 void EmulationClearDeviceMetricsOverride(Session& page, ReplyCallback done = {});

@@ -220,7 +220,7 @@ void Page::SetUpSession(cdp::Session& session, bool isMainPage,
     cdp::RuntimeAddBinding(session, kEngineBinding, kEngineWorld);
     cdp::PageAddScriptToEvaluateOnNewDocument(session, kWebViewShimScript, "", {});
     cdp::PageAddScriptToEvaluateOnNewDocument(session, kEngineHelperScript, kEngineWorld, {});
-    cdp::EmulationSetUserAgentOverride(session, EffectiveUserAgent());
+    cdp::EmulationSetUserAgentOverride(session, EffectiveUserAgent(), UserAgentMetadata());
     if (!settings_.scriptEnabled) {
         cdp::EmulationSetScriptExecutionDisabled(session, true);
     }
@@ -458,6 +458,10 @@ std::string Page::EffectiveUserAgent() const {
     return settings_.userAgent.empty() ? browser_->UserAgent() : settings_.userAgent;
 }
 
+nlohmann::json Page::UserAgentMetadata() const {
+    return cdp::UserAgentMetadata(EffectiveUserAgent(), browser_->UserAgent());
+}
+
 void Page::ApplyScriptEnabled() {
     if (closed_) {
         return;
@@ -473,9 +477,10 @@ void Page::ApplyUserAgent() {
         return;
     }
     std::string userAgent = EffectiveUserAgent();
-    cdp::EmulationSetUserAgentOverride(*session_, userAgent);
+    auto metadata = UserAgentMetadata();
+    cdp::EmulationSetUserAgentOverride(*session_, userAgent, metadata);
     for (auto& [id, frame] : frames_) {
-        cdp::EmulationSetUserAgentOverride(*frame.session, userAgent);
+        cdp::EmulationSetUserAgentOverride(*frame.session, userAgent, metadata);
     }
 }
 

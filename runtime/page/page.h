@@ -73,6 +73,7 @@ public:
     void ApplyScriptEnabled();
     void ApplyUserAgent();
     std::string EffectiveUserAgent() const;
+    nlohmann::json UserAgentMetadata() const;
     void SetPreferredColorScheme(const std::string& scheme);
     void ResetHistory(cdp::ReplyCallback done);
     void SendToPage(const std::string& method, nlohmann::json params, cdp::ReplyCallback done);

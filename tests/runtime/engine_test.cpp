@@ -347,6 +347,11 @@ TEST_F(Engine, SettingsKeepTheUserAgentFreeOfHeadless) {
     server->Add("/ua", "<p>ua</p>");
     ASSERT_TRUE(NavigateAndWait(webView, server->Url("a.test", "/ua")));
     EXPECT_EQ(Utf8(L"\"" + userAgent + L"\""), Evaluate(webView, L"navigator.userAgent"));
+    // Client hints exist only for trustworthy origins: localhost is one.
+    ASSERT_TRUE(NavigateAndWait(webView, server->Url("localhost", "/ua")));
+    std::string brands = Evaluate(webView, L"JSON.stringify(navigator.userAgentData.brands)");
+    EXPECT_NE(std::string::npos, brands.find("Chromium")) << brands;
+    EXPECT_EQ(std::string::npos, brands.find("Headless")) << brands;
 
     ASSERT_HRESULT_SUCCEEDED(settings2->put_UserAgent(L"QuellisTest/1.0"));
     ASSERT_TRUE(NavigateAndWait(webView, server->Url("a.test", "/ua")));

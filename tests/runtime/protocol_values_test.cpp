@@ -1,6 +1,7 @@
 // Pure rules of the runtime: the DevToolsActivePort file, command lines, error statuses,
-// script results as JSON and the data URL of NavigateToString.
+// script results as JSON, the data URL of NavigateToString and the client hints.
 #include "browser/launcher.h"
+#include "cdp/methods.h"
 #include "page/page.h"
 
 #include <gtest/gtest.h>
@@ -105,6 +106,28 @@ TEST(NavigateToString, HtmlBecomesABase64DataUrl) {
     EXPECT_EQ("data:text/html;charset=utf-8;base64,PGI+w6Q8L2I+",
               rt::HtmlDataUrl("<b>\xc3\xa4</b>"));
     EXPECT_EQ("data:text/html;charset=utf-8;base64,", rt::HtmlDataUrl(""));
+}
+
+TEST(ClientHints, NameTheEngineVersionOnTheAgentsPlatformAndNeverHeadless) {
+    const std::string engine = "Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like "
+                               "Gecko) Chrome/156.0.8078.73 Safari/537.36";
+    const struct {
+        std::string userAgent;
+        const char* platform;
+    } cases[] = {
+        {engine, "Linux"},
+        {"Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 Chrome/150.0.0.0", "Windows"},
+        {"Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7) Chrome/150.0.0.0", "macOS"},
+        {"QuellisTest/1.0", "Linux"},
+    };
+    for (const auto& c : cases) {
+        auto hints = rt::cdp::UserAgentMetadata(c.userAgent, engine);
+        EXPECT_EQ(c.platform, hints["platform"]) << c.userAgent;
+        EXPECT_EQ("156.0.8078.73", hints["fullVersion"]) << c.userAgent;
+        EXPECT_EQ("156", hints["brands"][0]["version"]) << c.userAgent;
+        EXPECT_EQ(std::string::npos, hints.dump().find("Headless")) << c.userAgent;
+    }
+    EXPECT_EQ("0.0.0.0", rt::cdp::UserAgentMetadata("x", "no version")["fullVersion"]);
 }
 
 } // namespace
