@@ -102,32 +102,48 @@ void PageServer::Serve() {
     for (;;) {
         SOCKET client = accept(static_cast<SOCKET>(listener_), nullptr, nullptr);
         if (client == INVALID_SOCKET)
-            return;
-        std::string request;
-        char buffer[4096];
-        while (request.find("\r\n\r\n") == std::string::npos && request.size() < 65536) {
-            int got = recv(client, buffer, sizeof(buffer), 0);
-            if (got <= 0)
-                break;
-            request.append(buffer, static_cast<size_t>(got));
-        }
-        std::string path;
-        size_t start = request.find(' ');
-        if (start != std::string::npos) {
-            size_t end = request.find(' ', start + 1);
-            path = request.substr(start + 1, end == std::string::npos ? end : end - start - 1);
-        }
-        auto page = pages_.find(path);
-        std::string body = page != pages_.end() ? page->second : "not found";
-        std::string response =
-            std::string(page != pages_.end() ? "HTTP/1.1 200 OK" : "HTTP/1.1 404 Not Found") +
-            "\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: " +
-            std::to_string(body.size()) +
-            "\r\nCache-Control: no-store\r\nConnection: close\r\n\r\n" + body;
-        send(client, response.data(), static_cast<int>(response.size()), 0);
-        shutdown(client, SD_SEND);
-        closesocket(client);
+            break;
+        // Chromium opens connections ahead of its requests; an idle one must not hold up the
+        // page being measured.
+        answering_.emplace_back([this, client] { Answer(client); });
     }
+    for (auto& thread : answering_)
+        thread.join();
+}
+
+void PageServer::Answer(uintptr_t socket) const {
+    auto client = static_cast<SOCKET>(socket);
+    DWORD timeoutMs = 5000;
+    setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeoutMs),
+               sizeof(timeoutMs));
+    std::string request;
+    char buffer[4096];
+    while (request.find("\r\n\r\n") == std::string::npos && request.size() < 65536) {
+        int got = recv(client, buffer, sizeof(buffer), 0);
+        if (got <= 0)
+            break;
+        request.append(buffer, static_cast<size_t>(got));
+    }
+    if (request.find("\r\n\r\n") == std::string::npos) {
+        closesocket(client);
+        return;
+    }
+    std::string path;
+    size_t start = request.find(' ');
+    if (start != std::string::npos) {
+        size_t end = request.find(' ', start + 1);
+        path = request.substr(start + 1, end == std::string::npos ? end : end - start - 1);
+    }
+    auto page = pages_.find(path);
+    std::string body = page != pages_.end() ? page->second : "not found";
+    std::string response =
+        std::string(page != pages_.end() ? "HTTP/1.1 200 OK" : "HTTP/1.1 404 Not Found") +
+        "\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: " +
+        std::to_string(body.size()) +
+        "\r\nCache-Control: no-store\r\nConnection: close\r\n\r\n" + body;
+    send(client, response.data(), static_cast<int>(response.size()), 0);
+    shutdown(client, SD_SEND);
+    closesocket(client);
 }
 
 std::wstring ProfileFolder(const wchar_t* name) {

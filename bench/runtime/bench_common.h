@@ -34,10 +34,12 @@ public:
 
 private:
     void Serve();
+    void Answer(uintptr_t client) const;
     uintptr_t listener_ = ~uintptr_t(0);
     int port_ = 0;
     std::map<std::string, std::string> pages_;
     std::thread thread_;
+    std::vector<std::thread> answering_; // one per connection, added by the serving thread
 };
 
 // The profile folder of one half, under the temporary folder. It is kept between runs:
