@@ -624,9 +624,9 @@ void Page::OnFrameNavigated(const nlohmann::json& params) {
             if (!page) {
                 return;
             }
-            if (read == HistoryRead::Failed) {
+            if (read == HistoryRead::Failed && !restored) {
                 // Mid-way through a change of renderer the page cannot answer yet; the read when
-                // loading stops raises the event.
+                // loading stops raises the event (a restored page has no such read).
                 page->historyOwed_ = true;
                 return;
             }
