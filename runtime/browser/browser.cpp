@@ -326,10 +326,15 @@ Browser::~Browser() {
         cdp::BrowserClose(*root_);
     }
     if (thread_.joinable()) {
-        // Chromium closes the socket as it exits, which ends the reader.
+        // Chromium closes the socket as it exits, which ends the reader. One that does not close
+        // is ended through its lifeline, which drops the socket too: closing a WinHTTP socket
+        // while the reader blocks in it is the last resort, as it can hang under Wine.
         if (WaitForSingleObject(link_->finished, kCloseWaitMs) != WAIT_OBJECT_0) {
-            link_->socket.Close();
-            WaitForSingleObject(link_->finished, 1000);
+            CloseLifeline(link_->launched);
+            if (WaitForSingleObject(link_->finished, 2000) != WAIT_OBJECT_0) {
+                link_->socket.Close();
+                WaitForSingleObject(link_->finished, 1000);
+            }
         }
         if (WaitForSingleObject(link_->finished, 0) == WAIT_OBJECT_0) {
             thread_.join();
