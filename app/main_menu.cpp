@@ -4,10 +4,10 @@
 #include <memory>
 #include <type_traits>
 
-#include "app/main_window.h"
 #include "app/toolbar.h"
 #include "app/toolbar_rules.h"
 #include "engine/engine_host.h"
+#include "shell/shell.h"
 #include "store/records.h"
 #include "store/settings.h"
 #include "tabs/tabs.h"

@@ -15,18 +15,6 @@
 #include "ui/toast.h"
 #include "ui/url_panel.h"
 
-MainWindowHandles Main;
-HFONT UiFont = nullptr;
-HFONT AddressFont = nullptr;
-HFONT SymbolFont = nullptr;
-HBRUSH AddressBarBrush = nullptr;
-MainWindowHooks MainHooks;
-
-std::function<int(HWND, const wchar_t*, const wchar_t*, UINT)> ShowMessageBox =
-    [](HWND owner, const wchar_t* text, const wchar_t* title, UINT flags) {
-        return MessageBoxW(owner, text, title, flags);
-    };
-
 namespace {
 
 constexpr wchar_t kMainClass[] = L"QuellisBrowserMain";

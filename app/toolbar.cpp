@@ -4,8 +4,8 @@
 
 #include <wrl/client.h>
 
-#include "app/main_window.h"
 #include "app/toolbar_rules.h"
+#include "shell/shell.h"
 #include "store/settings.h"
 #include "tabs/tabs.h"
 #include "ui/gdi.h"

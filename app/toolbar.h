@@ -30,15 +30,6 @@ constexpr int IDM_DONATE = 1019;
 constexpr auto kClearCacheKinds = static_cast<COREWEBVIEW2_BROWSING_DATA_KINDS>(0x130);
 constexpr auto kClearHistoryKinds = static_cast<COREWEBVIEW2_BROWSING_DATA_KINDS>(0x1200);
 
-// Updates the buttons, the address text, the progress bar and the tab strip from the active tab.
-void RefreshChrome();
-
-// Applies a changed theme or accent to the main window.
-void ApplyTheme();
-
-// Asks the active tab's engine profile to clear the given kinds; silent when unavailable.
-void ClearProfileData(COREWEBVIEW2_BROWSING_DATA_KINDS kinds);
-
 // Paints the toolbar band below the tab strip (part of the main window's background).
 void PaintToolbarBand(HDC dc, const RECT& client);
 

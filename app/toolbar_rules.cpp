@@ -1,7 +1,7 @@
 #include "app/toolbar_rules.h"
 
-#include "app/main_window.h"
 #include "app/toolbar.h"
+#include "shell/shell.h"
 #include "store/settings.h"
 #include "ui/palette.h"
 

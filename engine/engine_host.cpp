@@ -1,11 +1,10 @@
 #include "engine/engine_host.h"
 
-#include "app/main_window.h"
-#include "app/toolbar.h"
 #include "engine/ev_handler.h"
 #include "nav/address.h"
 #include "nav/page_events.h"
 #include "scripts/run_javascript.h"
+#include "shell/shell.h"
 #include "store/data_folder.h"
 #include "store/settings.h"
 #include "tabs/tabs.h"

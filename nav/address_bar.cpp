@@ -2,9 +2,8 @@
 // shortcuts to itself and shows the URL panel when it is focused on an ordinary web page.
 #include "nav/address_bar.h"
 
-#include "app/main_window.h"
-#include "app/toolbar.h"
 #include "nav/address.h"
+#include "shell/shell.h"
 #include "tabs/tabs.h"
 #include "ui/url_panel.h"
 

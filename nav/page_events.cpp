@@ -1,8 +1,7 @@
 #include "nav/page_events.h"
 
-#include "app/main_window.h"
-#include "app/toolbar.h"
 #include "nav/address.h"
+#include "shell/shell.h"
 #include "store/records.h"
 #include "tabs/tabs.h"
 

@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <memory>
 
-#include "app/main_window.h"
 #include "nav/address.h"
 #include "nav/address_bar.h"
 #include "scripts/run_javascript.h"
+#include "shell/shell.h"
 #include "store/settings.h"
 #include "tabs/tabs.h"
 #include "ui/chrome_layout.h"

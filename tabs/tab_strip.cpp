@@ -6,8 +6,8 @@
 #include <memory>
 #include <vector>
 
-#include "app/main_window.h"
 #include "engine/engine_host.h"
+#include "shell/shell.h"
 #include "store/settings.h"
 #include "tabs/tab_strip_layout.h"
 #include "tabs/tabs.h"

@@ -1,12 +1,11 @@
 #include "tabs/tabs.h"
 
-#include "app/main_window.h"
-#include "app/toolbar.h"
 #include "engine/engine_host.h"
 #include "home/home_page.h"
 #include "nav/address.h"
 #include "nav/page_events.h"
 #include "scripts/run_javascript.h"
+#include "shell/shell.h"
 #include "store/settings.h"
 
 std::vector<std::shared_ptr<Tab>> TabList;

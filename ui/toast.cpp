@@ -2,7 +2,7 @@
 // that hides itself four seconds after the latest message.
 #include "ui/toast.h"
 
-#include "app/main_window.h"
+#include "shell/shell.h"
 #include "store/settings.h"
 #include "ui/chrome_layout.h"
 #include "ui/gdi.h"

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "app/main_window.h"
+#include "shell/shell.h"
 #include "store/settings.h"
 #include "tabs/tabs.h"
 #include "ui/chrome_layout.h"
