@@ -1,5 +1,7 @@
 #include "cdp/methods.h"
 
+#include "view/base64.h"
+
 namespace rt::cdp {
 
 using nlohmann::json;
@@ -217,6 +219,45 @@ void NetworkClearBrowserCache(Session& page, ReplyCallback done) {
 void StorageClearDataForOrigin(Session& page, const std::string& storageTypes, ReplyCallback done) {
     page.Send("Storage.clearDataForOrigin", {{"origin", "*"}, {"storageTypes", storageTypes}},
               std::move(done));
+}
+
+void FetchEnable(Connection& connection, const std::string& sessionId, const json& patterns,
+                 ReplyCallback done) {
+    connection.Send(sessionId, "Fetch.enable", {{"patterns", patterns}}, std::move(done));
+}
+
+void FetchContinueRequest(Connection& connection, const std::string& sessionId,
+                          const std::string& requestId, ReplyCallback done) {
+    connection.Send(sessionId, "Fetch.continueRequest", {{"requestId", requestId}},
+                    std::move(done));
+}
+
+void FetchFulfillRequest(Connection& connection, const std::string& sessionId,
+                         const std::string& requestId, int status, const std::string& phrase,
+                         const std::vector<std::pair<std::string, std::string>>& headers,
+                         const std::string& body, ReplyCallback done) {
+    json list = json::array();
+    for (const auto& [name, value] : headers) {
+        list.push_back({{"name", name}, {"value", value}});
+    }
+    json params = {{"requestId", requestId}, {"responseCode", status}, {"responseHeaders", list}};
+    if (!phrase.empty()) {
+        params["responsePhrase"] = phrase;
+    }
+    if (!body.empty()) {
+        params["body"] = EncodeBase64(body);
+    }
+    connection.Send(sessionId, "Fetch.fulfillRequest", std::move(params), std::move(done));
+}
+
+void FetchFailRequest(Connection& connection, const std::string& sessionId,
+                      const std::string& requestId, const std::string& reason, ReplyCallback done) {
+    connection.Send(sessionId, "Fetch.failRequest",
+                    {{"requestId", requestId}, {"errorReason", reason}}, std::move(done));
+}
+
+void SecurityEnable(Session& page, ReplyCallback done) {
+    page.Send("Security.enable", json::object(), std::move(done));
 }
 
 } // namespace rt::cdp

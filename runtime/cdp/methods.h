@@ -5,6 +5,8 @@
 
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace rt::cdp {
 
@@ -62,6 +64,24 @@ void EmulationClearDeviceMetricsOverride(Session& page, ReplyCallback done = {})
 void EmulationSetPreferredColorScheme(Session& page, const std::string& value,
                                       ReplyCallback done = {});
 void NetworkClearBrowserCache(Session& page, ReplyCallback done = {});
+// Pauses the requests (and, with a requestStage of "Response", the responses) that patterns
+// match; an empty list pauses nothing.
+void FetchEnable(Connection& connection, const std::string& sessionId,
+                 const nlohmann::json& patterns, ReplyCallback done = {});
+// Answers to a paused request go by session id: the session may be gone by then, the request
+// still waits.
+void FetchContinueRequest(Connection& connection, const std::string& sessionId,
+                          const std::string& requestId, ReplyCallback done = {});
+// headers: name and value pairs; an empty body is sent as none.
+void FetchFulfillRequest(Connection& connection, const std::string& sessionId,
+                         const std::string& requestId, int status, const std::string& phrase,
+                         const std::vector<std::pair<std::string, std::string>>& headers,
+                         const std::string& body, ReplyCallback done = {});
+void FetchFailRequest(Connection& connection, const std::string& sessionId,
+                      const std::string& requestId, const std::string& reason,
+                      ReplyCallback done = {});
+// Certificate errors are reported (Security.certificateError) and keep Chromium's handling.
+void SecurityEnable(Session& page, ReplyCallback done = {});
 void StorageClearDataForOrigin(Session& page, const std::string& storageTypes,
                                ReplyCallback done = {});
 

@@ -2,8 +2,11 @@
 
 #include "browser/launcher.h"
 #include "com/controller.h"
+#include "com/web_resource.h"
 
 #include <shlobj.h>
+
+#include <algorithm>
 
 namespace rt {
 
@@ -27,8 +30,11 @@ std::string ReadStream(IStream* stream) {
     for (;;) {
         ULONG read = 0;
         HRESULT hr = stream->Read(buffer, sizeof(buffer), &read);
-        bytes.append(buffer, read);
-        if (FAILED(hr) || read == 0 || hr == S_FALSE) {
+        if (FAILED(hr)) {
+            break;
+        }
+        bytes.append(buffer, std::min<ULONG>(read, sizeof(buffer)));
+        if (read == 0 || hr == S_FALSE) {
             break;
         }
     }
@@ -83,26 +89,7 @@ HRESULT Environment::CreateWebResourceResponse(IStream* content, int statusCode,
     result->statusCode = statusCode;
     result->reasonPhrase = Narrow(reasonPhrase ? reasonPhrase : L"");
     result->body = ReadStream(content);
-    std::string lines = Narrow(headers ? headers : L"");
-    size_t start = 0;
-    while (start < lines.size()) {
-        size_t end = lines.find('\n', start);
-        std::string line =
-            lines.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        if (!line.empty() && line.back() == '\r') {
-            line.pop_back();
-        }
-        size_t colon = line.find(':');
-        if (colon != std::string::npos && colon > 0) {
-            size_t value = line.find_first_not_of(' ', colon + 1);
-            result->headers.emplace_back(line.substr(0, colon),
-                                         value == std::string::npos ? "" : line.substr(value));
-        }
-        if (end == std::string::npos) {
-            break;
-        }
-        start = end + 1;
-    }
+    result->headers = ParseHeaderLines(Narrow(headers ? headers : L""));
     *response = result.Detach();
     return S_OK;
 }

@@ -23,15 +23,6 @@ private:
     std::shared_ptr<Browser> browser_;
 };
 
-// A response the host built: what Chromium is to answer a paused request with.
-class WebResourceResponse : public ComObject<ICoreWebView2WebResourceResponse> {
-public:
-    int statusCode = 200;
-    std::string reasonPhrase;
-    std::vector<std::pair<std::string, std::string>> headers;
-    std::string body;
-};
-
 // Starts the environment of userDataFolder; handler is called later on this thread.
 HRESULT CreateEnvironment(PCWSTR browserExecutableFolder, PCWSTR userDataFolder,
                           ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler);

@@ -3,6 +3,7 @@
 #include "browser/launcher.h"
 #include "com/event_args.h"
 #include "page/page_scripts.h"
+#include "view/base64.h"
 
 #include <cmath>
 
@@ -14,35 +15,6 @@ constexpr size_t kMaxHtmlBytes = 2 * 1024 * 1024;
 constexpr int kHistoryRetries = 5; // reads of a history that lags behind a commit
 
 const HRESULT kClosed = HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
-
-std::string EncodeBase64(const std::string& bytes) {
-    static const char alphabet[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    out.reserve((bytes.size() + 2) / 3 * 4);
-    size_t i = 0;
-    for (; i + 2 < bytes.size(); i += 3) {
-        uint32_t n =
-            (uint8_t(bytes[i]) << 16) | (uint8_t(bytes[i + 1]) << 8) | uint8_t(bytes[i + 2]);
-        out += alphabet[n >> 18];
-        out += alphabet[(n >> 12) & 63];
-        out += alphabet[(n >> 6) & 63];
-        out += alphabet[n & 63];
-    }
-    if (i + 1 == bytes.size()) {
-        uint32_t n = uint8_t(bytes[i]) << 16;
-        out += alphabet[n >> 18];
-        out += alphabet[(n >> 12) & 63];
-        out += "==";
-    } else if (i + 2 == bytes.size()) {
-        uint32_t n = (uint8_t(bytes[i]) << 16) | (uint8_t(bytes[i + 1]) << 8);
-        out += alphabet[n >> 18];
-        out += alphabet[(n >> 12) & 63];
-        out += alphabet[(n >> 6) & 63];
-        out += '=';
-    }
-    return out;
-}
 
 bool IsMainFrame(const nlohmann::json& params, const std::string& targetId) {
     return params.value("frameId", std::string()) == targetId;
@@ -128,6 +100,13 @@ Page::~Page() {
 }
 
 void Page::Attach(std::function<void(bool ok)> ready) {
+    std::weak_ptr<Page> weak = weak_from_this();
+    interception_ =
+        std::make_shared<Interception>([weak](ICoreWebView2WebResourceRequestedEventArgs* args) {
+            if (auto page = weak.lock()) {
+                page->webResourceRequested.Invoke(page->Sender().Get(), args);
+            }
+        });
     Subscribe();
     SetUpSession(*session_, true, std::move(ready));
     std::weak_ptr<Page> self = weak_from_this();
@@ -242,11 +221,8 @@ void Page::SetUpSession(cdp::Session& session, bool isMainPage,
                     }
                 });
         }
-        if (fetchEnabled_) {
-            session.Send("Fetch.enable",
-                         {{"patterns", nlohmann::json::array({{{"urlPattern", "*"}}})}});
-        }
     }
+    interception_->Attach(session);
     cdp::RuntimeRunIfWaitingForDebugger(session, track);
 }
 
@@ -442,16 +418,11 @@ HRESULT Page::RemoveScript(const std::wstring& id) {
 }
 
 HRESULT Page::AddWebResourceRequestedFilter(const std::wstring& uri,
-                                            COREWEBVIEW2_WEB_RESOURCE_CONTEXT /*context*/) {
+                                            COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) {
     if (closed_) {
         return kClosed;
     }
-    if (uri.empty()) {
-        return E_INVALIDARG;
-    }
-    // Request interception comes with the request-filter work; the filter is accepted so that
-    // hosts set up the same way on every engine.
-    return S_OK;
+    return interception_->AddFilter(uri, context);
 }
 
 std::string Page::EffectiveUserAgent() const {
@@ -852,6 +823,7 @@ void Page::OnChildAttached(const nlohmann::json& params) {
 
 void Page::OnChildDetached(const nlohmann::json& params) {
     std::string sessionId = params.value("sessionId", std::string());
+    interception_->Detach(sessionId);
     frames_.erase(sessionId);
     for (auto& script : scripts_) {
         script.frameIds.erase(sessionId);

@@ -5,6 +5,7 @@
 
 #include "browser/browser.h"
 #include "com/com_object.h"
+#include "page/interception.h"
 
 #include <functional>
 #include <map>
@@ -165,7 +166,7 @@ private:
     std::string navigationError_;
 
     std::vector<UserScript> scripts_;
-    bool fetchEnabled_ = false;
+    std::shared_ptr<Interception> interception_; // made by Attach
 
     int windowId_ = 0;
     int width_ = 0;

@@ -5,7 +5,6 @@
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
-
 namespace qbtest {
 
 bool PumpUntil(const std::function<bool()>& done, int timeoutMs) {
@@ -98,8 +97,19 @@ HttpServer::~HttpServer() {
 }
 
 void HttpServer::Add(const std::string& path, const std::string& html) {
+    Route route;
+    route.body = html;
+    Add(path, std::move(route));
+}
+
+void HttpServer::Add(const std::string& path, Route route) {
     std::lock_guard lock(lock_);
-    pages_[path] = html;
+    pages_[path] = std::move(route);
+}
+
+std::vector<std::string> HttpServer::Requests() {
+    std::lock_guard lock(lock_);
+    return requests_;
 }
 
 std::wstring HttpServer::Url(const std::string& host, const std::string& path) const {
@@ -160,22 +170,38 @@ void HttpServer::Answer(uintptr_t socket) {
             path.resize(query);
         }
     }
-    std::string body;
+    std::string host;
+    size_t hostLine = request.find("\r\nHost: ");
+    if (hostLine != std::string::npos) {
+        size_t start = hostLine + 8;
+        host = request.substr(start, request.find_first_of(":\r", start) - start);
+    }
+    Route route;
     bool found = false;
     {
         std::lock_guard lock(lock_);
+        requests_.push_back(host + path);
         auto page = pages_.find(path);
         if (page != pages_.end()) {
-            body = page->second;
+            route = page->second;
             found = true;
         }
     }
     std::string response = std::string(found ? "HTTP/1.1 200 OK" : "HTTP/1.1 404 Not Found") +
-                           "\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: " +
-                           std::to_string(body.size()) +
-                           "\r\nCache-Control: no-store\r\nConnection: close\r\n\r\n" + body;
+                           "\r\nContent-Type: " + route.contentType +
+                           "\r\nContent-Length: " + std::to_string(route.body.size()) +
+                           "\r\nCache-Control: no-store\r\nConnection: close\r\n" + route.headers +
+                           "\r\n";
+    response += route.body.substr(0, route.dropAfter);
     send(client, response.data(), static_cast<int>(response.size()), 0);
-    shutdown(client, SD_SEND);
+    if (route.dropAfter != std::string::npos) {
+        // Ends the connection with a reset rather than an orderly close.
+        linger abort{1, 0};
+        setsockopt(client, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&abort),
+                   sizeof(abort));
+    } else {
+        shutdown(client, SD_SEND);
+    }
     closesocket(client);
 }
 

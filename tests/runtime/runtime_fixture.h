@@ -34,22 +34,35 @@ private:
     std::wstring path_;
 };
 
+// What the server answers for one path.
+struct Route {
+    std::string body;
+    std::string contentType = "text/html; charset=utf-8";
+    std::string headers; // more header lines, each ending in CR LF
+    // Sends only this many bytes of the body, then drops the connection.
+    size_t dropAfter = std::string::npos;
+};
+
 // Serves fixed pages on 127.0.0.1 from a thread of its own. Host names *.test map to it.
 class HttpServer {
 public:
     HttpServer();
     ~HttpServer();
     void Add(const std::string& path, const std::string& html);
+    void Add(const std::string& path, Route route);
     int Port() const { return port_; }
     // "http://<host>:<port><path>"
     std::wstring Url(const std::string& host, const std::string& path) const;
+    // "<host><path>" of every request so far, the host without its port, the path without query.
+    std::vector<std::string> Requests();
 
 private:
     void Serve();
     void Answer(uintptr_t client);
     uintptr_t listener_ = ~uintptr_t(0);
     int port_ = 0;
-    std::map<std::string, std::string> pages_;
+    std::map<std::string, Route> pages_;
+    std::vector<std::string> requests_;
     std::mutex lock_;
     std::atomic<bool> stopping_{false};
     std::thread thread_;

@@ -1,0 +1,63 @@
+// The objects of a resource request: the request the host reads, the response it builds with
+// the environment, and the event arguments that carry both.
+#pragma once
+
+#include "com/com_object.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace rt {
+
+// Answers QueryInterface only on responses this runtime built, so that a response of another
+// origin is refused instead of being taken for one of ours.
+struct RuntimeResponseTag : public IUnknown {};
+
+} // namespace rt
+
+__CRT_UUID_DECL(rt::RuntimeResponseTag, 0x3b1f6f0e, 0x54d2, 0x4c55, 0x9a, 0x1e, 0x5e, 0x0c, 0x6d,
+                0x27, 0x81, 0x4a)
+
+namespace rt {
+
+// A response the host built: what Chromium answers a paused request with.
+class WebResourceResponse : public ComObject<ICoreWebView2WebResourceResponse, RuntimeResponseTag> {
+public:
+    int statusCode = 200;
+    std::string reasonPhrase;
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::string body;
+
+    // The runtime's own response behind an interface pointer, or null for anything else.
+    static WebResourceResponse* From(ICoreWebView2WebResourceResponse* response);
+};
+
+// "Name: value" lines separated by CR LF (or LF) as pairs; lines without a name are skipped.
+std::vector<std::pair<std::string, std::string>> ParseHeaderLines(const std::string& text);
+
+class WebResourceRequest : public ComObject<ICoreWebView2WebResourceRequest> {
+public:
+    explicit WebResourceRequest(std::wstring uri) : uri_(std::move(uri)) {}
+    HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override { return CopyOut(uri_, uri); }
+
+private:
+    std::wstring uri_;
+};
+
+class WebResourceRequestedArgs : public ComObject<ICoreWebView2WebResourceRequestedEventArgs> {
+public:
+    explicit WebResourceRequestedArgs(std::wstring uri)
+        : request_(MakeCom<WebResourceRequest>(std::move(uri))) {}
+    HRESULT STDMETHODCALLTYPE get_Request(ICoreWebView2WebResourceRequest** request) override;
+    HRESULT STDMETHODCALLTYPE put_Response(ICoreWebView2WebResourceResponse* response) override;
+
+    // The response a handler put, if any.
+    const ComPtr<WebResourceResponse>& Response() const { return response_; }
+
+private:
+    ComPtr<WebResourceRequest> request_;
+    ComPtr<WebResourceResponse> response_;
+};
+
+} // namespace rt

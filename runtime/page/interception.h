@@ -1,0 +1,62 @@
+// Request interception of one page (WebResourceRequested). Chromium pauses the requests the
+// host's filters match, in the page and in its out-of-process frames (dedicated workers' requests
+// come through their page); the host's handlers see each one, and each is answered with the
+// response they put or let through untouched, whatever the handlers do. Document responses can
+// be paused as well, only to read their headers: a download reports its Content-Disposition.
+// GUI thread only.
+#pragma once
+
+#include "cdp/session.h"
+#include "com/com_object.h"
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace rt {
+
+// The Fetch request patterns of one filter: uri is a wildcard pattern ('*' any run of
+// characters, '?' one character); null for a context the contract does not know.
+nlohmann::json FetchPatternsFor(const std::wstring& uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context);
+
+class Interception : public std::enable_shared_from_this<Interception> {
+public:
+    // Calls the host's handlers with the arguments of one paused request.
+    using Raise = std::function<void(ICoreWebView2WebResourceRequestedEventArgs*)>;
+    explicit Interception(Raise raise) : raise_(std::move(raise)) {}
+
+    HRESULT AddFilter(const std::wstring& uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context);
+    // From now on document responses are paused for their headers.
+    void WatchDocumentResponses();
+    // Before the session runs: follows its paused requests and enables the patterns so far.
+    void Attach(cdp::Session& session);
+    void Detach(const std::string& sessionId);
+
+    // The Content-Disposition header of the latest document response for url, in frameId when
+    // it was seen there ("" when none was seen).
+    std::string ContentDisposition(const std::string& frameId, const std::string& url) const;
+
+private:
+    struct DocumentResponse {
+        std::string frameId;
+        std::string url;
+        std::string contentDisposition;
+    };
+
+    nlohmann::json Patterns() const;
+    void EnableEverywhere();
+    void OnPaused(cdp::Connection& connection, const std::string& sessionId,
+                  const nlohmann::json& params);
+    void RememberDocument(const nlohmann::json& params);
+
+    Raise raise_;
+    std::weak_ptr<cdp::Connection> connection_;
+    std::vector<std::string> sessions_;
+    nlohmann::json filterPatterns_ = nlohmann::json::array();
+    bool documentResponses_ = false;
+    std::deque<DocumentResponse> documents_; // newest first, a few only
+};
+
+} // namespace rt
