@@ -42,13 +42,18 @@ class SourceChangedArgs : public ComObject<ICoreWebView2SourceChangedEventArgs> 
 
 class WebMessageArgs : public ComObject<ICoreWebView2WebMessageReceivedEventArgs> {
 public:
-    explicit WebMessageArgs(std::wstring json) : json_(std::move(json)) {}
+    WebMessageArgs(std::wstring json, std::wstring source)
+        : json_(std::move(json)), source_(std::move(source)) {}
     HRESULT STDMETHODCALLTYPE get_WebMessageAsJson(LPWSTR* json) override {
         return CopyOut(json_, json);
+    }
+    HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* source) override {
+        return CopyOut(source_, source);
     }
 
 private:
     std::wstring json_;
+    std::wstring source_;
 };
 
 } // namespace rt

@@ -321,6 +321,8 @@ struct ICoreWebView2SourceChangedEventArgs : public IUnknown {};
 
 struct ICoreWebView2WebMessageReceivedEventArgs : public IUnknown {
     virtual HRESULT STDMETHODCALLTYPE get_WebMessageAsJson(LPWSTR* webMessageAsJson) = 0;
+    // The address of the document that posted the message.
+    virtual HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* source) = 0;
 };
 
 struct ICoreWebView2NewWindowRequestedEventArgs : public IUnknown {
@@ -358,6 +360,7 @@ struct ICoreWebView2DownloadOperation : public IUnknown {
     virtual HRESULT STDMETHODCALLTYPE get_State(COREWEBVIEW2_DOWNLOAD_STATE* downloadState) = 0;
     virtual HRESULT STDMETHODCALLTYPE add_StateChanged(
         ICoreWebView2StateChangedEventHandler* handler, EventRegistrationToken* token) = 0;
+    virtual HRESULT STDMETHODCALLTYPE remove_StateChanged(EventRegistrationToken token) = 0;
 };
 
 struct ICoreWebView2DownloadStartingEventArgs : public IUnknown {

@@ -757,7 +757,9 @@ void Page::OnBindingCalled(const nlohmann::json& params) {
         parsed.is_discarded()
             ? nlohmann::json(payload).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)
             : parsed.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    auto args = MakeCom<WebMessageArgs>(Widen(json));
+    // Only the main frame's current document can post (its context is dropped when it goes),
+    // so the page's address is the sender's.
+    auto args = MakeCom<WebMessageArgs>(Widen(json), source_);
     webMessageReceived.Invoke(Sender().Get(), args.Get());
 }
 

@@ -210,24 +210,42 @@ TEST_F(Engine, DocumentCreatedScriptsRunFirstInFramesTooUntilRemoved) {
     EXPECT_EQ("[false,false]", check("[false,false]"));
 }
 
-TEST_F(Engine, PostMessageFromThePageArrivesAsJson) {
-    std::vector<std::wstring> messages;
+TEST_F(Engine, PostMessageFromThePageArrivesAsJsonWithThePagesAddress) {
+    struct Received {
+        std::wstring json, source;
+    };
+    std::vector<Received> messages;
     webView->add_WebMessageReceived(
         Handler<ICoreWebView2WebMessageReceivedEventHandler>(
             [&](ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* args) {
                 LPWSTR json = nullptr;
                 args->get_WebMessageAsJson(&json);
-                messages.push_back(TakeString(json));
+                LPWSTR source = nullptr;
+                args->get_Source(&source);
+                messages.push_back({TakeString(json), TakeString(source)});
                 return S_OK;
             })
             .Get(),
         nullptr);
+    // The frame's own binding call is no message of the page: only the top document posts.
+    server->Add("/framed", "<script>chrome.webview.postMessage({from: 'frame'});</script>");
     server->Add("/post", "<script>chrome.webview.postMessage({type: 'qb-test', n: 1});"
-                         "chrome.webview.postMessage('text \u00e4');</script>");
-    ASSERT_TRUE(NavigateAndWait(webView, server->Url("a.test", "/post")));
+                         "chrome.webview.postMessage('text \u00e4');</script>"
+                         "<iframe src='http://b.test/framed'></iframe>");
+    const std::wstring url = server->Url("a.test", "/post");
+    ASSERT_TRUE(NavigateAndWait(webView, url));
     ASSERT_TRUE(PumpUntil([&] { return messages.size() == 2; }));
-    EXPECT_EQ(L"{\"n\":1,\"type\":\"qb-test\"}", messages[0]);
-    EXPECT_EQ(L"\"text \u00e4\"", messages[1]);
+    EXPECT_EQ(L"{\"n\":1,\"type\":\"qb-test\"}", messages[0].json);
+    EXPECT_EQ(L"\"text \u00e4\"", messages[1].json);
+    EXPECT_EQ(url, messages[0].source);
+    EXPECT_EQ(url, messages[1].source);
+
+    ASSERT_HRESULT_SUCCEEDED(
+        webView->NavigateToString(L"<script>chrome.webview.postMessage({home: 1});</script>"));
+    ASSERT_TRUE(PumpUntil([&] { return messages.size() == 3; }));
+    EXPECT_EQ(SourceOf(webView), messages[2].source);
+    EXPECT_EQ(0u, messages[2].source.rfind(L"data:text/html", 0));
+    EXPECT_EQ(3u, messages.size());
 }
 
 TEST_F(Engine, TitleChangesArriveAsEvents) {
