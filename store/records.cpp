@@ -62,8 +62,8 @@ std::vector<RecordEntry> ReadRecordFile(const std::wstring& fileName) {
     return ParseRecords(ReadUtf8File(PathOf(fileName)));
 }
 
-void WriteRecordFile(const std::wstring& fileName, const std::vector<RecordEntry>& entries) {
-    WriteUtf8File(PathOf(fileName), FormatRecords(entries));
+bool WriteRecordFile(const std::wstring& fileName, const std::vector<RecordEntry>& entries) {
+    return WriteUtf8File(PathOf(fileName), FormatRecords(entries));
 }
 
 void RecordVisit(const std::wstring& title, const std::wstring& url) {
@@ -76,7 +76,7 @@ void RecordVisit(const std::wstring& title, const std::wstring& url) {
     WriteRecordFile(HistoryFileName, entries);
 }
 
-void SaveEntry(const std::wstring& fileName, int index, const std::wstring& name,
+bool SaveEntry(const std::wstring& fileName, int index, const std::wstring& name,
                const std::wstring& url) {
     std::wstring normalized = NormalizeEntryUrl(url);
     std::wstring entryName = name.empty() ? DefaultEntryName(normalized) : name;
@@ -90,7 +90,21 @@ void SaveEntry(const std::wstring& fileName, int index, const std::wstring& name
     } else {
         entries.insert(entries.begin(), {entryName, normalized});
     }
-    WriteRecordFile(fileName, entries);
+    return WriteRecordFile(fileName, entries);
+}
+
+int ResolveEntryIndex(const std::vector<RecordEntry>& entries, int index,
+                      const RecordEntry& shown) {
+    if (index < 0)
+        return -1;
+    if (static_cast<size_t>(index) < entries.size() && entries[index] == shown)
+        return index;
+    auto same = std::find(entries.begin(), entries.end(), shown);
+    return same == entries.end() ? -1 : static_cast<int>(same - entries.begin());
+}
+
+int CurrentEntryIndex(const std::wstring& fileName, int index, const RecordEntry& shown) {
+    return ResolveEntryIndex(ReadRecordFile(fileName), index, shown);
 }
 
 void DeleteEntryAt(const std::wstring& fileName, int index) {

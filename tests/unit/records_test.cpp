@@ -154,8 +154,58 @@ TEST(Bookmarks, AFileThatCannotBeReplacedKeepsItsRecords) {
         CreateFileW(folder.File(L"bookmarks.txt").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(INVALID_HANDLE_VALUE, holder);
-    SaveEntry(BookmarksFileName, -1, L"New", L"https://new.example");
+    EXPECT_FALSE(SaveEntry(BookmarksFileName, -1, L"New", L"https://new.example"));
     DeleteEntryAt(BookmarksFileName, 0);
     CloseHandle(holder);
     EXPECT_EQ(before, folder.ReadBytes(L"bookmarks.txt"));
+}
+
+TEST(Bookmarks, SavingSaysWhetherTheFileWasWritten) {
+    TempDataFolder folder;
+    EXPECT_TRUE(SaveEntry(BookmarksFileName, -1, L"A", L"https://a.example"));
+    EXPECT_TRUE(WriteRecordFile(BookmarksFileName, {}));
+}
+
+TEST(EditedEntries, AnEditActsOnTheEntryItShowedWhereverItIsNow) {
+    const RecordEntry a{L"A", L"https://a.example"}, b{L"B", L"https://b.example"},
+        c{L"C", L"https://c.example"};
+    struct Case {
+        const char* what;
+        Records now;
+        int index;
+        RecordEntry shown;
+        int expected;
+    } cases[] = {
+        {"unchanged", {a, b, c}, 1, b, 1},
+        {"an entry was added on top", {c, a, b}, 1, b, 2},
+        {"the entry was deleted", {a, c}, 1, b, -1},
+        {"the entry was renamed", {a, {L"B2", b.url}, c}, 1, b, -1},
+        {"the position is past the end now", {b}, 2, b, 0},
+        {"equal entries: the first one", {c, b, a, b}, 2, b, 1},
+        {"equal entries: the position when it still holds it", {b, a, b}, 2, b, 2},
+        {"a new entry", {a, b}, -1, RecordEntry{}, -1},
+    };
+    for (const auto& k : cases)
+        EXPECT_EQ(k.expected, ResolveEntryIndex(k.now, k.index, k.shown)) << k.what;
+}
+
+TEST(EditedEntries, SaveAndDeleteGoToTheShownEntryOrNowhere) {
+    TempDataFolder folder;
+    const RecordEntry a{L"A", L"https://a.example"}, b{L"B", L"https://b.example"};
+    // A form opened on B at position 1; meanwhile another form added N on top.
+    WriteRecordFile(BookmarksFileName, {{L"N", L"https://n.example"}, a, b});
+    SaveEntry(BookmarksFileName, CurrentEntryIndex(BookmarksFileName, 1, b), L"B!",
+              L"https://b2.example");
+    EXPECT_EQ((Records{{L"N", L"https://n.example"}, a, {L"B!", L"https://b2.example"}}),
+              ReadRecordFile(BookmarksFileName));
+
+    // Deleting an entry that is gone deletes nothing.
+    DeleteEntryAt(BookmarksFileName, CurrentEntryIndex(BookmarksFileName, 2, b));
+    EXPECT_EQ(3u, ReadRecordFile(BookmarksFileName).size());
+
+    // Saving an entry that is gone adds it anew, on top.
+    SaveEntry(BookmarksFileName, CurrentEntryIndex(BookmarksFileName, 2, b), L"B",
+              L"https://b.example");
+    EXPECT_EQ(b, ReadRecordFile(BookmarksFileName)[0]);
+    EXPECT_EQ(4u, ReadRecordFile(BookmarksFileName).size());
 }
