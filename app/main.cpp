@@ -5,6 +5,8 @@
 #include <objbase.h>
 
 #include "app/main_window.h"
+#include "bridge/web_bridge.h"
+#include "downloads/downloads.h"
 #include "engine/engine_host.h"
 #include "store/settings.h"
 
@@ -14,6 +16,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
     InitCommonControlsEx(&controls);
     LoadSettings();
     RegisterWindowClasses(instance);
+    InstallDownloadHandling();
+    InstallWebMessageBridge();
 
     HWND window = CreateMainWindow(instance);
     if (!window)

@@ -7,10 +7,12 @@
 #include "app/toolbar.h"
 #include "app/toolbar_rules.h"
 #include "engine/engine_host.h"
+#include "nav/address.h"
 #include "shell/shell.h"
 #include "store/records.h"
 #include "store/settings.h"
 #include "tabs/tabs.h"
+#include "ui/edit_form.h"
 #include "ui/toast.h"
 
 using Microsoft::WRL::ComPtr;
@@ -131,6 +133,14 @@ void SetTheme(unsigned char theme) {
     // The pages' own dark style follows the theme once the page-style scripts exist.
 }
 
+// Only a web page can be bookmarked: not the home page, nor a page of the browser's own.
+void BookmarkActivePage() {
+    const auto tab = GetActiveTab();
+    if (!tab || tab->isHome || !IsHttpUrl(tab->url))
+        return;
+    OpenEditForm(BookmarkKind, -1, L"Bookmark this page", tab->title, tab->url);
+}
+
 void ShowAbout() {
     ShowMessageBox(Main.window, L"Quellis Browser v1.10", L"About Quellis Browser",
                    MB_OK | MB_ICONINFORMATION);
@@ -183,6 +193,9 @@ void HandleMainCommand(WPARAM wParam, LPARAM /*lParam*/) {
         ClearProfileData(kClearHistoryKinds);
         ShowToast(L"History cleared", Success);
         break;
+    case IDM_BOOKMARK_PAGE:
+        BookmarkActivePage();
+        break;
     case IDM_ABOUT:
         ShowAbout();
         break;
@@ -190,9 +203,8 @@ void HandleMainCommand(WPARAM wParam, LPARAM /*lParam*/) {
         if (Main.window)
             PostMessageW(Main.window, WM_CLOSE, 0, 0);
         break;
-    // Bookmark this page, the lists, Settings, Run JavaScript and Donation open windows that
-    // are not part of the browser yet; their items are shown and do nothing.
-    case IDM_BOOKMARK_PAGE:
+    // The lists, Settings, Run JavaScript and Donation open windows that are not part of the
+    // browser yet; their items are shown and do nothing.
     case IDM_BOOKMARKS:
     case IDM_HISTORY:
     case IDM_TABS:

@@ -12,6 +12,7 @@
 #include "store/settings.h"
 #include "tabs/tab_strip.h"
 #include "tabs/tabs.h"
+#include "ui/edit_form.h"
 #include "ui/toast.h"
 #include "ui/url_panel.h"
 
@@ -224,7 +225,7 @@ bool RegisterWindowClasses(HINSTANCE instance) {
     } classes[] = {
         {kMainClass, MainWndProc},     {L"QBTabStrip", TabStripProc},
         {L"QBProgress", ProgressProc}, {L"QBSuggest", SuggestWndProc},
-        {L"QBPanel", DefWindowProcW},  {L"QBEditForm", DefWindowProcW},
+        {L"QBPanel", DefWindowProcW},  {L"QBEditForm", EditFormProc},
         {L"QBRunJs", DefWindowProcW},  {L"QBUrlPanel", UrlPanelProc},
         {L"QBToast", ToastProc},       {L"QBSettings", DefWindowProcW},
         {L"QBDonate", DefWindowProcW},

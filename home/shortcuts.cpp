@@ -24,7 +24,3 @@ std::vector<RecordEntry> LoadShortcuts() {
     WriteRecordFile(ShortcutsFileName, defaults);
     return defaults;
 }
-
-void DeleteShortcutAt(int index) {
-    DeleteEntryAt(ShortcutsFileName, index);
-}

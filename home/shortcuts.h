@@ -14,6 +14,6 @@ std::vector<RecordEntry> DefaultShortcuts();
 // empty file stays empty).
 std::vector<RecordEntry> LoadShortcuts();
 
-// Removes the shortcut at index (outside the list: nothing). Touches no tab: the caller then
-// calls RefreshHomeTabs() so open home pages show the change.
+// Removes the shortcut at index (outside the list: nothing), then renders every tab showing the
+// home page again, in either case, so the tiles always match the file.
 void DeleteShortcutAt(int index);

@@ -101,6 +101,9 @@ void ShowToast(const std::wstring& text, int kind) {
             return;
     }
 
+    // The window's own text carries the message too, for screen readers and test probes.
+    SetWindowTextW(Toast.window, text.c_str());
+
     RECT client{};
     GetClientRect(Main.window, &client);
     const auto place =

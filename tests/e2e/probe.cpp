@@ -1,4 +1,4 @@
-// Reports what the browser's main window shows, for the end-to-end tests: one "key=value" line
+// Reports what the browser's windows show, for the end-to-end tests: one "key=value" line
 // per fact. It only reads; the tests drive the browser with keys and clicks.
 #include <windows.h>
 
@@ -23,6 +23,53 @@ std::wstring TextOf(HWND window) {
     SendMessageTimeoutW(window, WM_GETTEXT, 4096, reinterpret_cast<LPARAM>(buffer),
                         SMTO_ABORTIFHUNG, 2000, nullptr);
     return buffer;
+}
+
+std::wstring ClassOf(HWND window) {
+    wchar_t name[64] = {};
+    GetClassNameW(window, name, 64);
+    return name;
+}
+
+// The browser's visible secondary windows: the toast, edit forms, a popup menu, suggestions.
+void PrintPopups() {
+    struct Found {
+        std::wstring toast, forms;
+        bool menu = false;
+    } found;
+    EnumWindows(
+        [](HWND window, LPARAM param) -> BOOL {
+            auto& f = *reinterpret_cast<Found*>(param);
+            if (!IsWindowVisible(window))
+                return TRUE;
+            const std::wstring cls = ClassOf(window);
+            if (cls == L"QBToast") {
+                f.toast = TextOf(window);
+            } else if (cls == L"QBEditForm") {
+                f.forms += (f.forms.empty() ? L"" : L"|") + TextOf(window);
+            } else if (cls == L"#32768") {
+                f.menu = true;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    std::printf("toast=%s\n", Utf8(found.toast).c_str());
+    std::printf("forms=%s\n", Utf8(found.forms).c_str());
+    std::printf("popup_menu=%d\n", found.menu ? 1 : 0);
+
+    std::wstring rows;
+    HWND suggest = FindWindowW(L"QBSuggest", nullptr);
+    if (suggest && IsWindowVisible(suggest)) {
+        HWND list = GetDlgItem(suggest, 4003);
+        const LRESULT count = SendMessageW(list, LB_GETCOUNT, 0, 0);
+        for (LRESULT i = 0; i < count && i < 16; ++i) {
+            wchar_t row[1024] = {};
+            if (SendMessageW(list, LB_GETTEXTLEN, i, 0) < 1024)
+                SendMessageW(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(row));
+            rows += (rows.empty() ? L"" : L"|") + std::wstring(row);
+        }
+    }
+    std::printf("suggestions=%s\n", Utf8(rows).c_str());
 }
 
 } // namespace
@@ -59,5 +106,6 @@ int main() {
     std::printf("client_size=%ld,%ld\n", client.right, client.bottom);
     std::printf("window_rect=%ld,%ld,%ld,%ld\n", window.left, window.top, window.right,
                 window.bottom);
+    PrintPopups();
     return 0;
 }

@@ -23,6 +23,7 @@ SKIP = 77  # ctest's SKIP_RETURN_CODE for these tests
 
 SHELL_FOLDERS = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\User Shell Folders"
 DEFAULT_LOCAL_APPDATA = r"%USERPROFILE%\AppData\Local"
+DOWNLOADS_FOLDER_ID = "{374DE290-123F-4565-9164-39C4925E467B}"
 MAIN_TITLE = "Quellis Browser"
 
 
@@ -63,15 +64,20 @@ def chromium_pids():
 class Site:
     """Serves small pages on 127.0.0.1; every host name of the session maps to it."""
 
-    def __init__(self, pages, redirects):
+    def __init__(self, pages, redirects, handlers=None):
         self.pages = pages
         self.redirects = redirects
+        # path -> function(request handler) that writes the whole response itself
+        self.handlers = handlers or {}
         self.requests = []
         site = self
 
         class Handler(http.server.BaseHTTPRequestHandler):
             def do_GET(self):
                 site.requests.append((self.headers.get("Host"), self.path))
+                if self.path in site.handlers:
+                    site.handlers[self.path](self)
+                    return
                 if self.path in site.redirects:
                     self.send_response(302)
                     self.send_header("Location", site.redirects[self.path])
@@ -236,7 +242,7 @@ class Browser:
     """One run of the browser with its own data folder, display and local site."""
 
     def __init__(self, exe, probe_exe, pages=None, redirects=None, hosts=("alpha.qb-e2e.test", "beta.qb-e2e.test"),
-                 settings=None):
+                 settings=None, handlers=None, downloads_folder=None):
         if not os.environ.get("DISPLAY"):
             skip("no display: run through tools/test, which provides one")
         if not shutil.which("xdotool") or not shutil.which("import"):
@@ -251,7 +257,10 @@ class Browser:
         self.local_appdata = os.path.join(self.root, "Local")
         os.makedirs(self.local_appdata)
         self.data = os.path.join(self.local_appdata, "QuellisBrowser")
-        self.site = Site(pages or {}, redirects or {})
+        self.site = Site(pages or {}, redirects or {}, handlers)
+        # The user's Downloads folder for the session (posix path), or the prefix's own.
+        self.downloads_folder = downloads_folder
+        self.saved_downloads_folder = None
         self.hosts = hosts
         self.process = None
         self.window = None
@@ -268,12 +277,25 @@ class Browser:
         return "Z:" + posix.replace("/", "\\")
 
     def _reg(self, *args):
-        subprocess.run(["wine", "reg", *args], capture_output=True, stdin=subprocess.DEVNULL,
-                       timeout=60)
+        return subprocess.run(["wine", "reg", *args], capture_output=True, text=True,
+                              stdin=subprocess.DEVNULL, timeout=60)
+
+    def _reg_value(self, key, name):
+        """The value's data as stored, or None when it is not set."""
+        out = self._reg("query", key, "/v", name).stdout
+        for line in out.splitlines():
+            parts = line.strip().split(None, 2)
+            if len(parts) == 3 and parts[0] == name:
+                return parts[2]
+        return None
 
     def start(self):
         self._reg("add", SHELL_FOLDERS, "/v", "Local AppData", "/t", "REG_EXPAND_SZ", "/d",
                   self.wine_path(self.local_appdata), "/f")
+        if self.downloads_folder:
+            self.saved_downloads_folder = self._reg_value(SHELL_FOLDERS, DOWNLOADS_FOLDER_ID)
+            self._reg("add", SHELL_FOLDERS, "/v", DOWNLOADS_FOLDER_ID, "/t", "REG_EXPAND_SZ",
+                      "/d", self.wine_path(self.downloads_folder), "/f")
         env = dict(os.environ)
         rules = ",".join(f"MAP {h} 127.0.0.1:{self.site.port}" for h in self.hosts)
         env["WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS"] = f"\"--host-resolver-rules={rules}\""
@@ -303,6 +325,12 @@ class Browser:
         finally:
             self._reg("add", SHELL_FOLDERS, "/v", "Local AppData", "/t", "REG_EXPAND_SZ", "/d",
                       DEFAULT_LOCAL_APPDATA, "/f")
+            if self.downloads_folder:
+                if self.saved_downloads_folder is None:
+                    self._reg("delete", SHELL_FOLDERS, "/v", DOWNLOADS_FOLDER_ID, "/f")
+                else:
+                    self._reg("add", SHELL_FOLDERS, "/v", DOWNLOADS_FOLDER_ID, "/t",
+                              "REG_EXPAND_SZ", "/d", self.saved_downloads_folder, "/f")
             self.site.close()
             if os.environ.get("QB_E2E_KEEP"):
                 log(f"kept {self.root}")

@@ -65,6 +65,28 @@ protected:
     }
 };
 
+class MessageArgs final : public Object<ICoreWebView2WebMessageReceivedEventArgs> {
+public:
+    MessageArgs(std::wstring json, std::wstring source)
+        : json_(std::move(json)), source_(std::move(source)) {}
+    HRESULT STDMETHODCALLTYPE get_WebMessageAsJson(LPWSTR* json) override {
+        *json = CoString(json_);
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* source) override {
+        *source = CoString(source_);
+        return S_OK;
+    }
+
+protected:
+    bool Accepts(REFIID iid) const override {
+        return iid == IID_ICoreWebView2WebMessageReceivedEventArgs;
+    }
+
+private:
+    std::wstring json_, source_;
+};
+
 // Handlers are copied before the calls: a handler may close the view and drop them.
 template <class H, class... A> void FireAll(std::vector<ComPtr<H>> handlers, A... args) {
     for (auto& h : handlers)
@@ -137,6 +159,57 @@ bool Profile::Accepts(REFIID iid) const {
     return iid == IID_ICoreWebView2Profile || iid == IID_ICoreWebView2Profile2;
 }
 
+// ---- Downloads ---------------------------------------------------------------------------
+
+void DownloadOperation::Finish(COREWEBVIEW2_DOWNLOAD_STATE newState) {
+    state = newState;
+    auto handlers = handlers_;
+    for (auto& [token, handler] : handlers)
+        handler->Invoke(this, nullptr);
+}
+HRESULT DownloadOperation::get_Uri(LPWSTR* v) {
+    *v = CoString(uri);
+    return S_OK;
+}
+HRESULT DownloadOperation::get_ContentDisposition(LPWSTR* v) {
+    *v = CoString(contentDisposition);
+    return S_OK;
+}
+HRESULT DownloadOperation::get_State(COREWEBVIEW2_DOWNLOAD_STATE* v) {
+    *v = state;
+    return S_OK;
+}
+HRESULT DownloadOperation::add_StateChanged(ICoreWebView2StateChangedEventHandler* h,
+                                            EventRegistrationToken* t) {
+    handlers_.emplace_back(nextToken_, h);
+    if (t)
+        t->value = nextToken_;
+    ++nextToken_;
+    return S_OK;
+}
+HRESULT DownloadOperation::remove_StateChanged(EventRegistrationToken t) {
+    std::erase_if(handlers_, [&](const auto& entry) { return entry.first == t.value; });
+    return S_OK;
+}
+bool DownloadOperation::Accepts(REFIID iid) const {
+    return iid == IID_ICoreWebView2DownloadOperation;
+}
+
+HRESULT DownloadStartingArgs::get_DownloadOperation(ICoreWebView2DownloadOperation** v) {
+    return operation.CopyTo(v);
+}
+HRESULT DownloadStartingArgs::put_ResultFilePath(LPCWSTR v) {
+    resultFilePath = v ? v : L"";
+    return S_OK;
+}
+HRESULT DownloadStartingArgs::put_Handled(BOOL v) {
+    handled = v != FALSE;
+    return S_OK;
+}
+bool DownloadStartingArgs::Accepts(REFIID iid) const {
+    return iid == IID_ICoreWebView2DownloadStartingEventArgs;
+}
+
 // ---- Web view ----------------------------------------------------------------------------
 
 WebView::WebView() {
@@ -170,6 +243,20 @@ void WebView::FireDocumentTitleChanged(const std::wstring& title) {
     documentTitle = title;
     FireAll(titleChanged_, static_cast<ICoreWebView2*>(this), static_cast<IUnknown*>(nullptr));
 }
+void WebView::FireWebMessage(const std::wstring& json, const std::wstring& from) {
+    ComPtr<MessageArgs> args;
+    args.Attach(new MessageArgs(json, from));
+    FireAll(webMessage_, static_cast<ICoreWebView2*>(this), args.Get());
+}
+ComPtr<DownloadStartingArgs> WebView::FireDownloadStarting(const std::wstring& uri,
+                                                           const std::wstring& disposition) {
+    ComPtr<DownloadOperation> operation;
+    operation.Attach(new DownloadOperation(uri, disposition));
+    ComPtr<DownloadStartingArgs> args;
+    args.Attach(new DownloadStartingArgs(operation));
+    FireAll(downloadStarting_, static_cast<ICoreWebView2*>(this), args.Get());
+    return args;
+}
 void WebView::CompleteScript(size_t index, HRESULT hr, const std::wstring& json) {
     auto handler = executed.at(index).handler;
     if (handler)
@@ -183,6 +270,8 @@ void WebView::DropHandlers() {
     sourceChanged_.clear();
     historyChanged_.clear();
     titleChanged_.clear();
+    webMessage_.clear();
+    downloadStarting_.clear();
     others_.clear();
     for (auto& e : executed)
         e.handler.Reset();
@@ -190,7 +279,7 @@ void WebView::DropHandlers() {
 
 size_t WebView::HandlerCount() const {
     return starting_.size() + completed_.size() + sourceChanged_.size() + historyChanged_.size() +
-           titleChanged_.size() + others_.size();
+           titleChanged_.size() + webMessage_.size() + downloadStarting_.size() + others_.size();
 }
 
 HRESULT WebView::get_Settings(ICoreWebView2Settings** s) {
@@ -269,6 +358,7 @@ QB_FAKE_ADD(add_NavigationCompleted, L"NavigationCompleted", completed_)
 QB_FAKE_ADD(add_SourceChanged, L"SourceChanged", sourceChanged_)
 QB_FAKE_ADD(add_HistoryChanged, L"HistoryChanged", historyChanged_)
 QB_FAKE_ADD(add_DocumentTitleChanged, L"DocumentTitleChanged", titleChanged_)
+QB_FAKE_ADD(add_WebMessageReceived, L"WebMessageReceived", webMessage_)
 #undef QB_FAKE_ADD
 
 #define QB_FAKE_ADD_OTHER(method, name, type)                                                      \
@@ -277,19 +367,22 @@ QB_FAKE_ADD(add_DocumentTitleChanged, L"DocumentTitleChanged", titleChanged_)
         others_.emplace_back(h);                                                                   \
         return S_OK;                                                                               \
     }
-QB_FAKE_ADD_OTHER(add_WebMessageReceived, L"WebMessageReceived",
-                  ICoreWebView2WebMessageReceivedEventHandler)
 QB_FAKE_ADD_OTHER(add_WebResourceRequested, L"WebResourceRequested",
                   ICoreWebView2WebResourceRequestedEventHandler)
 QB_FAKE_ADD_OTHER(add_NewWindowRequested, L"NewWindowRequested",
                   ICoreWebView2NewWindowRequestedEventHandler)
 QB_FAKE_ADD_OTHER(add_PermissionRequested, L"PermissionRequested",
                   ICoreWebView2PermissionRequestedEventHandler)
-QB_FAKE_ADD_OTHER(add_DownloadStarting, L"DownloadStarting",
-                  ICoreWebView2DownloadStartingEventHandler)
 QB_FAKE_ADD_OTHER(add_ServerCertificateErrorDetected, L"ServerCertificateErrorDetected",
                   ICoreWebView2ServerCertificateErrorDetectedEventHandler)
 #undef QB_FAKE_ADD_OTHER
+
+HRESULT WebView::add_DownloadStarting(ICoreWebView2DownloadStartingEventHandler* h,
+                                      EventRegistrationToken*) {
+    registrations.push_back(L"DownloadStarting");
+    downloadStarting_.emplace_back(h);
+    return S_OK;
+}
 
 HRESULT WebView::get_CookieManager(ICoreWebView2CookieManager** m) {
     return cookies.CopyTo(m);

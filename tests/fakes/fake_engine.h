@@ -90,6 +90,50 @@ protected:
     bool Accepts(REFIID iid) const override;
 };
 
+// A download as the engine would run it: the test sets its end state and the registered
+// state handlers hear of it.
+class DownloadOperation final : public Object<ICoreWebView2DownloadOperation> {
+public:
+    DownloadOperation(std::wstring uri, std::wstring contentDisposition)
+        : uri(std::move(uri)), contentDisposition(std::move(contentDisposition)) {}
+    std::wstring uri;
+    std::wstring contentDisposition;
+    COREWEBVIEW2_DOWNLOAD_STATE state = COREWEBVIEW2_DOWNLOAD_STATE_IN_PROGRESS;
+
+    // Sets the state and raises StateChanged on every handler still registered.
+    void Finish(COREWEBVIEW2_DOWNLOAD_STATE newState);
+    size_t HandlerCount() const { return handlers_.size(); }
+
+    HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* v) override;
+    HRESULT STDMETHODCALLTYPE get_ContentDisposition(LPWSTR* v) override;
+    HRESULT STDMETHODCALLTYPE get_State(COREWEBVIEW2_DOWNLOAD_STATE* v) override;
+    HRESULT STDMETHODCALLTYPE add_StateChanged(ICoreWebView2StateChangedEventHandler* h,
+                                               EventRegistrationToken* t) override;
+    HRESULT STDMETHODCALLTYPE remove_StateChanged(EventRegistrationToken t) override;
+
+protected:
+    bool Accepts(REFIID iid) const override;
+
+private:
+    std::vector<std::pair<INT64, ComPtr<ICoreWebView2StateChangedEventHandler>>> handlers_;
+    INT64 nextToken_ = 1;
+};
+
+class DownloadStartingArgs final : public Object<ICoreWebView2DownloadStartingEventArgs> {
+public:
+    explicit DownloadStartingArgs(ComPtr<DownloadOperation> op) : operation(std::move(op)) {}
+    ComPtr<DownloadOperation> operation;
+    std::wstring resultFilePath;
+    bool handled = false;
+
+    HRESULT STDMETHODCALLTYPE get_DownloadOperation(ICoreWebView2DownloadOperation** v) override;
+    HRESULT STDMETHODCALLTYPE put_ResultFilePath(LPCWSTR v) override;
+    HRESULT STDMETHODCALLTYPE put_Handled(BOOL v) override;
+
+protected:
+    bool Accepts(REFIID iid) const override;
+};
+
 struct PendingScript {
     std::wstring script;
     ComPtr<ICoreWebView2ExecuteScriptCompletedHandler> handler;
@@ -128,6 +172,11 @@ public:
     void FireSourceChanged(const std::wstring& newSource);
     void FireHistoryChanged();
     void FireDocumentTitleChanged(const std::wstring& title);
+    // A page's message, posted by the document at source.
+    void FireWebMessage(const std::wstring& json, const std::wstring& source);
+    // A download the page started; returns the arguments as the handlers left them.
+    ComPtr<DownloadStartingArgs> FireDownloadStarting(const std::wstring& uri,
+                                                      const std::wstring& contentDisposition);
     // Completes the oldest pending ExecuteScript with a JSON result.
     void CompleteScript(size_t index, HRESULT hr, const std::wstring& json);
 
@@ -189,6 +238,8 @@ private:
     std::vector<ComPtr<ICoreWebView2SourceChangedEventHandler>> sourceChanged_;
     std::vector<ComPtr<ICoreWebView2HistoryChangedEventHandler>> historyChanged_;
     std::vector<ComPtr<ICoreWebView2DocumentTitleChangedEventHandler>> titleChanged_;
+    std::vector<ComPtr<ICoreWebView2WebMessageReceivedEventHandler>> webMessage_;
+    std::vector<ComPtr<ICoreWebView2DownloadStartingEventHandler>> downloadStarting_;
     std::vector<ComPtr<IUnknown>> others_;
 };
 

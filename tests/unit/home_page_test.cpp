@@ -71,16 +71,6 @@ TEST(Shortcuts, SavingANewUrlPutsItFirstAndAKnownUrlRenames) {
     EXPECT_EQ(L"G", LoadShortcuts()[1].name);
 }
 
-TEST(Shortcuts, DeletingTheOnlyShortcutLeavesAnEmptyFile) {
-    TempDataFolder folder;
-    WriteRecordFile(ShortcutsFileName, {{L"Only", L"https://only.example"}});
-    DeleteShortcutAt(5);
-    EXPECT_EQ(1u, LoadShortcuts().size());
-    DeleteShortcutAt(0);
-    EXPECT_TRUE(folder.Exists(L"shortcuts.txt"));
-    EXPECT_TRUE(LoadShortcuts().empty());
-}
-
 TEST(HtmlEscape, EscapesTheFiveMarkupCharacters) {
     EXPECT_EQ(L"Tom &amp; Jerry&#39;s &lt;b&gt; &quot;x&quot;",
               HtmlEscape(L"Tom & Jerry's <b> \"x\""));

@@ -1,0 +1,132 @@
+#include "downloads/downloads.h"
+
+#include <shlobj.h>
+
+#include <algorithm>
+#include <set>
+
+#include "downloads/download_names.h"
+#include "engine/engine_host.h"
+#include "engine/ev_handler.h"
+#include "store/data_folder.h"
+#include "store/settings.h"
+#include "tabs/tabs.h"
+#include "ui/toast.h"
+
+namespace {
+
+// Result paths of the downloads still running, lower-cased as the file system compares them.
+std::set<std::wstring> RunningPaths;
+
+std::wstring PathKey(std::wstring path) {
+    std::transform(path.begin(), path.end(), path.begin(),
+                   [](wchar_t c) { return static_cast<wchar_t>(towlower(c)); });
+    return path;
+}
+
+std::wstring EngineString(HRESULT (ICoreWebView2DownloadOperation::*getter)(LPWSTR*),
+                          ICoreWebView2DownloadOperation* operation) {
+    LPWSTR text = nullptr;
+    std::wstring result;
+    if (SUCCEEDED((operation->*getter)(&text)) && text)
+        result = text;
+    CoTaskMemFree(text);
+    return result;
+}
+
+bool PathTaken(const std::wstring& path) {
+    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES || IsDownloadPathTaken(path);
+}
+
+// One download from its start to its end. The engine's operation is the handler's sender, so
+// the handler holds no reference to it: once the handler is removed, nothing is kept.
+struct DownloadRecord {
+    std::wstring name; // as shown to the user, without the " (n)" of the path
+    std::wstring path;
+    EventRegistrationToken token{};
+    bool registered = false;
+    bool ended = false;
+};
+
+HRESULT OnDownloadStateChanged(const std::shared_ptr<DownloadRecord>& download,
+                               ICoreWebView2DownloadOperation* operation) {
+    COREWEBVIEW2_DOWNLOAD_STATE state = COREWEBVIEW2_DOWNLOAD_STATE_IN_PROGRESS;
+    if (download->ended || !operation || FAILED(operation->get_State(&state)) ||
+        state == COREWEBVIEW2_DOWNLOAD_STATE_IN_PROGRESS)
+        return S_OK;
+    download->ended = true;
+    RunningPaths.erase(PathKey(download->path));
+    // Finished means a file is there to open; anything else is a failure the user must hear of.
+    const bool complete = state == COREWEBVIEW2_DOWNLOAD_STATE_COMPLETED &&
+                          GetFileAttributesW(download->path.c_str()) != INVALID_FILE_ATTRIBUTES;
+    if (complete) {
+        ShowToast(L"Download finished: " + download->name, Success);
+    } else {
+        ShowToast(L"Download failed: " + download->name, Warning);
+    }
+    if (download->registered) {
+        download->registered = false;
+        operation->remove_StateChanged(download->token);
+    }
+    return S_OK;
+}
+
+} // namespace
+
+void InstallDownloadHandling() {
+    EngineHooks.downloadStarting = OnDownloadStarting;
+}
+
+bool IsDownloadPathTaken(const std::wstring& path) {
+    return RunningPaths.count(PathKey(path)) != 0;
+}
+
+size_t RunningDownloadCount() {
+    return RunningPaths.size();
+}
+
+std::wstring DownloadFolder() {
+    if (!Settings.downloadfolder.empty())
+        return Settings.downloadfolder;
+    PWSTR known = nullptr;
+    std::wstring folder;
+    if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_Downloads, 0, nullptr, &known)) && known)
+        folder = known;
+    CoTaskMemFree(known);
+    return folder.empty() ? DataFolder() + L"\\Downloads" : folder;
+}
+
+void OnDownloadStarting(const std::shared_ptr<Tab>& tab, ICoreWebView2*,
+                        ICoreWebView2DownloadStartingEventArgs* args) {
+    if (!tab || !tab->alive || !args)
+        return;
+    Microsoft::WRL::ComPtr<ICoreWebView2DownloadOperation> operation;
+    if (FAILED(args->get_DownloadOperation(&operation)) || !operation)
+        return;
+
+    auto download = std::make_shared<DownloadRecord>();
+    download->name = DownloadFileName(
+        EngineString(&ICoreWebView2DownloadOperation::get_ContentDisposition, operation.Get()),
+        EngineString(&ICoreWebView2DownloadOperation::get_Uri, operation.Get()));
+    const std::wstring folder = DownloadFolder();
+    CreateDirectoryW(folder.c_str(), nullptr);
+    download->path = FirstFreePath(folder, download->name, PathTaken);
+    // No free name at all, or the engine refused the path: its own handling applies.
+    if (download->path.empty() || FAILED(args->put_ResultFilePath(download->path.c_str())))
+        return;
+    args->put_Handled(TRUE);
+    RunningPaths.insert(PathKey(download->path));
+    ShowToast(L"Download started: " + download->name, Info);
+
+    const HRESULT added = WithHandler<ICoreWebView2StateChangedEventHandler>(
+        [download](ICoreWebView2DownloadOperation* sender, IUnknown*) {
+            return OnDownloadStateChanged(download, sender);
+        },
+        [&](ICoreWebView2StateChangedEventHandler* handler) {
+            return operation->add_StateChanged(handler, &download->token);
+        });
+    download->registered = SUCCEEDED(added);
+    // Without a state handler the end is never heard of: the path must not stay claimed.
+    if (!download->registered)
+        RunningPaths.erase(PathKey(download->path));
+}

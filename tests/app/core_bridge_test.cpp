@@ -1,0 +1,208 @@
+// The web-message bridge: who may drive the home page's commands, the shortcut menu acting on
+// the shortcut it showed, and the speech messages' seam.
+#include <gtest/gtest.h>
+
+#include "bridge/web_bridge.h"
+#include "bridge/web_message.h"
+#include "core_fixture.h"
+#include "home/shortcuts.h"
+#include "nav/address.h"
+#include "store/data_folder.h"
+#include "store/records.h"
+#include "tabs/tabs.h"
+#include "ui/edit_form.h"
+
+namespace core_test {
+namespace {
+
+constexpr wchar_t kHomeSource[] = L"data:text/html;charset=utf-8;base64,PGh0bWw+";
+constexpr wchar_t kAddShortcut[] = LR"({"type":"qb-add-shortcut"})";
+
+std::wstring MenuMessage(int index) {
+    return L"{\"type\":\"qb-shortcut-menu\",\"index\":" + std::to_wstring(index) +
+           L",\"x\":10,\"y\":20}";
+}
+
+class Bridge : public BrowserTest {
+protected:
+    void SetUp() override {
+        BrowserTest::SetUp();
+        InstallWebMessageBridge();
+        TrackShortcutMenu = [this](HMENU menu, POINT) {
+            ++menus_;
+            menuItems_ = GetMenuItemCount(menu);
+            if (beforeChoice_)
+                beforeChoice_();
+            return choice_;
+        };
+        WriteRecordFile(ShortcutsFileName, {a_, b_, c_});
+    }
+    void TearDown() override {
+        for (auto& form : std::vector<HWND>(FormWindows()))
+            DestroyWindow(form);
+        Speech = SpeechHandlers{};
+        BrowserTest::TearDown();
+    }
+    // A tab showing the home page, as the engine reports it.
+    std::shared_ptr<Tab> HomeTab(bool incognito = false) {
+        auto tab = OpenTab(HomeUrl, incognito);
+        ViewOf(tab)->FireNavigationStarting(kHomeSource);
+        return tab;
+    }
+    static std::vector<HWND> FormWindows() {
+        std::vector<HWND> windows;
+        for (const auto& form : OpenForms)
+            windows.push_back(form->window);
+        return windows;
+    }
+
+    const RecordEntry a_{L"A", L"https://a.test"}, b_{L"B", L"https://b.test"},
+        c_{L"C", L"https://c.test"};
+    int menus_ = 0;
+    int menuItems_ = 0;
+    int choice_ = 0;
+    std::function<void()> beforeChoice_;
+};
+
+TEST_F(Bridge, HomeCommandsCountOnlyFromTheHomePageItself) {
+    struct Case {
+        const char* what;
+        bool home;
+        std::wstring source;
+        bool accepted;
+    } cases[] = {
+        {"the home page", true, kHomeSource, true},
+        {"a web page while the tab is marked home", true, L"http://evil.test/", false},
+        {"a page of another tab", false, L"https://evil.test/", false},
+        {"a string page in a tab that left home", false, kHomeSource, false},
+        {"a sender the engine could not name", true, L"", false},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        auto tab = HomeTab();
+        tab->isHome = k.home;
+        const size_t forms = OpenForms.size();
+        const int menus = menus_;
+        ViewOf(tab)->FireWebMessage(kAddShortcut, k.source);
+        ViewOf(tab)->FireWebMessage(MenuMessage(0), k.source);
+        EXPECT_EQ(OpenForms.size(), forms + (k.accepted ? 1 : 0));
+        EXPECT_EQ(menus_, menus + (k.accepted ? 1 : 0));
+    }
+    ASSERT_FALSE(OpenForms.empty());
+    EXPECT_EQ(OpenForms[0]->kind, ShortcutKind);
+    EXPECT_EQ(OpenForms[0]->index, -1);
+    EXPECT_EQ(menuItems_, 3);
+}
+
+TEST_F(Bridge, TheMenuOpensOnlyForAShortcutInTheList) {
+    auto tab = HomeTab();
+    for (const std::wstring& json :
+         {MenuMessage(3), MenuMessage(-1), std::wstring(LR"({"type":"qb-shortcut-menu"})"),
+          std::wstring(LR"({"type":"qb-shortcut-menu","index":""})")})
+        ViewOf(tab)->FireWebMessage(json, kHomeSource);
+    EXPECT_EQ(menus_, 0);
+    ViewOf(tab)->FireWebMessage(MenuMessage(2), kHomeSource);
+    EXPECT_EQ(menus_, 1);
+}
+
+TEST_F(Bridge, DeleteRemovesTheShortcutShownEvenWhenTheFileChangedMeanwhile) {
+    auto home = HomeTab();
+    const size_t loads = ViewOf(home)->loadedStrings.size();
+    choice_ = IDM_SHORTCUT_DELETE;
+    // While the menu is up, another shortcut lands on top: B is at position 2 now.
+    beforeChoice_ = [] { SaveEntry(ShortcutsFileName, -1, L"N", L"https://n.test"); };
+    ViewOf(home)->FireWebMessage(MenuMessage(1), kHomeSource);
+    EXPECT_EQ((std::vector<RecordEntry>{{L"N", L"https://n.test"}, a_, c_}), LoadShortcuts());
+    // The home page shows the change.
+    EXPECT_EQ(ViewOf(home)->loadedStrings.size(), loads + 1);
+
+    // When the shortcut is gone by the time of the choice, nothing is deleted.
+    WriteRecordFile(ShortcutsFileName, {a_, b_, c_});
+    beforeChoice_ = [this] { WriteRecordFile(ShortcutsFileName, {a_, c_}); };
+    ViewOf(home)->FireWebMessage(MenuMessage(1), kHomeSource);
+    EXPECT_EQ((std::vector<RecordEntry>{a_, c_}), LoadShortcuts());
+}
+
+TEST_F(Bridge, EditAndOpenActOnTheChosenShortcut) {
+    auto home = HomeTab();
+    choice_ = IDM_SHORTCUT_EDIT;
+    ViewOf(home)->FireWebMessage(MenuMessage(1), kHomeSource);
+    ASSERT_EQ(OpenForms.size(), 1u);
+    EXPECT_EQ(OpenForms[0]->index, 1);
+    EXPECT_EQ(OpenForms[0]->shown, b_);
+    wchar_t title[64] = {};
+    GetWindowTextW(OpenForms[0]->window, title, 64);
+    EXPECT_STREQ(title, L"Edit shortcut");
+
+    choice_ = IDM_SHORTCUT_OPEN;
+    const size_t pending = normal_->pending.size();
+    ViewOf(home)->FireWebMessage(MenuMessage(2), kHomeSource);
+    ASSERT_EQ(normal_->pending.size(), pending + 1);
+    auto opened = TabList.back();
+    normal_->CompleteController(pending);
+    EXPECT_FALSE(opened->incognito);
+    EXPECT_EQ(GetActiveTab(), opened);
+    EXPECT_EQ(ViewOf(opened)->navigations, std::vector<std::wstring>{c_.url});
+
+    // Closing the menu without a choice does nothing.
+    choice_ = 0;
+    ViewOf(home)->FireWebMessage(MenuMessage(0), kHomeSource);
+    EXPECT_EQ(TabList.size(), 2u);
+    EXPECT_EQ(LoadShortcuts().size(), 3u);
+}
+
+TEST_F(Bridge, SpeechMessagesComeFromAnyPageToTheirHandlers) {
+    std::vector<std::wstring> calls;
+    Speech.speak = [&](const std::wstring& text, const std::wstring& lang, double rate,
+                       double pitch, int id) {
+        calls.push_back(L"speak " + text + L"|" + lang + L"|" + std::to_wstring(rate) + L"|" +
+                        std::to_wstring(pitch) + L"|" + std::to_wstring(id));
+    };
+    Speech.cancelSpeech = [&] { calls.push_back(L"cancel"); };
+    Speech.startRecognition = [&](const std::wstring& lang) { calls.push_back(L"start " + lang); };
+    Speech.stopRecognition = [&] { calls.push_back(L"stop"); };
+    Speech.abortRecognition = [&] { calls.push_back(L"abort"); };
+
+    auto web = OpenTab(L"https://site.test/");
+    for (const wchar_t* json :
+         {LR"({"type":"qb-speak","id":4,"rate":1.5,"lang":"de-DE","text":"say \"id\":9"})",
+          LR"({"type":"qb-cancel-speech"})", LR"({"type":"qb-start-speech","lang":"en-US"})",
+          LR"({"type":"qb-stop-speech"})", LR"({"type":"qb-abort-speech"})",
+          LR"({"type":"qb-unknown"})"})
+        ViewOf(web)->FireWebMessage(json, L"https://site.test/");
+    EXPECT_EQ(calls, (std::vector<std::wstring>{L"speak say \"id\":9|de-DE|1.500000|1.000000|4",
+                                                L"cancel", L"start en-US", L"stop", L"abort"}));
+
+    // A text past the limit is refused: the page's utterance gets its error event.
+    const std::wstring text(MaxSpokenTextLength + 1, L'x');
+    ViewOf(web)->FireWebMessage(L"{\"type\":\"qb-speak\",\"id\":-3,\"text\":\"" + text + L"\"}",
+                                L"https://site.test/");
+    EXPECT_EQ(calls.size(), 5u);
+    ASSERT_FALSE(ViewOf(web)->executed.empty());
+    EXPECT_EQ(ViewOf(web)->executed.back().script,
+              L"if(window.__qbTtsEvent)__qbTtsEvent('-3','error');");
+
+    // Without handlers the messages are read and dropped.
+    Speech = SpeechHandlers{};
+    ViewOf(web)->FireWebMessage(LR"({"type":"qb-speak","text":"x"})", L"https://site.test/");
+    ViewOf(web)->FireWebMessage(LR"({"type":"qb-start-speech"})", L"https://site.test/");
+}
+
+TEST_F(Bridge, DeletingAShortcutRendersEveryHomeTabAgain) {
+    auto home = HomeTab();
+    auto web = OpenTab(L"https://site.test/");
+    const size_t loads = ViewOf(home)->loadedStrings.size();
+    DeleteShortcutAt(5);
+    EXPECT_EQ(LoadShortcuts().size(), 3u);
+    // An index outside the list changes nothing but still redraws.
+    EXPECT_EQ(ViewOf(home)->loadedStrings.size(), loads + 1);
+    for (int i = 0; i < 3; ++i)
+        DeleteShortcutAt(0);
+    EXPECT_TRUE(LoadShortcuts().empty());
+    EXPECT_EQ(ReadUtf8File(DataPath(L"shortcuts.txt")), L"");
+    EXPECT_EQ(ViewOf(home)->loadedStrings.size(), loads + 4);
+    EXPECT_TRUE(ViewOf(web)->loadedStrings.empty());
+}
+
+} // namespace
+} // namespace core_test
