@@ -4,6 +4,7 @@
 #include <commctrl.h>
 #include <objbase.h>
 
+#include "app/keyboard.h"
 #include "app/main_window.h"
 #include "bridge/web_bridge.h"
 #include "downloads/downloads.h"
@@ -18,6 +19,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
     RegisterWindowClasses(instance);
     InstallDownloadHandling();
     InstallWebMessageBridge();
+    InstallKeyboardShortcuts();
 
     HWND window = CreateMainWindow(instance);
     if (!window)
@@ -30,6 +32,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
 
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        // The browser's shortcuts come before the focused control's own keys.
+        if (TranslateBrowserShortcut(message))
+            continue;
         TranslateMessage(&message);
         DispatchMessageW(&message);
     }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "app/keyboard.h"
 #include "app/toolbar.h"
 #include "engine/engine_host.h"
 #include "nav/address.h"
@@ -269,6 +270,10 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
         HideSuggestions();
         HideUrlPanel();
         return 0;
+    case WM_APPCOMMAND:
+        if (HandleAppCommand(GET_APPCOMMAND_LPARAM(lParam)))
+            return TRUE;
+        return DefWindowProcW(window, message, wParam, lParam);
     case WM_CLOSE:
         return OnClose(window);
     case WM_DESTROY:

@@ -244,6 +244,10 @@ HRESULT OnControllerCreated(const std::weak_ptr<Tab>& weakTab, const std::wstrin
     controller->get_CoreWebView2(&tab->webview);
     controller->put_IsVisible(FALSE);
     controller->put_ZoomFactor(Settings.zoom / 100.0);
+    WithHandler<ICoreWebView2AcceleratorKeyPressedEventHandler>(
+        TabEvent<ICoreWebView2Controller, ICoreWebView2AcceleratorKeyPressedEventArgs>(
+            tab, EngineHooks.acceleratorKeyPressed),
+        [&](auto* h) { return controller->add_AcceleratorKeyPressed(h, nullptr); });
 
     SetupWebView(tab);
     if (EngineHooks.applyDarkMode)

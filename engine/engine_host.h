@@ -76,5 +76,9 @@ struct WebViewHooks {
     std::function<void(const std::shared_ptr<Tab>&, ICoreWebView2*,
                        ICoreWebView2ServerCertificateErrorDetectedEventArgs*)>
         serverCertificateErrorDetected;
+    // A key pressed in the page, offered before the page sees it (registered on the controller).
+    std::function<void(const std::shared_ptr<Tab>&, ICoreWebView2Controller*,
+                       ICoreWebView2AcceleratorKeyPressedEventArgs*)>
+        acceleratorKeyPressed;
 };
 extern WebViewHooks EngineHooks;

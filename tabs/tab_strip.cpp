@@ -3,6 +3,7 @@
 // click is resolved against that last picture.
 #include "tabs/tab_strip.h"
 
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -20,6 +21,16 @@ namespace {
 // empty before the first paint.
 tabstrip::Layout LastLayout;
 std::vector<std::weak_ptr<Tab>> LastTabs;
+
+// The last single click on the strip's empty band: a second one soon after and close by is a
+// double click, which opens a tab. The class asks for no double-click messages, so a double
+// click on a chip or a button stays two single clicks.
+struct EmptyClick {
+    bool valid = false;
+    DWORD time = 0;
+    int x = 0, y = 0;
+};
+EmptyClick LastEmptyClick;
 
 // The current index of the tab a chip showed at the last paint, or -1 when it has gone. A click
 // that arrives after the list changed but before the repaint must not act on whichever tab has
@@ -110,10 +121,22 @@ void OnPaint(HWND window) {
     PaintTabStrip(buffer.dc(), client);
 }
 
+bool IsSecondEmptyClick(int x, int y) {
+    const DWORD now = static_cast<DWORD>(GetMessageTime());
+    const bool second = LastEmptyClick.valid && now - LastEmptyClick.time <= GetDoubleClickTime() &&
+                        std::abs(x - LastEmptyClick.x) <= GetSystemMetrics(SM_CXDOUBLECLK) / 2 &&
+                        std::abs(y - LastEmptyClick.y) <= GetSystemMetrics(SM_CYDOUBLECLK) / 2;
+    // A third click starts a new pair.
+    LastEmptyClick = second ? EmptyClick{} : EmptyClick{true, now, x, y};
+    return second;
+}
+
 void OnLeftButtonDown(LPARAM lParam) {
     const int x = static_cast<short>(LOWORD(lParam));
     const int y = static_cast<short>(HIWORD(lParam));
     const tabstrip::Hit hit = tabstrip::HitTest(LastLayout, x, y);
+    if (hit.kind != tabstrip::HitKind::Nothing)
+        LastEmptyClick = {};
     switch (hit.kind) {
     case tabstrip::HitKind::NewTab:
         CreateNewTab(NewTabUrl(), true, false);
@@ -127,8 +150,20 @@ void OnLeftButtonDown(LPARAM lParam) {
             CloseTab(index);
         break;
     case tabstrip::HitKind::Nothing:
+        if (IsSecondEmptyClick(x, y))
+            CreateNewTab(NewTabUrl(), true, false);
         break;
     }
+}
+
+// A middle click anywhere on a chip closes its tab.
+void OnMiddleButtonUp(LPARAM lParam) {
+    const tabstrip::Hit hit = tabstrip::HitTest(LastLayout, static_cast<short>(LOWORD(lParam)),
+                                                static_cast<short>(HIWORD(lParam)));
+    if (hit.kind != tabstrip::HitKind::Switch && hit.kind != tabstrip::HitKind::Close)
+        return;
+    if (const int index = CurrentIndexOf(hit.index); index >= 0)
+        CloseTab(index);
 }
 
 } // namespace
@@ -159,6 +194,9 @@ LRESULT CALLBACK TabStripProc(HWND window, UINT message, WPARAM wParam, LPARAM l
         return 1;
     case WM_LBUTTONDOWN:
         OnLeftButtonDown(lParam);
+        return 0;
+    case WM_MBUTTONUP:
+        OnMiddleButtonUp(lParam);
         return 0;
     default:
         return DefWindowProcW(window, message, wParam, lParam);

@@ -7,6 +7,7 @@
 #include "scripts/run_javascript.h"
 #include "shell/shell.h"
 #include "store/settings.h"
+#include "tabs/closed_tabs.h"
 
 std::vector<std::shared_ptr<Tab>> TabList;
 int ActiveIndex = -1;
@@ -61,6 +62,7 @@ void CloseTab(int index) {
         return;
     auto closed = TabList[index];
     TabList.erase(TabList.begin() + index);
+    ClosedTabs.Remember(closed->url, closed->incognito);
     ReleaseTabWebView(*closed);
 
     if (TabList.empty()) {
@@ -79,8 +81,10 @@ void CloseTab(int index) {
 void CloseAllTabs() {
     auto closing = std::move(TabList);
     TabList.clear();
-    for (auto& tab : closing)
+    for (auto& tab : closing) {
+        ClosedTabs.Remember(tab->url, tab->incognito);
         ReleaseTabWebView(*tab);
+    }
     ActiveIndex = -1;
     CreateNewTab(NewTabUrl(), true, false);
 }

@@ -80,8 +80,12 @@ void PageNavigate(Session& page, const std::string& url, ReplyCallback done) {
     page.Send("Page.navigate", {{"url", url}}, std::move(done));
 }
 
-void PageReload(Session& page, ReplyCallback done) {
-    page.Send("Page.reload", json::object(), std::move(done));
+void PageReload(Session& page, bool ignoreCache, ReplyCallback done) {
+    json params = json::object();
+    if (ignoreCache) {
+        params["ignoreCache"] = true;
+    }
+    page.Send("Page.reload", std::move(params), std::move(done));
 }
 
 void PageStopLoading(Session& page, ReplyCallback done) {

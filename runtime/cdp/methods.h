@@ -32,7 +32,7 @@ void PageEnable(Session& page, ReplyCallback done = {});
 void RuntimeEnable(Session& page, ReplyCallback done = {});
 void RuntimeRunIfWaitingForDebugger(Session& page, ReplyCallback done = {});
 void PageNavigate(Session& page, const std::string& url, ReplyCallback done = {});
-void PageReload(Session& page, ReplyCallback done = {});
+void PageReload(Session& page, bool ignoreCache = false, ReplyCallback done = {});
 void PageStopLoading(Session& page, ReplyCallback done = {});
 void PageGetNavigationHistory(Session& page, ReplyCallback done);
 void PageNavigateToHistoryEntry(Session& page, int entryId, ReplyCallback done = {});

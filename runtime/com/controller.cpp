@@ -1,5 +1,7 @@
 #include "com/controller.h"
 
+#include "com/event_args.h"
+
 namespace rt {
 
 cdp::Attachment DecodeFrameOnReader(const std::string& base64Jpeg) {
@@ -33,6 +35,9 @@ Controller::Controller(HWND parent, std::shared_ptr<Page> page)
     };
     page_->onCursor = [view](const std::string& cursor) { view->SetCursorKind(cursor); };
     page_->dialogOwner = parent;
+    view_->SetAcceleratorKeyHandler([this](UINT message, unsigned virtualKey, LPARAM lParam) {
+        return OfferAcceleratorKey(message, virtualKey, lParam);
+    });
 }
 
 Controller::~Controller() {
@@ -81,6 +86,53 @@ void Controller::UpdateViewport() {
     }
 }
 
+HRESULT Controller::get_ZoomFactor(double* zoomFactor) {
+    if (!zoomFactor) {
+        return E_POINTER;
+    }
+    *zoomFactor = zoom_;
+    return S_OK;
+}
+
+HRESULT Controller::MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON /*reason*/) {
+    if (closed_) {
+        return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
+    }
+    view_->Focus();
+    return S_OK;
+}
+
+HRESULT
+Controller::add_AcceleratorKeyPressed(ICoreWebView2AcceleratorKeyPressedEventHandler* handler,
+                                      EventRegistrationToken* token) {
+    return acceleratorKeyPressed_.Add(handler, token);
+}
+
+bool Controller::OfferAcceleratorKey(UINT message, unsigned virtualKey, LPARAM lParam) {
+    if (closed_ || acceleratorKeyPressed_.Empty()) {
+        return false;
+    }
+    COREWEBVIEW2_KEY_EVENT_KIND kind = COREWEBVIEW2_KEY_EVENT_KIND_KEY_DOWN;
+    switch (message) {
+    case WM_KEYUP:
+        kind = COREWEBVIEW2_KEY_EVENT_KIND_KEY_UP;
+        break;
+    case WM_SYSKEYDOWN:
+        kind = COREWEBVIEW2_KEY_EVENT_KIND_SYSTEM_KEY_DOWN;
+        break;
+    case WM_SYSKEYUP:
+        kind = COREWEBVIEW2_KEY_EVENT_KIND_SYSTEM_KEY_UP;
+        break;
+    default:
+        break;
+    }
+    // A handler may close and release this controller (closing a tab by its shortcut).
+    ComPtr<Controller> self(this);
+    auto args = MakeCom<AcceleratorKeyArgs>(kind, virtualKey, static_cast<INT>(lParam));
+    acceleratorKeyPressed_.Invoke(static_cast<ICoreWebView2Controller*>(this), args.Get());
+    return args->Handled();
+}
+
 HRESULT Controller::get_CoreWebView2(ICoreWebView2** coreWebView2) {
     if (!coreWebView2) {
         return E_POINTER;
@@ -93,6 +145,7 @@ HRESULT Controller::Close() {
         return S_OK;
     }
     closed_ = true;
+    acceleratorKeyPressed_.Clear();
     page_->Close();
     view_.reset();
     return S_OK;

@@ -17,6 +17,11 @@ public:
     HRESULT STDMETHODCALLTYPE put_ZoomFactor(double zoomFactor) override;
     HRESULT STDMETHODCALLTYPE get_CoreWebView2(ICoreWebView2** coreWebView2) override;
     HRESULT STDMETHODCALLTYPE Close() override;
+    HRESULT STDMETHODCALLTYPE get_ZoomFactor(double* zoomFactor) override;
+    HRESULT STDMETHODCALLTYPE MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON reason) override;
+    HRESULT STDMETHODCALLTYPE
+    add_AcceleratorKeyPressed(ICoreWebView2AcceleratorKeyPressedEventHandler* handler,
+                              EventRegistrationToken* token) override;
 
     // The view window (tests reach the painted page and its input through it).
     HWND ViewHandle() const { return view_ ? view_->Handle() : nullptr; }
@@ -26,6 +31,8 @@ protected:
 
 private:
     void UpdateViewport();
+    // The view's question whether the host takes a key; true when a handler marked it handled.
+    bool OfferAcceleratorKey(UINT message, unsigned virtualKey, LPARAM lParam);
 
     std::shared_ptr<Page> page_;
     ComPtr<WebView> webView_;
@@ -34,6 +41,7 @@ private:
     RECT bounds_{};
     double zoom_ = 1.0;
     bool closed_ = false;
+    HandlerList<ICoreWebView2AcceleratorKeyPressedEventHandler> acceleratorKeyPressed_;
 };
 
 } // namespace rt

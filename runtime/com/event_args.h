@@ -56,4 +56,39 @@ private:
     std::wstring source_;
 };
 
+class AcceleratorKeyArgs : public ComObject<ICoreWebView2AcceleratorKeyPressedEventArgs> {
+public:
+    AcceleratorKeyArgs(COREWEBVIEW2_KEY_EVENT_KIND kind, UINT virtualKey, INT lParam)
+        : kind_(kind), virtualKey_(virtualKey), lParam_(lParam) {}
+    HRESULT STDMETHODCALLTYPE get_KeyEventKind(COREWEBVIEW2_KEY_EVENT_KIND* kind) override {
+        return Out(kind_, kind);
+    }
+    HRESULT STDMETHODCALLTYPE get_VirtualKey(UINT* virtualKey) override {
+        return Out(virtualKey_, virtualKey);
+    }
+    HRESULT STDMETHODCALLTYPE get_KeyEventLParam(INT* lParam) override {
+        return Out(lParam_, lParam);
+    }
+    HRESULT STDMETHODCALLTYPE get_Handled(BOOL* handled) override { return Out(handled_, handled); }
+    HRESULT STDMETHODCALLTYPE put_Handled(BOOL handled) override {
+        handled_ = handled ? TRUE : FALSE;
+        return S_OK;
+    }
+    bool Handled() const { return handled_ != FALSE; }
+
+private:
+    template <typename T> static HRESULT Out(T value, T* out) {
+        if (!out) {
+            return E_POINTER;
+        }
+        *out = value;
+        return S_OK;
+    }
+
+    COREWEBVIEW2_KEY_EVENT_KIND kind_;
+    UINT virtualKey_;
+    INT lParam_;
+    BOOL handled_ = FALSE;
+};
+
 } // namespace rt

@@ -60,6 +60,9 @@ HRESULT WebView::NavigateToString(LPCWSTR html) {
 HRESULT WebView::Reload() {
     return page_->Reload();
 }
+HRESULT WebView::ReloadIgnoringCache() {
+    return page_->Reload(true);
+}
 HRESULT WebView::Stop() {
     return page_->Stop();
 }

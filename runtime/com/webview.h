@@ -6,8 +6,8 @@
 
 namespace rt {
 
-class WebView : public ComObject<ICoreWebView2_14, ICoreWebView2_13, ICoreWebView2_4,
-                                 ICoreWebView2_2, ICoreWebView2> {
+class WebView : public ComObject<ICoreWebView2_15, ICoreWebView2_14, ICoreWebView2_13,
+                                 ICoreWebView2_4, ICoreWebView2_2, ICoreWebView2> {
 public:
     explicit WebView(std::shared_ptr<Page> page);
     ~WebView() override;
@@ -70,6 +70,8 @@ public:
     HRESULT STDMETHODCALLTYPE add_ServerCertificateErrorDetected(
         ICoreWebView2ServerCertificateErrorDetectedEventHandler* handler,
         EventRegistrationToken* token) override;
+    // ICoreWebView2_15
+    HRESULT STDMETHODCALLTYPE ReloadIgnoringCache() override;
 
 private:
     std::shared_ptr<Page> page_;

@@ -93,6 +93,20 @@ typedef enum COREWEBVIEW2_WEB_ERROR_STATUS {
     COREWEBVIEW2_WEB_ERROR_STATUS_UNEXPECTED_ERROR = 16,
 } COREWEBVIEW2_WEB_ERROR_STATUS;
 
+// Which key message an accelerator key event reports: WM_KEYDOWN, WM_KEYUP, WM_SYSKEYDOWN or
+// WM_SYSKEYUP.
+typedef enum COREWEBVIEW2_KEY_EVENT_KIND {
+    COREWEBVIEW2_KEY_EVENT_KIND_KEY_DOWN = 0,
+    COREWEBVIEW2_KEY_EVENT_KIND_KEY_UP = 1,
+    COREWEBVIEW2_KEY_EVENT_KIND_SYSTEM_KEY_DOWN = 2,
+    COREWEBVIEW2_KEY_EVENT_KIND_SYSTEM_KEY_UP = 3,
+} COREWEBVIEW2_KEY_EVENT_KIND;
+
+// Why the host moves the keyboard focus into a view.
+typedef enum COREWEBVIEW2_MOVE_FOCUS_REASON {
+    COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC = 0,
+} COREWEBVIEW2_MOVE_FOCUS_REASON;
+
 // ---------------------------------------------------------------------------------------------
 // Interface identifiers
 
@@ -139,6 +153,9 @@ QB_ENGINE_INTERFACE(ICoreWebView2StateChangedEventHandler, 0x143a1d76, 0x7bab, 0
 QB_ENGINE_INTERFACE(ICoreWebView2ExecuteScriptCompletedHandler, 0x947c0de8, 0xe72c, 0x494d, 0xbf, 0xaf, 0x95, 0x2d, 0x85, 0x7e, 0x3a, 0xe7)
 QB_ENGINE_INTERFACE(ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler, 0xb4c33878, 0xd35a, 0x47b7, 0x87, 0x78, 0x63, 0x7e, 0xaa, 0x45, 0xea, 0xb7)
 QB_ENGINE_INTERFACE(ICoreWebView2ClearBrowsingDataCompletedHandler, 0x7dd11b95, 0xf7e5, 0x44c6, 0x96, 0xa3, 0x29, 0x9c, 0xf1, 0x6a, 0xd4, 0xcd)
+QB_ENGINE_INTERFACE(ICoreWebView2AcceleratorKeyPressedEventArgs, 0xeec7f5e4, 0xa1e6, 0x4bf1, 0xa5, 0xe0, 0xc1, 0x41, 0x46, 0x77, 0xb6, 0x4e)
+QB_ENGINE_INTERFACE(ICoreWebView2AcceleratorKeyPressedEventHandler, 0x00fe0c2d, 0x9c2f, 0x4817, 0x95, 0xf3, 0x13, 0xe1, 0x7a, 0x55, 0xbe, 0x0b)
+QB_ENGINE_INTERFACE(ICoreWebView2_15, 0x52137d7c, 0xa765, 0x461d, 0xa5, 0xe7, 0xfb, 0xef, 0x58, 0x73, 0x1f, 0xe6)
 
 // ---------------------------------------------------------------------------------------------
 // Handlers the browser implements: one Invoke each, called on the GUI thread.
@@ -179,6 +196,8 @@ QB_HANDLER(ICoreWebView2ExecuteScriptCompletedHandler, HRESULT errorCode,
 QB_HANDLER(ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler, HRESULT errorCode,
            LPCWSTR id);
 QB_HANDLER(ICoreWebView2ClearBrowsingDataCompletedHandler, HRESULT errorCode);
+QB_HANDLER(ICoreWebView2AcceleratorKeyPressedEventHandler, ICoreWebView2Controller* sender,
+           ICoreWebView2AcceleratorKeyPressedEventArgs* args);
 
 #undef QB_HANDLER
 
@@ -203,6 +222,17 @@ struct ICoreWebView2Controller : public IUnknown {
     virtual HRESULT STDMETHODCALLTYPE put_ZoomFactor(double zoomFactor) = 0;
     virtual HRESULT STDMETHODCALLTYPE get_CoreWebView2(ICoreWebView2** coreWebView2) = 0;
     virtual HRESULT STDMETHODCALLTYPE Close() = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_ZoomFactor(double* zoomFactor) = 0;
+    // Gives the view the keyboard focus (it takes it too when the user clicks into it).
+    virtual HRESULT STDMETHODCALLTYPE MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON reason) = 0;
+    // Raised while the view has the keyboard focus, before the page sees the key, for every
+    // key that may be a shortcut: pressed or released with Ctrl or Alt held, or a key that
+    // types no text (function keys, Escape, Tab, arrows...). Raised synchronously while the
+    // key's window message is processed, so GetKeyState tells the modifiers. A key pressed and
+    // marked handled never reaches the page: neither its press, its character nor its release.
+    // A handler may close the controller.
+    virtual HRESULT STDMETHODCALLTYPE add_AcceleratorKeyPressed(
+        ICoreWebView2AcceleratorKeyPressedEventHandler* handler, EventRegistrationToken* token) = 0;
 };
 
 struct ICoreWebView2Settings : public IUnknown {
@@ -281,6 +311,11 @@ struct ICoreWebView2_14 : public ICoreWebView2_13 {
     virtual HRESULT STDMETHODCALLTYPE add_ServerCertificateErrorDetected(
         ICoreWebView2ServerCertificateErrorDetectedEventHandler* handler,
         EventRegistrationToken* token) = 0;
+};
+
+struct ICoreWebView2_15 : public ICoreWebView2_14 {
+    // Reloads the page and everything it loads from the network, bypassing the cache.
+    virtual HRESULT STDMETHODCALLTYPE ReloadIgnoringCache() = 0;
 };
 
 struct ICoreWebView2CookieManager : public IUnknown {
@@ -367,6 +402,16 @@ struct ICoreWebView2DownloadStartingEventArgs : public IUnknown {
     virtual HRESULT STDMETHODCALLTYPE get_DownloadOperation(
         ICoreWebView2DownloadOperation** downloadOperation) = 0;
     virtual HRESULT STDMETHODCALLTYPE put_ResultFilePath(LPCWSTR resultFilePath) = 0;
+    virtual HRESULT STDMETHODCALLTYPE put_Handled(BOOL handled) = 0;
+};
+
+struct ICoreWebView2AcceleratorKeyPressedEventArgs : public IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE
+    get_KeyEventKind(COREWEBVIEW2_KEY_EVENT_KIND* keyEventKind) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_VirtualKey(UINT* virtualKey) = 0;
+    // The key message's lParam: repeat count, scan code, extended, previous state.
+    virtual HRESULT STDMETHODCALLTYPE get_KeyEventLParam(INT* lParam) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_Handled(BOOL* handled) = 0;
     virtual HRESULT STDMETHODCALLTYPE put_Handled(BOOL handled) = 0;
 };
 

@@ -295,11 +295,11 @@ HRESULT Page::NavigateToString(const std::wstring& html) {
     return S_OK;
 }
 
-HRESULT Page::Reload() {
+HRESULT Page::Reload(bool ignoreCache) {
     if (closed_) {
         return kClosed;
     }
-    cdp::PageReload(*session_);
+    cdp::PageReload(*session_, ignoreCache);
     return S_OK;
 }
 

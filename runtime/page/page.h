@@ -52,7 +52,7 @@ public:
 
     HRESULT Navigate(const std::wstring& uri);
     HRESULT NavigateToString(const std::wstring& html);
-    HRESULT Reload();
+    HRESULT Reload(bool ignoreCache = false);
     HRESULT Stop();
     HRESULT GoBack();
     HRESULT GoForward();

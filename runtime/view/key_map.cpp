@@ -184,6 +184,13 @@ int TypedTextModifiers(int modifiers) {
     return modifiers & ~kModifierCtrl;
 }
 
+bool IsAcceleratorKey(const KeyDescription& key, int modifiers) {
+    if (modifiers & (kModifierCtrl | kModifierAlt))
+        return true;
+    // Printable keys are exactly those the DOM names by their one character.
+    return key.key.size() != 1;
+}
+
 ClipboardShortcut ClassifyShortcut(unsigned vk, int modifiers) {
     constexpr int kCtrl = kModifierCtrl, kShift = kModifierShift;
     if (modifiers == kCtrl) {

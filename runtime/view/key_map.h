@@ -34,6 +34,11 @@ nlohmann::json CharEventParams(const std::string& text, int modifiers);
 // Ctrl, nor the Alt of AltGr.
 int TypedTextModifiers(int modifiers);
 
+// Whether the host is offered a key before the page: any key with Ctrl or Alt held, and every
+// key that types no text of its own (function keys, Escape, Tab, Enter, arrows, modifiers...).
+// Keys that type a character without Ctrl or Alt are the page's alone.
+bool IsAcceleratorKey(const KeyDescription& key, int modifiers);
+
 enum class ClipboardShortcut { None, SelectAll, Copy, Cut, Paste };
 // The clipboard shortcuts: Ctrl+A, Ctrl+C / Ctrl+Insert, Ctrl+X / Shift+Delete,
 // Ctrl+V / Ctrl+Shift+V / Shift+Insert. modifiers are DevTools modifier bits.

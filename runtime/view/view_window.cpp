@@ -17,6 +17,7 @@ struct ViewWindow::State {
     HWND hwnd = nullptr;
     SendCommand send;
     SendCommandWithReply sendWithReply;
+    AcceleratorKeyHandler acceleratorKeys;
     double zoom = 1.0;
 
     // The newest frame not yet copied into the DIB: frames that arrive faster than paints are
@@ -34,8 +35,8 @@ struct ViewWindow::State {
     PagePoint lastPoint;
 
     SurrogateJoiner typed;
-    // Key presses the view answered itself (clipboard shortcuts): their releases stay here
-    // too, so the page never sees a release without its press.
+    // Key presses the view or the host answered (clipboard and browser shortcuts): their
+    // releases stay here too, so the page never sees a release without its press.
     std::bitset<256> swallowedKeys;
 
     // The reply callbacks of copy and cut may outlive the view; they hold this.
@@ -346,37 +347,81 @@ bool HandleClipboardShortcut(State& s, unsigned vk, int modifiers) {
     return false;
 }
 
-void OnKeyDown(State& s, WPARAM wParam, LPARAM lParam, bool system) {
+struct KeyMessage {
+    unsigned vk;
+    KeyDescription key;
+    int modifiers;
+    bool autoRepeat;
+    bool system;
+};
+
+KeyMessage ReadKeyMessage(WPARAM wParam, LPARAM lParam, bool system) {
     auto vk = static_cast<unsigned>(wParam & 0xFF);
-    int modifiers = CurrentModifiers();
-    if (!system && HandleClipboardShortcut(s, vk, modifiers)) {
-        s.swallowedKeys.set(vk);
-        return;
-    }
-    s.swallowedKeys.reset(vk);
     unsigned scanCode = (static_cast<unsigned>(lParam) >> 16) & 0xFF;
     bool extended = (lParam & (1 << 24)) != 0;
-    bool autoRepeat = (lParam & (1 << 30)) != 0;
-    KeyDescription key =
-        DescribeKey(vk, scanCode, extended, KeyDown(VK_SHIFT), (GetKeyState(VK_CAPITAL) & 1) != 0);
-    nlohmann::json params = KeyEventParams("rawKeyDown", key, modifiers, autoRepeat, system);
-    if (ClassifyShortcut(vk, modifiers) == ClipboardShortcut::SelectAll)
+    return {
+        vk,
+        DescribeKey(vk, scanCode, extended, KeyDown(VK_SHIFT), (GetKeyState(VK_CAPITAL) & 1) != 0),
+        CurrentModifiers(), (lParam & (1 << 30)) != 0, system};
+}
+
+void OnKeyDown(State& s, const KeyMessage& m) {
+    if (!m.system && HandleClipboardShortcut(s, m.vk, m.modifiers)) {
+        s.swallowedKeys.set(m.vk);
+        return;
+    }
+    s.swallowedKeys.reset(m.vk);
+    nlohmann::json params =
+        KeyEventParams("rawKeyDown", m.key, m.modifiers, m.autoRepeat, m.system);
+    if (ClassifyShortcut(m.vk, m.modifiers) == ClipboardShortcut::SelectAll)
         params["commands"] = {"selectAll"};
     Send(s, "Input.dispatchKeyEvent", std::move(params));
 }
 
-void OnKeyUp(State& s, WPARAM wParam, LPARAM lParam, bool system) {
-    auto vk = static_cast<unsigned>(wParam & 0xFF);
-    if (s.swallowedKeys.test(vk)) {
-        s.swallowedKeys.reset(vk);
+void OnKeyUp(State& s, const KeyMessage& m) {
+    if (s.swallowedKeys.test(m.vk)) {
+        s.swallowedKeys.reset(m.vk);
         return;
     }
-    unsigned scanCode = (static_cast<unsigned>(lParam) >> 16) & 0xFF;
-    bool extended = (lParam & (1 << 24)) != 0;
-    KeyDescription key =
-        DescribeKey(vk, scanCode, extended, KeyDown(VK_SHIFT), (GetKeyState(VK_CAPITAL) & 1) != 0);
-    Send(s, "Input.dispatchKeyEvent",
-         KeyEventParams("keyUp", key, CurrentModifiers(), false, system));
+    Send(s, "Input.dispatchKeyEvent", KeyEventParams("keyUp", m.key, m.modifiers, false, m.system));
+}
+
+// The characters TranslateMessage made of a key the host used: they must reach neither the
+// page nor, for Alt keys, the window menu.
+void DropTypedCharacters(HWND hwnd) {
+    MSG pending;
+    while (PeekMessageW(&pending, hwnd, WM_CHAR, WM_DEADCHAR, PM_REMOVE)) {
+    }
+    while (PeekMessageW(&pending, hwnd, WM_SYSCHAR, WM_SYSDEADCHAR, PM_REMOVE)) {
+    }
+}
+
+// Every key message: the host sees a possible shortcut first, the page gets what it left.
+LRESULT OnKeyMessage(State& s, UINT message, WPARAM wParam, LPARAM lParam) {
+    // The host may close the view while it handles the key; the record must outlive this call.
+    std::shared_ptr<State> keep = s.self.lock();
+    HWND hwnd = s.hwnd;
+    bool system = message == WM_SYSKEYDOWN || message == WM_SYSKEYUP;
+    bool down = message == WM_KEYDOWN || message == WM_SYSKEYDOWN;
+    KeyMessage m = ReadKeyMessage(wParam, lParam, system);
+    bool released = !down && s.swallowedKeys.test(m.vk);
+    bool offered = !released && s.acceleratorKeys && IsAcceleratorKey(m.key, m.modifiers);
+    if (offered && s.acceleratorKeys(message, m.vk, lParam)) {
+        if (down) {
+            s.swallowedKeys.set(m.vk);
+            DropTypedCharacters(hwnd);
+        }
+    } else if (s.hwnd) {
+        if (down)
+            OnKeyDown(s, m);
+        else
+            OnKeyUp(s, m);
+    }
+    // Alt+F4 and the menu keys still reach the top-level window, which also keeps count there
+    // of whether Alt was pressed alone.
+    if (system && IsWindow(hwnd))
+        return DefWindowProcW(hwnd, message, wParam, lParam);
+    return 0;
 }
 
 void OnChar(State& s, WPARAM wParam) {
@@ -474,17 +519,10 @@ LRESULT CALLBACK ViewProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         OnCaptureChanged(s, reinterpret_cast<HWND>(lParam));
         return 0;
     case WM_KEYDOWN:
-        OnKeyDown(s, wParam, lParam, false);
-        return 0;
     case WM_KEYUP:
-        OnKeyUp(s, wParam, lParam, false);
-        return 0;
     case WM_SYSKEYDOWN:
-        OnKeyDown(s, wParam, lParam, true);
-        break; // Alt+F4 and the menu keys still reach the top-level window
     case WM_SYSKEYUP:
-        OnKeyUp(s, wParam, lParam, true);
-        break;
+        return OnKeyMessage(s, message, wParam, lParam);
     case WM_CHAR:
         OnChar(s, wParam);
         return 0;
@@ -593,6 +631,16 @@ void ViewWindow::SetCursorKind(const std::string& cssCursor) {
 
 void ViewWindow::SetSendWithReply(SendCommandWithReply sendWithReply) {
     state_->sendWithReply = std::move(sendWithReply);
+}
+
+void ViewWindow::SetAcceleratorKeyHandler(AcceleratorKeyHandler handler) {
+    state_->acceleratorKeys = std::move(handler);
+}
+
+void ViewWindow::Focus() {
+    HWND hwnd = state_->hwnd;
+    if (hwnd && IsWindowVisible(hwnd) && GetFocus() != hwnd)
+        SetFocus(hwnd);
 }
 
 } // namespace rt

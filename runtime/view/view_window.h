@@ -24,6 +24,11 @@ using CommandReply = std::function<void(bool ok, const nlohmann::json& result)>;
 using SendCommandWithReply =
     std::function<void(const std::string& method, nlohmann::json params, CommandReply reply)>;
 
+// The host's first look at a key that may be a shortcut (IsAcceleratorKey): message is
+// WM_KEYDOWN, WM_KEYUP, WM_SYSKEYDOWN or WM_SYSKEYUP. Returns true when the host used the key.
+// Called synchronously while the message is processed; the host may destroy the view meanwhile.
+using AcceleratorKeyHandler = std::function<bool(UINT message, unsigned virtualKey, LPARAM lParam)>;
+
 struct DecodedFrame {
     int width = 0, height = 0;
     std::vector<uint8_t> bgra; /* top-down 32-bit */
@@ -50,6 +55,11 @@ public:
     // Copy and cut need the page's selected text back: the controller gives the view a sender
     // that reports replies. Without one, Ctrl+C and Ctrl+X do nothing (paste still works).
     void SetSendWithReply(SendCommandWithReply sendWithReply);
+
+    // Keys the host may take before the page sees them. Without a handler every key goes on.
+    void SetAcceleratorKeyHandler(AcceleratorKeyHandler handler);
+    // Gives the view the keyboard focus when it is shown.
+    void Focus();
 
     struct State; // the window procedure's record; defined in view_window.cpp
 

@@ -97,4 +97,36 @@ TEST_F(TabStripClicks, TheNewTabButtonOpensAnActiveNormalTab) {
     EXPECT_EQ(environment->pending.size(), 1u); // its web view is on its way
 }
 
+TEST_F(TabStripClicks, AMiddleClickOnAChipClosesItsTabAndElsewhereNothing) {
+    auto middle = [](int x, int y) {
+        SendMessageW(Main.tabStrip, WM_MBUTTONUP, 0, MAKELPARAM(x, y));
+    };
+    middle(208 + 20, 20); // B, left of its close zone
+    EXPECT_EQ(IndexOf(b_), -1);
+    EXPECT_FALSE(b_->alive);
+    for (POINT p : {POINT{206, 20}, POINT{700, 20}, POINT{616, 10}}) // gap, band, new-tab button
+        middle(p.x, p.y);
+    EXPECT_EQ(TabList.size(), 2u);
+}
+
+TEST_F(TabStripClicks, ADoubleClickOnTheEmptyBandOpensOneTab) {
+    Microsoft::WRL::ComPtr<fake::Environment> environment;
+    environment.Attach(new fake::Environment(L"C:\\unused"));
+    NormalEnvironment = environment;
+
+    // On a chip a double click stays two single clicks: no tab opens.
+    Click(208 + 20, 20);
+    Click(208 + 20, 20);
+    EXPECT_EQ(TabList.size(), 3u);
+
+    Click(700, 20);
+    Click(700, 20);
+    ASSERT_EQ(TabList.size(), 4u);
+    EXPECT_EQ(ActiveIndex, 3);
+    // A third click begins a new pair.
+    Click(700, 20);
+    EXPECT_EQ(TabList.size(), 4u);
+    NormalEnvironment.Reset();
+}
+
 } // namespace

@@ -394,7 +394,12 @@ bool WebView::Accepts(REFIID iid) const {
     if (iid == IID_ICoreWebView2)
         return true;
     return newerInterfaces && (iid == IID_ICoreWebView2_2 || iid == IID_ICoreWebView2_4 ||
-                               iid == IID_ICoreWebView2_13 || iid == IID_ICoreWebView2_14);
+                               iid == IID_ICoreWebView2_13 || iid == IID_ICoreWebView2_14 ||
+                               iid == IID_ICoreWebView2_15);
+}
+HRESULT WebView::ReloadIgnoringCache() {
+    ++reloadsIgnoringCache;
+    return S_OK;
 }
 
 // ---- Controller and environment ----------------------------------------------------------
@@ -429,8 +434,72 @@ HRESULT Controller::Close() {
         view->DropHandlers();
     return S_OK;
 }
+HRESULT Controller::get_ZoomFactor(double* z) {
+    *z = zoom;
+    return S_OK;
+}
+HRESULT Controller::MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON) {
+    ++focusMoves;
+    return S_OK;
+}
+HRESULT Controller::add_AcceleratorKeyPressed(ICoreWebView2AcceleratorKeyPressedEventHandler* h,
+                                              EventRegistrationToken*) {
+    acceleratorKeys_.emplace_back(h);
+    return S_OK;
+}
 bool Controller::Accepts(REFIID iid) const {
     return iid == IID_ICoreWebView2Controller;
+}
+
+namespace {
+
+class AcceleratorKeyArgs final : public Object<ICoreWebView2AcceleratorKeyPressedEventArgs> {
+public:
+    AcceleratorKeyArgs(COREWEBVIEW2_KEY_EVENT_KIND kind, UINT vk) : kind_(kind), vk_(vk) {}
+    BOOL handled = FALSE;
+    HRESULT STDMETHODCALLTYPE get_KeyEventKind(COREWEBVIEW2_KEY_EVENT_KIND* k) override {
+        *k = kind_;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_VirtualKey(UINT* vk) override {
+        *vk = vk_;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_KeyEventLParam(INT* l) override {
+        *l = 1;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_Handled(BOOL* h) override {
+        *h = handled;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE put_Handled(BOOL h) override {
+        handled = h;
+        return S_OK;
+    }
+
+protected:
+    bool Accepts(REFIID iid) const override {
+        return iid == IID_ICoreWebView2AcceleratorKeyPressedEventArgs;
+    }
+
+private:
+    COREWEBVIEW2_KEY_EVENT_KIND kind_;
+    UINT vk_;
+};
+
+} // namespace
+
+bool Controller::OfferKey(COREWEBVIEW2_KEY_EVENT_KIND kind, UINT virtualKey) {
+    if (closed)
+        return false;
+    ComPtr<Controller> self(this); // a handler may close the tab, and with it this controller
+    ComPtr<AcceleratorKeyArgs> args;
+    *args.GetAddressOf() = new AcceleratorKeyArgs(kind, virtualKey);
+    const auto handlers = acceleratorKeys_;
+    for (const auto& handler : handlers)
+        handler->Invoke(this, args.Get());
+    return args->handled != FALSE;
 }
 
 ComPtr<Controller> Environment::CompleteController(size_t index, HRESULT hr) {

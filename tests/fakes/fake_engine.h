@@ -139,7 +139,7 @@ struct PendingScript {
     ComPtr<ICoreWebView2ExecuteScriptCompletedHandler> handler;
 };
 
-class WebView final : public Object<ICoreWebView2_14> {
+class WebView final : public Object<ICoreWebView2_15> {
 public:
     WebView();
     ~WebView() override;
@@ -154,7 +154,7 @@ public:
     std::vector<std::wstring> filters;         // AddWebResourceRequestedFilter (uri)
     std::vector<std::wstring> registrations;   // event names in registration order
     std::vector<PendingScript> executed;       // ExecuteScript
-    int reloads = 0, stops = 0, backs = 0, forwards = 0;
+    int reloads = 0, reloadsIgnoringCache = 0, stops = 0, backs = 0, forwards = 0;
 
     // What the view reports.
     std::wstring source;
@@ -228,6 +228,7 @@ public:
     HRESULT STDMETHODCALLTYPE
     add_ServerCertificateErrorDetected(ICoreWebView2ServerCertificateErrorDetectedEventHandler* h,
                                        EventRegistrationToken* t) override;
+    HRESULT STDMETHODCALLTYPE ReloadIgnoringCache() override;
 
 protected:
     bool Accepts(REFIID iid) const override;
@@ -251,6 +252,7 @@ public:
     RECT bounds{};
     double zoom = 1.0;
     bool closed = false;
+    int focusMoves = 0; // MoveFocus calls
     // A slow engine may still deliver events after Close: tests can keep the handlers.
     bool dropHandlersOnClose = true;
     ComPtr<WebView> view;
@@ -260,9 +262,20 @@ public:
     HRESULT STDMETHODCALLTYPE put_ZoomFactor(double z) override;
     HRESULT STDMETHODCALLTYPE get_CoreWebView2(ICoreWebView2** v) override;
     HRESULT STDMETHODCALLTYPE Close() override;
+    HRESULT STDMETHODCALLTYPE get_ZoomFactor(double* z) override;
+    HRESULT STDMETHODCALLTYPE MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON reason) override;
+    HRESULT STDMETHODCALLTYPE add_AcceleratorKeyPressed(
+        ICoreWebView2AcceleratorKeyPressedEventHandler* h, EventRegistrationToken* t) override;
+
+    // A key reaching the focused view, as the engine offers it to the host before the page
+    // (the modifiers are whatever GetKeyState says); true when a handler marked it handled.
+    bool OfferKey(COREWEBVIEW2_KEY_EVENT_KIND kind, UINT virtualKey);
 
 protected:
     bool Accepts(REFIID iid) const override;
+
+private:
+    std::vector<ComPtr<ICoreWebView2AcceleratorKeyPressedEventHandler>> acceleratorKeys_;
 };
 
 struct PendingController {

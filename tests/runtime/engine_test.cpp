@@ -1,5 +1,6 @@
 // The runtime against this machine's Chromium: pages served on loopback, host names *.test
 // mapped to it, one environment for the suite and a view per test.
+#include "../fakes/held_keys.h"
 #include "runtime_fixture.h"
 
 #include <gtest/gtest.h>
@@ -335,6 +336,80 @@ TEST_F(Engine, ClicksAndTypingReachThePage) {
         return value == "\"Hi \u00e4\"";
     }));
     EXPECT_EQ("\"Hi \u00e4\"", value);
+}
+
+TEST_F(Engine, AKeyTheHostHandlesNeverReachesThePageAndEveryOtherKeyDoes) {
+    server->Add("/keys",
+                "<script>window.keys = [];"
+                "addEventListener('keydown', e => keys.push(e.key + (e.ctrlKey ? '^' : '')));"
+                "addEventListener('keyup', e => keys.push('up ' + e.key));</script>");
+    ASSERT_TRUE(NavigateAndWait(webView, server->Url("a.test", "/keys")));
+    std::vector<std::string> offered;
+    view->controller->add_AcceleratorKeyPressed(
+        Handler<ICoreWebView2AcceleratorKeyPressedEventHandler>(
+            [&](ICoreWebView2Controller* sender,
+                ICoreWebView2AcceleratorKeyPressedEventArgs* args) {
+                COREWEBVIEW2_KEY_EVENT_KIND kind;
+                UINT vk = 0;
+                args->get_KeyEventKind(&kind);
+                args->get_VirtualKey(&vk);
+                offered.push_back(std::to_string(kind) + ":" + std::to_string(vk));
+                if (kind == COREWEBVIEW2_KEY_EVENT_KIND_KEY_DOWN && vk == 'T')
+                    args->put_Handled(TRUE);
+                // Closing the tab by its shortcut closes the controller under the event.
+                if (kind == COREWEBVIEW2_KEY_EVENT_KIND_KEY_DOWN && vk == 'W') {
+                    sender->Close();
+                    args->put_Handled(TRUE);
+                }
+                return S_OK;
+            })
+            .Get(),
+        nullptr);
+    HWND target = view->ViewWindow();
+    auto press = [&](int vk, UINT scan) {
+        SendMessageW(target, WM_KEYDOWN, vk, 1 | (scan << 16));
+        SendMessageW(target, WM_KEYUP, vk, 1 | (scan << 16) | (3u << 30));
+    };
+    {
+        HeldKeys ctrl({VK_CONTROL});
+        press('T', 0x14);
+        press('B', 0x30);
+    }
+    press('X', 0x2D);
+    std::string keys;
+    EXPECT_TRUE(PumpUntil([&] {
+        keys = Evaluate(webView, L"keys.join()");
+        return keys == "\"b^,up b,x,up x\"";
+    })) << keys;
+    // Typing keys are not offered; the released T was not offered once its press was used.
+    const std::vector<std::string> expected = {"0:84", "0:66", "1:66"};
+    EXPECT_EQ(offered, expected);
+
+    {
+        HeldKeys ctrl({VK_CONTROL});
+        SendMessageW(target, WM_KEYDOWN, 'W', 1 | (0x11 << 16));
+    }
+    EXPECT_FALSE(IsWindow(target));
+    EXPECT_HRESULT_FAILED(webView->Navigate(L"http://a.test/"));
+}
+
+TEST_F(Engine, FocusZoomAndAReloadThatBypassesTheCache) {
+    ASSERT_HRESULT_SUCCEEDED(
+        view->controller->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC));
+    EXPECT_EQ(GetFocus(), view->ViewWindow());
+    ASSERT_HRESULT_SUCCEEDED(view->controller->put_ZoomFactor(1.25));
+    double zoom = 0;
+    ASSERT_HRESULT_SUCCEEDED(view->controller->get_ZoomFactor(&zoom));
+    EXPECT_EQ(zoom, 1.25);
+
+    server->Add("/count", "<script>sessionStorage.loads = +(sessionStorage.loads || 0) + 1;"
+                          "</script>");
+    ASSERT_TRUE(NavigateAndWait(webView, server->Url("a.test", "/count")));
+    ComPtr<ICoreWebView2_15> webView15;
+    ASSERT_HRESULT_SUCCEEDED(webView->QueryInterface(
+        IID_ICoreWebView2_15, reinterpret_cast<void**>(webView15.GetAddressOf())));
+    ASSERT_HRESULT_SUCCEEDED(webView15->ReloadIgnoringCache());
+    EXPECT_TRUE(PumpUntil([&] { return Evaluate(webView, L"sessionStorage.loads") == "\"2\""; }));
 }
 
 TEST_F(Engine, TheViewPaintsThePage) {

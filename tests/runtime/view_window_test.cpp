@@ -1,5 +1,6 @@
 // The view window as a user meets it: it shows the frames it is given and turns mouse,
 // keyboard and clipboard shortcuts into the DevTools commands a page needs.
+#include "../fakes/held_keys.h"
 #include "view/gdi_scoped.h"
 #include "view/view_window.h"
 
@@ -90,23 +91,6 @@ bool Near(COLORREF actual, COLORREF expected, int tolerance) {
 constexpr COLORREF kWhite = RGB(255, 255, 255);
 constexpr COLORREF kRed = RGB(220, 20, 30);
 constexpr COLORREF kBlue = RGB(20, 40, 200);
-
-// Holds keys down in the thread's keyboard state, as GetKeyState sees it, for one scope.
-class HeldKeys {
-public:
-    explicit HeldKeys(std::initializer_list<int> keys) {
-        GetKeyboardState(saved_);
-        BYTE state[256];
-        std::memcpy(state, saved_, sizeof(state));
-        for (int vk : keys)
-            state[vk] = 0x80;
-        SetKeyboardState(state);
-    }
-    ~HeldKeys() { SetKeyboardState(saved_); }
-
-private:
-    BYTE saved_[256];
-};
 
 void SetClipboardText(HWND owner, const std::wstring& text) {
     ClipboardSession clipboard(owner);
@@ -447,6 +431,62 @@ TEST_F(ViewWindowTest, CopyAndCutPutThePageSelectionOnTheWindowsClipboard) {
     view_.reset();
     replies[2](true, {{"result", {{"type", "string"}, {"value", "late"}}}});
     EXPECT_EQ(ClipboardText(parent_), L"copied\r\nline");
+}
+
+TEST_F(ViewWindowTest, TheHostSeesPossibleShortcutsFirstAndThePageNeverSeesWhatItUsed) {
+    std::vector<std::pair<UINT, unsigned>> offered;
+    view_->SetAcceleratorKeyHandler([&](UINT message, unsigned vk, LPARAM) {
+        offered.push_back({message, vk});
+        return vk == 'T' || vk == VK_LEFT; // the host takes Ctrl+T and Alt+Left
+    });
+    auto pending = [&](UINT first, UINT last) {
+        MSG m;
+        return PeekMessageW(&m, hwnd_, first, last, PM_NOREMOVE) != FALSE;
+    };
+    {
+        HeldKeys keys({VK_CONTROL});
+        // The character TranslateMessage queued for the key must go with it.
+        PostMessageW(hwnd_, WM_CHAR, 0x14, KeyLParam(0x14));
+        SendMessageW(hwnd_, WM_KEYDOWN, 'T', KeyLParam(0x14));
+        EXPECT_FALSE(pending(WM_CHAR, WM_CHAR));
+        SendMessageW(hwnd_, WM_KEYUP, 'T', KeyLParam(0x14, false, true));
+        SendMessageW(hwnd_, WM_KEYDOWN, 'B', KeyLParam(0x30)); // offered, left to the page
+    }
+    {
+        HeldKeys keys({VK_MENU});
+        PostMessageW(hwnd_, WM_SYSCHAR, 'x', KeyLParam(0x4B));
+        SendMessageW(hwnd_, WM_SYSKEYDOWN, VK_LEFT, KeyLParam(0x4B, true));
+        EXPECT_FALSE(pending(WM_SYSCHAR, WM_SYSCHAR)); // no window menu for a used Alt key
+    }
+    SendMessageW(hwnd_, WM_KEYDOWN, 'A', KeyLParam(0x1E));   // types text: the page's alone
+    SendMessageW(hwnd_, WM_KEYDOWN, VK_F5, KeyLParam(0x3F)); // types nothing: offered
+    SendMessageW(hwnd_, WM_KEYUP, VK_F5, KeyLParam(0x3F, false, true));
+
+    const std::vector<std::pair<UINT, unsigned>> expectedOffers = {{WM_KEYDOWN, 'T'},
+                                                                   {WM_KEYDOWN, 'B'},
+                                                                   {WM_SYSKEYDOWN, VK_LEFT},
+                                                                   {WM_KEYDOWN, VK_F5},
+                                                                   {WM_KEYUP, VK_F5}};
+    EXPECT_EQ(offered, expectedOffers);
+    std::vector<std::string> reached;
+    for (const auto& key : Commands("Input.dispatchKeyEvent"))
+        reached.push_back(key["type"].get<std::string>() + " " + key["key"].get<std::string>());
+    const std::vector<std::string> expectedKeys = {"rawKeyDown b", "rawKeyDown a", "rawKeyDown F5",
+                                                   "keyUp F5"};
+    EXPECT_EQ(reached, expectedKeys);
+}
+
+TEST_F(ViewWindowTest, TheHostMayDestroyTheViewWhileItHandlesAKey) {
+    view_->SetAcceleratorKeyHandler([&](UINT, unsigned, LPARAM) {
+        view_.reset(); // closing the tab by its shortcut
+        return true;
+    });
+    {
+        HeldKeys keys({VK_CONTROL});
+        SendMessageW(hwnd_, WM_KEYDOWN, 'W', KeyLParam(0x11));
+    }
+    EXPECT_FALSE(IsWindow(hwnd_));
+    EXPECT_TRUE(Commands("Input.dispatchKeyEvent").empty());
 }
 
 TEST_F(ViewWindowTest, TheCursorFollowsThePage) {

@@ -1,0 +1,37 @@
+// The browser's keyboard shortcuts and mouse habits, wherever the focus is: keys pressed in the
+// chrome (the main window, the address bar, the toolbar) are caught in the message loop before
+// the focused control sees them; keys pressed in a page are offered by the engine before the
+// page sees them. Either way a key the browser uses goes no further, and every other key goes on
+// untouched.
+#pragma once
+
+#include <windows.h>
+
+#include <memory>
+
+#include "app/shortcuts.h"
+#include "webview_api.h"
+
+struct Tab;
+
+// Where a key was pressed: a page, or the browser's own chrome.
+enum class KeySource { Page, Chrome };
+
+// Carries out a shortcut; false when it does not apply (Escape stops only a loading page that
+// has the focus), so the key goes on.
+bool RunShortcut(const shortcuts::Action& action, KeySource source);
+
+// The message loop's look at a queued message before it is translated and dispatched: true when
+// it was a key press in the chrome that the browser used.
+bool TranslateBrowserShortcut(const MSG& message);
+
+// The engine's offer of a key pressed in a tab's page.
+void OnPageAcceleratorKey(const std::shared_ptr<Tab>& tab, ICoreWebView2Controller* controller,
+                          ICoreWebView2AcceleratorKeyPressedEventArgs* args);
+
+// WM_APPCOMMAND of the main window (the mouse's back and forward buttons over the chrome, and
+// the keyboard's browser keys); true when handled.
+bool HandleAppCommand(int command);
+
+// Lets every new web view offer its keys to the browser.
+void InstallKeyboardShortcuts();
