@@ -54,12 +54,16 @@ HRESULT OnNavigationStarting(const std::weak_ptr<Tab>& weakTab, ICoreWebView2*,
     return S_OK;
 }
 
-HRESULT OnNavigationCompleted(const std::weak_ptr<Tab>& weakTab, ICoreWebView2*,
+HRESULT OnNavigationCompleted(const std::weak_ptr<Tab>& weakTab, ICoreWebView2* sender,
                               ICoreWebView2NavigationCompletedEventArgs*) {
     auto tab = LiveTab(weakTab);
     if (!tab)
         return S_OK;
     tab->loading = false;
+    // A navigation that left the document in place (it became a download, or had no content)
+    // leaves the tab where the view still is, not at the address that was asked for.
+    if (sender)
+        TakeAddress(*tab, ReadEngineString([&](LPWSTR* s) { return sender->get_Source(s); }));
     if (IsActive(tab))
         RefreshChrome();
     // Failed navigations count as visits too; incognito tabs never leave a trace.

@@ -75,6 +75,21 @@ TEST_F(PageEvents, OnlyWebAddressesReachTheHistory) {
     EXPECT_EQ(history[1].url, L"HTTPS://UPPER.test/");
 }
 
+TEST_F(PageEvents, ANavigationThatBecameADownloadLeavesTheTabAtItsPage) {
+    auto tab = OpenTab(L"https://files.test/");
+    auto* view = ViewOf(tab);
+    view->FireNavigationStarting(L"https://files.test/");
+    view->FireSourceChanged(L"https://files.test/");
+    view->FireDocumentTitleChanged(L"Files");
+    view->FireNavigationCompleted();
+    // The link's response is a file: the document stays, and so does the view's source.
+    view->FireNavigationStarting(L"https://files.test/get?id=1");
+    view->FireNavigationCompleted(false);
+    EXPECT_EQ(tab->url, L"https://files.test/");
+    EXPECT_EQ(AddressText(), L"https://files.test/");
+    EXPECT_EQ(History(), (std::vector<RecordEntry>{{L"Files", L"https://files.test/"}}));
+}
+
 TEST_F(PageEvents, ACompletionBeforeTheNewTitleRecordsThePreviousTitle) {
     auto tab = OpenTab(L"https://one.test/");
     auto* view = ViewOf(tab);
