@@ -7,6 +7,7 @@
 #include "app/keyboard.h"
 #include "app/main_window.h"
 #include "bridge/web_bridge.h"
+#include "content/content_protection.h"
 #include "downloads/downloads.h"
 #include "engine/engine_host.h"
 #include "store/settings.h"
@@ -17,6 +18,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
     InitCommonControlsEx(&controls);
     LoadSettings();
     RegisterWindowClasses(instance);
+    InstallContentProtection();
     InstallDownloadHandling();
     InstallWebMessageBridge();
     InstallKeyboardShortcuts();

@@ -6,6 +6,7 @@
 
 #include "app/toolbar.h"
 #include "app/toolbar_rules.h"
+#include "content/dark_mode.h"
 #include "engine/engine_host.h"
 #include "nav/address.h"
 #include "shell/shell.h"
@@ -130,7 +131,7 @@ void SetTheme(unsigned char theme) {
     Settings.theme = theme;
     SaveSettings();
     ApplyTheme();
-    // The pages' own dark style follows the theme once the page-style scripts exist.
+    ApplyDarkModeToAllTabs();
 }
 
 // Only a web page can be bookmarked: not the home page, nor a page of the browser's own.

@@ -236,8 +236,11 @@ HRESULT OnControllerCreated(const std::weak_ptr<Tab>& weakTab, const std::wstrin
             controller->Close();
         return S_OK;
     }
-    if (FAILED(result) || !controller)
+    if (FAILED(result) || !controller) {
+        // A page waiting for this tab as its new window gets none.
+        DropNewWindow(*tab);
         return S_OK;
+    }
 
     tab->controller = controller;
     tab->webview.Reset();
@@ -265,12 +268,12 @@ HRESULT OnControllerCreated(const std::weak_ptr<Tab>& weakTab, const std::wstrin
         }
     }
 
-    if (tab->pendingNewWindow && tab->webview) {
-        tab->pendingNewWindow->put_NewWindow(tab->webview.Get());
-        tab->pendingNewWindow.Reset();
-    }
-    if (tab->isHome)
+    // A tab opened for a page's new window shows what the page opens there, not the home page.
+    if (HandOverNewWindow(*tab)) {
+        tab->isHome = false;
+    } else if (tab->isHome) {
         ShowHomePage(tab);
+    }
 
     LayoutMainWindow();
     RefreshChrome();

@@ -1,5 +1,6 @@
 #include "nav/page_events.h"
 
+#include "engine/engine_string.h"
 #include "nav/address.h"
 #include "shell/shell.h"
 #include "store/records.h"
@@ -15,16 +16,6 @@ std::shared_ptr<Tab> LiveTab(const std::weak_ptr<Tab>& weakTab) {
 
 bool IsActive(const std::shared_ptr<Tab>& tab) {
     return GetActiveTab() == tab;
-}
-
-// Takes an engine string: empty when the call failed; the engine's copy is freed.
-template <class Getter> std::wstring ReadEngineString(Getter getter) {
-    LPWSTR text = nullptr;
-    std::wstring result;
-    if (SUCCEEDED(getter(&text)) && text)
-        result = text;
-    CoTaskMemFree(text);
-    return result;
 }
 
 // Takes a reported address: internal pages (the generated home page) keep the address bar empty.

@@ -107,6 +107,32 @@ void ReleaseTabWebView(Tab& tab) {
     }
     tab.webview.Reset();
     // A new-window request can no longer be served by this tab.
+    DropNewWindow(tab);
+}
+
+void HoldNewWindow(Tab& tab, ICoreWebView2NewWindowRequestedEventArgs* request) {
+    DropNewWindow(tab);
+    if (!request)
+        return;
+    tab.pendingNewWindow = request;
+    // Without a deferral the engine may settle the request as soon as the handler returns,
+    // before the tab's web view exists.
+    if (FAILED(request->GetDeferral(&tab.pendingNewWindowDeferral)))
+        tab.pendingNewWindowDeferral.Reset();
+}
+
+bool HandOverNewWindow(Tab& tab) {
+    if (!tab.pendingNewWindow || !tab.webview)
+        return false;
+    tab.pendingNewWindow->put_NewWindow(tab.webview.Get());
+    DropNewWindow(tab);
+    return true;
+}
+
+void DropNewWindow(Tab& tab) {
+    if (tab.pendingNewWindowDeferral)
+        tab.pendingNewWindowDeferral->Complete();
+    tab.pendingNewWindowDeferral.Reset();
     tab.pendingNewWindow.Reset();
 }
 

@@ -12,8 +12,10 @@
 struct Tab {
     Microsoft::WRL::ComPtr<ICoreWebView2Controller> controller;
     Microsoft::WRL::ComPtr<ICoreWebView2> webview;
-    // A page's new-window request waiting for this tab's web view.
+    // A page's new-window request waiting for this tab's web view, and the deferral its opener
+    // waits on until the request is handed a view or dropped.
     Microsoft::WRL::ComPtr<ICoreWebView2NewWindowRequestedEventArgs> pendingNewWindow;
+    Microsoft::WRL::ComPtr<ICoreWebView2Deferral> pendingNewWindowDeferral;
     bool incognito = false;
     bool isHome = true;
     bool loading = false;
@@ -22,6 +24,8 @@ struct Tab {
     std::wstring title;
     std::wstring url;
     std::wstring darkScriptId;
+    // A dark-style registration whose id the engine has not reported yet.
+    bool darkScriptAdding = false;
 };
 
 // Tabs in strip order; ActiveIndex is -1 when there is no active tab.
@@ -37,6 +41,16 @@ void NavigateTo(const std::wstring& url);
 void ShowHomePage(const std::shared_ptr<Tab>& tab);
 std::wstring NewTabUrl();
 void ReleaseTabWebView(Tab& tab);
+
+// A page's new-window request held by the tab that will become the new window. The opener waits
+// on the request's deferral, so every held request ends: handed the tab's web view, or dropped
+// (a request already held is dropped first).
+void HoldNewWindow(Tab& tab, ICoreWebView2NewWindowRequestedEventArgs* request);
+// Gives the held request the tab's web view and lets the opener go on; false when the tab holds
+// no request or has no web view.
+bool HandOverNewWindow(Tab& tab);
+// Ends the held request without a window.
+void DropNewWindow(Tab& tab);
 void ReloadHomeTabs();
 void ApplyZoomToAllTabs();
 void RefreshHomeTabs();

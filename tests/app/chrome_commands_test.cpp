@@ -112,6 +112,11 @@ TEST_F(MainCommands, ThemeCommandsSaveTheThemeAndRegenerateOnlyHomeTabs) {
     EXPECT_EQ(ChromeWindows::ViewOf(home)->loadedStrings.size(), homeLoads + 1);
     EXPECT_TRUE(ChromeWindows::ViewOf(web)->loadedStrings.empty());
     EXPECT_TRUE(ChromeWindows::ViewOf(web)->navigations.empty());
+    // Web pages take the dark style through a reload; the home page was regenerated instead.
+    EXPECT_EQ(ChromeWindows::ViewOf(web)->reloads, 1);
+    EXPECT_EQ(ChromeWindows::ViewOf(home)->reloads, 0);
+    EXPECT_EQ(ChromeWindows::ViewOf(web)->profile->scheme,
+              COREWEBVIEW2_PREFERRED_COLOR_SCHEME_DARK);
     LOGBRUSH brush{};
     ASSERT_TRUE(GetObjectW(AddressBarBrush, sizeof brush, &brush));
     EXPECT_EQ(brush.lbColor, RGB(0x35, 0x36, 0x3A));

@@ -334,11 +334,20 @@ HRESULT WebView::ExecuteScript(LPCWSTR script, ICoreWebView2ExecuteScriptComplet
 HRESULT WebView::AddScriptToExecuteOnDocumentCreated(
     LPCWSTR script, ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* h) {
     documentScripts.push_back(script);
-    if (h)
-        h->Invoke(S_OK, (L"script-" + std::to_wstring(documentScripts.size())).c_str());
+    const std::wstring id = L"script-" + std::to_wstring(documentScripts.size());
+    if (h && holdScriptIds) {
+        heldScriptIds.push_back({id, h});
+    } else if (h) {
+        h->Invoke(S_OK, id.c_str());
+    }
     return S_OK;
 }
-HRESULT WebView::RemoveScriptToExecuteOnDocumentCreated(LPCWSTR) {
+void WebView::CompleteScriptAdd(size_t index) {
+    auto handler = std::move(heldScriptIds[index].handler);
+    handler->Invoke(S_OK, heldScriptIds[index].id.c_str());
+}
+HRESULT WebView::RemoveScriptToExecuteOnDocumentCreated(LPCWSTR id) {
+    removedScripts.push_back(id);
     return S_OK;
 }
 HRESULT WebView::AddWebResourceRequestedFilter(LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT) {
@@ -517,9 +526,21 @@ HRESULT Environment::CreateCoreWebView2Controller(
     pending.push_back({parent, h});
     return S_OK;
 }
-HRESULT Environment::CreateWebResourceResponse(IStream*, int, LPCWSTR, LPCWSTR,
-                                               ICoreWebView2WebResourceResponse**) {
-    return E_NOTIMPL;
+bool WebResourceResponse::Accepts(REFIID iid) const {
+    return iid == IID_ICoreWebView2WebResourceResponse;
+}
+
+HRESULT Environment::CreateWebResourceResponse(IStream* content, int statusCode,
+                                               LPCWSTR reasonPhrase, LPCWSTR headers,
+                                               ICoreWebView2WebResourceResponse** response) {
+    ComPtr<WebResourceResponse> made;
+    made.Attach(new WebResourceResponse());
+    made->hasContent = content != nullptr;
+    made->statusCode = statusCode;
+    made->reasonPhrase = reasonPhrase ? reasonPhrase : L"";
+    made->headers = headers ? headers : L"";
+    responses.push_back(made);
+    return made.CopyTo(response);
 }
 bool Environment::Accepts(REFIID iid) const {
     return iid == IID_ICoreWebView2Environment;

@@ -154,6 +154,15 @@ public:
     std::vector<std::wstring> filters;         // AddWebResourceRequestedFilter (uri)
     std::vector<std::wstring> registrations;   // event names in registration order
     std::vector<PendingScript> executed;       // ExecuteScript
+    std::vector<std::wstring> removedScripts;  // RemoveScriptToExecuteOnDocumentCreated (ids)
+    // When set, AddScriptToExecuteOnDocumentCreated keeps its completions for the test to
+    // deliver later (CompleteScriptAdd), as the engine does; otherwise they complete at once.
+    bool holdScriptIds = false;
+    struct HeldScriptId {
+        std::wstring id; // "script-<n>" for the n-th script added
+        ComPtr<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler> handler;
+    };
+    std::vector<HeldScriptId> heldScriptIds;
     int reloads = 0, reloadsIgnoringCache = 0, stops = 0, backs = 0, forwards = 0;
 
     // What the view reports.
@@ -179,6 +188,8 @@ public:
                                                       const std::wstring& contentDisposition);
     // Completes the oldest pending ExecuteScript with a JSON result.
     void CompleteScript(size_t index, HRESULT hr, const std::wstring& json);
+    // Delivers the id of held script addition `index`.
+    void CompleteScriptAdd(size_t index);
 
     // The engine gives up every handler when the view is closed.
     void DropHandlers();
@@ -283,11 +294,24 @@ struct PendingController {
     ComPtr<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler> handler;
 };
 
+// A response built by CreateWebResourceResponse, as the browser asked for it.
+class WebResourceResponse final : public Object<ICoreWebView2WebResourceResponse> {
+public:
+    bool hasContent = false;
+    int statusCode = 0;
+    std::wstring reasonPhrase;
+    std::wstring headers;
+
+protected:
+    bool Accepts(REFIID iid) const override;
+};
+
 class Environment final : public Object<ICoreWebView2Environment> {
 public:
     explicit Environment(std::wstring folder) : userDataFolder(std::move(folder)) {}
     std::wstring userDataFolder;
     std::vector<PendingController> pending;
+    std::vector<ComPtr<WebResourceResponse>> responses; // every response created
 
     // Completes pending creation `index` with a new controller (or with hr when it fails) and
     // returns the controller.

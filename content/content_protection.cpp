@@ -1,0 +1,86 @@
+#include "content/content_protection.h"
+
+#include <wrl/client.h>
+
+#include <string>
+
+#include "content/dark_mode.h"
+#include "content/page_scripts.h"
+#include "content/request_filter.h"
+#include "engine/engine_host.h"
+#include "engine/engine_string.h"
+#include "store/settings.h"
+#include "tabs/tabs.h"
+
+using Microsoft::WRL::ComPtr;
+
+void InstallContentProtection() {
+    EngineHooks.fingerprintScript = [] { return FingerprintScript(Settings.fp_seed); };
+    EngineHooks.speechPolyfill = [] { return std::wstring(SpeechPolyfillScript()); };
+    EngineHooks.sponsoredPostHider = [] { return std::wstring(SponsoredPostHiderScript()); };
+    EngineHooks.applyDarkMode = ApplyDarkModeToTab;
+    EngineHooks.webResourceRequested = OnWebResourceRequested;
+    EngineHooks.newWindowRequested = OnNewWindowRequested;
+    EngineHooks.permissionRequested = OnPermissionRequested;
+    EngineHooks.serverCertificateErrorDetected = OnServerCertificateError;
+}
+
+void OnWebResourceRequested(const std::shared_ptr<Tab>& tab, ICoreWebView2*,
+                            ICoreWebView2WebResourceRequestedEventArgs* args) {
+    // The setting is read per request, so switching it acts at once on every open tab.
+    if (!Settings.adblock || !args)
+        return;
+    ComPtr<ICoreWebView2WebResourceRequest> request;
+    if (FAILED(args->get_Request(&request)) || !request)
+        return;
+    const std::wstring uri = ReadEngineString([&](LPWSTR* s) { return request->get_Uri(s); });
+    if (uri.empty())
+        return;
+    std::wstring source;
+    if (tab->webview)
+        source = ReadEngineString([&](LPWSTR* s) { return tab->webview->get_Source(s); });
+    if (!ShouldBlockRequest(uri, source, true))
+        return;
+
+    ICoreWebView2Environment* environment =
+        tab->incognito ? IncognitoEnvironment.Get() : NormalEnvironment.Get();
+    if (!environment)
+        return;
+    ComPtr<ICoreWebView2WebResourceResponse> response;
+    if (SUCCEEDED(environment->CreateWebResourceResponse(nullptr, 200, L"OK",
+                                                         L"Content-Type: text/plain", &response)) &&
+        response)
+        args->put_Response(response.Get());
+}
+
+void OnNewWindowRequested(const std::shared_ptr<Tab>& tab, ICoreWebView2*,
+                          ICoreWebView2NewWindowRequestedEventArgs* args) {
+    if (!args)
+        return;
+    const size_t before = TabList.size();
+    CreateNewTab(NewTabUrl(), true, tab->incognito);
+    // A "javascript:" home page runs in the current tab instead of opening one: the page gets
+    // no window, and no tab is left holding a request its opener would wait on.
+    if (auto opened = GetActiveTab(); opened && TabList.size() > before)
+        HoldNewWindow(*opened, args);
+    args->put_Handled(TRUE);
+}
+
+COREWEBVIEW2_PERMISSION_STATE PermissionDecision(COREWEBVIEW2_PERMISSION_KIND kind) {
+    return kind == COREWEBVIEW2_PERMISSION_KIND_MICROPHONE ? COREWEBVIEW2_PERMISSION_STATE_DEFAULT
+                                                           : COREWEBVIEW2_PERMISSION_STATE_DENY;
+}
+
+void OnPermissionRequested(const std::shared_ptr<Tab>&, ICoreWebView2*,
+                           ICoreWebView2PermissionRequestedEventArgs* args) {
+    COREWEBVIEW2_PERMISSION_KIND kind = COREWEBVIEW2_PERMISSION_KIND_UNKNOWN_PERMISSION;
+    if (!args || FAILED(args->get_PermissionKind(&kind)))
+        return;
+    args->put_State(PermissionDecision(kind));
+}
+
+void OnServerCertificateError(const std::shared_ptr<Tab>&, ICoreWebView2*,
+                              ICoreWebView2ServerCertificateErrorDetectedEventArgs* args) {
+    if (args)
+        args->put_Action(COREWEBVIEW2_SERVER_CERTIFICATE_ERROR_ACTION_DEFAULT);
+}
