@@ -36,6 +36,12 @@ double Median(std::vector<double> values) {
 
 namespace {
 
+// A 1x1 transparent GIF.
+const std::string kGif("GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff\x21\xf9\x04"
+                       "\x01\x00\x00\x00\x00\x2c\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44"
+                       "\x01\x00\x3b",
+                       43);
+
 std::string CssRgb(COLORREF c) {
     return "rgb(" + std::to_string(GetRValue(c)) + "," + std::to_string(GetGValue(c)) + "," +
            std::to_string(GetBValue(c)) + ")";
@@ -60,7 +66,37 @@ std::map<std::string, std::string> Pages() {
                            "document.body.style.background=on?'" +
                            CssRgb(kInputColourB) + "':'" + CssRgb(kInputColourA) +
                            "';});</script></body>";
+    // A page of many small sub-resources, as a news page has: pictures, scripts and styles.
+    std::string many = "<!doctype html><title>many</title><body>";
+    for (int i = 0; i < kSubresources; ++i) {
+        std::string name = "/res/" + std::to_string(i);
+        if (i % 8 == 0) {
+            pages[name + ".js"] = "window.loaded = (window.loaded || 0) + 1;";
+            many += "<script src=\"" + name + ".js\"></script>";
+        } else if (i % 8 == 1) {
+            pages[name + ".css"] = ".c" + std::to_string(i) + "{color:#123}";
+            many += "<link rel=stylesheet href=\"" + name + ".css\">";
+        } else {
+            pages[name + ".gif"] = kGif;
+            many += "<img src=\"" + name + ".gif\" width=8 height=8>";
+        }
+    }
+    pages["/many.html"] = many + "</body>";
     return pages;
+}
+
+const char* ContentTypeOf(const std::string& path) {
+    auto endsWith = [&](const char* suffix) {
+        std::string s = suffix;
+        return path.size() >= s.size() && path.compare(path.size() - s.size(), s.size(), s) == 0;
+    };
+    if (endsWith(".gif"))
+        return "image/gif";
+    if (endsWith(".js"))
+        return "text/javascript";
+    if (endsWith(".css"))
+        return "text/css";
+    return "text/html; charset=utf-8";
 }
 
 } // namespace
@@ -134,12 +170,13 @@ void PageServer::Answer(uintptr_t socket) const {
         size_t end = request.find(' ', start + 1);
         path = request.substr(start + 1, end == std::string::npos ? end : end - start - 1);
     }
+    path = path.substr(0, path.find('?'));
     auto page = pages_.find(path);
     std::string body = page != pages_.end() ? page->second : "not found";
     std::string response =
         std::string(page != pages_.end() ? "HTTP/1.1 200 OK" : "HTTP/1.1 404 Not Found") +
-        "\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: " +
-        std::to_string(body.size()) +
+        "\r\nContent-Type: " + ContentTypeOf(path) +
+        "\r\nContent-Length: " + std::to_string(body.size()) +
         "\r\nCache-Control: no-store\r\nConnection: close\r\n\r\n" + body;
     send(client, response.data(), static_cast<int>(response.size()), 0);
     shutdown(client, SD_SEND);

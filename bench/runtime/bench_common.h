@@ -23,6 +23,8 @@ constexpr int kViewWidth = 800;
 constexpr int kViewHeight = 600;
 constexpr int kAnimationSeconds = 3;
 constexpr int kInputRounds = 10;
+constexpr int kSubresources = 200; // of the page that measures request interception
+constexpr int kInterceptionRounds = 8;
 
 // Serves the benchmark's pages on 127.0.0.1 from a thread of its own.
 class PageServer {
@@ -58,5 +60,14 @@ double Median(std::vector<double> values);
 
 Figures RunDirect(const PageServer& server);
 Figures RunRuntime(const PageServer& server);
+
+// Load times of the page of many sub-resources in two views of one environment, one of them
+// with a "*" resource filter whose handler lets everything through, taken in turns.
+struct InterceptionFigures {
+    std::vector<double> plainMs;
+    std::vector<double> filteredMs;
+    std::string note;
+};
+InterceptionFigures RunInterception(const PageServer& server);
 
 } // namespace bench

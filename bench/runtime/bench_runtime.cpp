@@ -2,88 +2,10 @@
 // executable, an environment, a controller on a window of ours, Navigate, and the view
 // window's own paints (a frame counts once the view has painted it on the screen).
 #include "bench_common.h"
-
-#include "webview_api.h"
-
-#include <functional>
+#include "bench_engine.h"
 
 namespace bench {
 namespace {
-
-// A COM handler object around a lambda.
-template <typename Method> struct InvokeOf;
-template <typename C, typename... A> struct InvokeOf<HRESULT (STDMETHODCALLTYPE C::*)(A...)> {
-    template <typename I> class Object : public I {
-    public:
-        explicit Object(std::function<HRESULT(A...)> fn) : fn_(std::move(fn)) {}
-        virtual ~Object() = default;
-        HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
-            if (riid == __uuidof(IUnknown) || riid == __uuidof(I)) {
-                *out = static_cast<I*>(this);
-                AddRef();
-                return S_OK;
-            }
-            *out = nullptr;
-            return E_NOINTERFACE;
-        }
-        ULONG STDMETHODCALLTYPE AddRef() override { return InterlockedIncrement(&refs_); }
-        ULONG STDMETHODCALLTYPE Release() override {
-            LONG left = InterlockedDecrement(&refs_);
-            if (left == 0)
-                delete this;
-            return left;
-        }
-        HRESULT STDMETHODCALLTYPE Invoke(A... args) override { return fn_(args...); }
-
-    private:
-        std::function<HRESULT(A...)> fn_;
-        LONG refs_ = 1;
-    };
-};
-
-// Owns one reference.
-template <typename I> struct Ref {
-    I* p = nullptr;
-    Ref() = default;
-    Ref(Ref&& other) noexcept : p(other.p) { other.p = nullptr; }
-    Ref(const Ref&) = delete;
-    Ref& operator=(const Ref&) = delete;
-    ~Ref() { Reset(); }
-    void Reset() {
-        if (p)
-            p->Release();
-        p = nullptr;
-    }
-    I* operator->() const { return p; }
-};
-
-template <typename I, typename F> Ref<I> Handler(F fn) {
-    using Object = typename InvokeOf<decltype(&I::Invoke)>::template Object<I>;
-    Ref<I> ref;
-    ref.p = new Object(std::move(fn));
-    return ref;
-}
-
-bool PumpUntil(const std::function<bool()>& done, double timeoutMs) {
-    double deadline = NowMs() + timeoutMs;
-    while (!done()) {
-        double left = deadline - NowMs();
-        if (left <= 0)
-            return false;
-        MsgWaitForMultipleObjectsEx(0, nullptr, static_cast<DWORD>(left < 10 ? left : 10),
-                                    QS_ALLINPUT, MWMO_INPUTAVAILABLE);
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
-        }
-    }
-    return true;
-}
-
-void PumpFor(double ms) {
-    PumpUntil([] { return false; }, ms);
-}
 
 // What the view window painted, watched from a subclass of it.
 struct PaintWatch {
@@ -181,17 +103,7 @@ void MeasurePage(ICoreWebView2* webView, HWND view, const PageServer& server, Fi
 
 Figures RunRuntime(const PageServer& server) {
     Figures figures;
-    wchar_t path[MAX_PATH];
-    DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring library(path, length);
-    library.resize(library.find_last_of(L"\\/") + 1);
-    library += L"WebView2Loader.dll";
-    HMODULE module = LoadLibraryW(library.c_str());
-    auto factory =
-        module
-            ? reinterpret_cast<CreateCoreWebView2EnvironmentWithOptionsFn>(reinterpret_cast<void*>(
-                  GetProcAddress(module, "CreateCoreWebView2EnvironmentWithOptions")))
-            : nullptr;
+    auto factory = LoadEngineFactory();
     if (!factory) {
         figures.note = "WebView2Loader.dll not found beside the benchmark";
         return figures;

@@ -47,15 +47,7 @@ bench::Figures Guarded(bench::Figures (*run)(const bench::PageServer&),
     }
 }
 
-} // namespace
-
-int main() {
-    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    bench::PageServer server;
-    if (!server.Ok()) {
-        std::printf("could not serve the pages on 127.0.0.1\n");
-        return 1;
-    }
+void CompareWithDirect(const bench::PageServer& server) {
     std::printf("runtime benchmark: view %dx%d, %d s of animation, %d input rounds\n",
                 bench::kViewWidth, bench::kViewHeight, bench::kAnimationSeconds,
                 bench::kInputRounds);
@@ -82,6 +74,46 @@ int main() {
         std::printf("direct: %s\n", direct.note.c_str());
     if (!runtime.note.empty())
         std::printf("runtime: %s\n", runtime.note.c_str());
+}
+
+void CompareInterception(const bench::PageServer& server) {
+    std::printf("\nrequest interception...\n");
+    std::fflush(stdout);
+    bench::InterceptionFigures interception = bench::RunInterception(server);
+    double plain = bench::Median(interception.plainMs);
+    double filtered = bench::Median(interception.filteredMs);
+    Row("", "median", "range");
+    Row("load, 200 sub-resources, no filter", Cell(plain, "ms"), Range(interception.plainMs));
+    Row("load, 200 sub-resources, \"*\" filter", Cell(filtered, "ms"),
+        Range(interception.filteredMs));
+    std::string ratio = "n/a";
+    if (plain > 0 && filtered > 0) {
+        char text[32];
+        std::snprintf(text, sizeof(text), "%.2f", filtered / plain);
+        ratio = text;
+    }
+    Row("ratio (with filter / without)", ratio, "");
+    if (!interception.note.empty())
+        std::printf("interception: %s\n", interception.note.c_str());
+    std::printf("summary interception_load %s\n", ratio.c_str());
+}
+
+} // namespace
+
+// "interception" as the only argument runs that part alone.
+int main(int argc, char** argv) {
+    bool interceptionOnly = argc > 1 && std::string(argv[1]) == "interception";
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    bench::PageServer server;
+    if (!server.Ok()) {
+        std::printf("could not serve the pages on 127.0.0.1\n");
+        return 1;
+    }
+    if (!interceptionOnly) {
+        CompareWithDirect(server);
+    }
+    // Its summary is the last line of the benchmarks' output, where a reader looks first.
+    CompareInterception(server);
     CoUninitialize();
     return 0;
 }
