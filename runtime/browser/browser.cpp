@@ -219,8 +219,8 @@ void Browser::OnConnected(bool ok, const std::string& /*error*/) {
     });
     cdp::TargetSetDiscoverTargets(*root_);
     cdp::TargetSetAutoAttach(*root_, true);
-    // Downloads are not handled yet: without this, headless Chromium saves silently into the
-    // user's own Downloads folder.
+    // None until the profile's downloads are followed (page/downloads): without a behaviour,
+    // headless Chromium saves silently into the user's own Downloads folder.
     cdp::BrowserSetDownloadBehavior(*root_, "deny", {});
     cdp::BrowserGetVersion(*root_, [self](const cdp::Reply& reply) {
         auto browser = self.lock();

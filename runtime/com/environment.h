@@ -3,12 +3,14 @@
 
 #include "browser/browser.h"
 #include "com/com_object.h"
+#include "page/downloads.h"
 
 namespace rt {
 
 class Environment : public ComObject<ICoreWebView2Environment> {
 public:
-    explicit Environment(std::shared_ptr<Browser> browser) : browser_(std::move(browser)) {}
+    explicit Environment(std::shared_ptr<Browser> browser)
+        : browser_(std::move(browser)), downloads_(Downloads::Of(browser_)) {}
 
     HRESULT STDMETHODCALLTYPE CreateCoreWebView2Controller(
         HWND parentWindow,
@@ -21,6 +23,8 @@ public:
 
 private:
     std::shared_ptr<Browser> browser_;
+    // Followed from the start: no page of this environment downloads unseen.
+    std::shared_ptr<Downloads> downloads_;
 };
 
 // Starts the environment of userDataFolder; handler is called later on this thread.

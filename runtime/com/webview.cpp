@@ -164,7 +164,7 @@ HRESULT WebView::add_PermissionRequested(ICoreWebView2PermissionRequestedEventHa
 }
 HRESULT WebView::add_DownloadStarting(ICoreWebView2DownloadStartingEventHandler* handler,
                                       EventRegistrationToken* token) {
-    return page_->downloadStarting.Add(handler, token);
+    return page_->AddDownloadStartingHandler(handler, token);
 }
 HRESULT WebView::add_ServerCertificateErrorDetected(
     ICoreWebView2ServerCertificateErrorDetectedEventHandler* handler,

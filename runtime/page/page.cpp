@@ -107,6 +107,7 @@ void Page::Attach(std::function<void(bool ok)> ready) {
                 page->webResourceRequested.Invoke(page->Sender().Get(), args);
             }
         });
+    downloads_ = Downloads::Of(browser_);
     Subscribe();
     SetUpSession(*session_, true, std::move(ready));
     std::weak_ptr<Page> self = weak_from_this();
@@ -222,6 +223,12 @@ void Page::SetUpSession(cdp::Session& session, bool isMainPage,
                 });
         }
     }
+    std::weak_ptr<Page> weak = weak_from_this();
+    session.On("Page.downloadWillBegin", [weak](const nlohmann::json& params) {
+        if (auto page = weak.lock()) {
+            page->OnDownloadWillBegin(params);
+        }
+    });
     interception_->Attach(session);
     cdp::RuntimeRunIfWaitingForDebugger(session, track);
 }
@@ -423,6 +430,16 @@ HRESULT Page::AddWebResourceRequestedFilter(const std::wstring& uri,
         return kClosed;
     }
     return interception_->AddFilter(uri, context);
+}
+
+HRESULT Page::AddDownloadStartingHandler(ICoreWebView2DownloadStartingEventHandler* handler,
+                                         EventRegistrationToken* token) {
+    HRESULT result = downloadStarting.Add(handler, token);
+    if (SUCCEEDED(result)) {
+        // The handler learns the Content-Disposition header as the server sent it.
+        interception_->WatchDocumentResponses();
+    }
+    return result;
 }
 
 std::string Page::EffectiveUserAgent() const {
@@ -830,6 +847,21 @@ void Page::OnChildDetached(const nlohmann::json& params) {
     for (auto& script : scripts_) {
         script.frameIds.erase(sessionId);
     }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Downloads
+
+void Page::OnDownloadWillBegin(const nlohmann::json& params) {
+    std::string contentDisposition = interception_->ContentDisposition(
+        params.value("frameId", std::string()), params.value("url", std::string()));
+    std::weak_ptr<Page> weak = weak_from_this();
+    downloads_->Begin(params, contentDisposition,
+                      [weak](ICoreWebView2DownloadStartingEventArgs* args) {
+                          if (auto page = weak.lock()) {
+                              page->downloadStarting.Invoke(page->Sender().Get(), args);
+                          }
+                      });
 }
 
 } // namespace rt

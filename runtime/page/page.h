@@ -5,6 +5,7 @@
 
 #include "browser/browser.h"
 #include "com/com_object.h"
+#include "page/downloads.h"
 #include "page/interception.h"
 
 #include <functional>
@@ -64,6 +65,8 @@ public:
     HRESULT RemoveScript(const std::wstring& id);
     HRESULT AddWebResourceRequestedFilter(const std::wstring& uri,
                                           COREWEBVIEW2_WEB_RESOURCE_CONTEXT context);
+    HRESULT AddDownloadStartingHandler(ICoreWebView2DownloadStartingEventHandler* handler,
+                                       EventRegistrationToken* token);
 
     const std::wstring& Source() const { return source_; }
     const std::wstring& Title() const { return title_; }
@@ -124,6 +127,7 @@ private:
     void OnDialogOpening(const nlohmann::json& params);
     void OnChildAttached(const nlohmann::json& params);
     void OnChildDetached(const nlohmann::json& params);
+    void OnDownloadWillBegin(const nlohmann::json& params);
     void OnScreencastFrame(const nlohmann::json& params, const cdp::Attachment& frame);
     void OnTargetGone();
     enum class HistoryRead { Unchanged, Changed, Failed };
@@ -167,6 +171,7 @@ private:
 
     std::vector<UserScript> scripts_;
     std::shared_ptr<Interception> interception_; // made by Attach
+    std::shared_ptr<Downloads> downloads_;       // the profile's, taken by Attach
 
     int windowId_ = 0;
     int width_ = 0;

@@ -18,51 +18,7 @@ const std::string kGif("GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xff\xff\x
                        "\x01\x00\x3b",
                        43);
 
-class Interception : public testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        server = new HttpServer();
-        SetEnvironmentVariableW(L"WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS",
-                                L"--host-resolver-rules=\"MAP *.test 127.0.0.1\"");
-        folder = new TempFolder();
-        HRESULT result = E_FAIL;
-        environment = CreateEnvironmentOn(folder->Path(), &result).Detach();
-        ASSERT_TRUE(environment) << std::hex << result;
-    }
-    static void TearDownTestSuite() {
-        if (environment) {
-            environment->Release();
-            environment = nullptr;
-        }
-        EXPECT_TRUE(PumpUntil([] { return CountBrowsersOn(folder->Path()) == 0; }, 15000));
-        delete folder;
-        delete server;
-    }
-    void SetUp() override {
-        ASSERT_TRUE(environment);
-        view = CreateView(environment);
-        ASSERT_TRUE(view);
-        webView = view->webView.Get();
-    }
-    void TearDown() override { view.reset(); }
-
-    // Requests the server saw for host.
-    static std::vector<std::string> SeenFor(const std::string& host) {
-        std::vector<std::string> seen;
-        for (const auto& request : server->Requests()) {
-            if (request.rfind(host + "/", 0) == 0) {
-                seen.push_back(request.substr(host.size()));
-            }
-        }
-        return seen;
-    }
-
-    static inline HttpServer* server = nullptr;
-    static inline TempFolder* folder = nullptr;
-    static inline ICoreWebView2Environment* environment = nullptr;
-    std::unique_ptr<View> view;
-    ICoreWebView2* webView = nullptr;
-};
+using Interception = EngineSuite;
 
 std::wstring UriOf(ICoreWebView2WebResourceRequestedEventArgs* args) {
     ComPtr<ICoreWebView2WebResourceRequest> request;

@@ -394,6 +394,46 @@ int CountBrowsersOn(const std::wstring& folder) {
     return count;
 }
 
+void EngineSuite::SetUpTestSuite() {
+    server = new HttpServer();
+    SetEnvironmentVariableW(L"WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS",
+                            L"--host-resolver-rules=\"MAP *.test 127.0.0.1\"");
+    folder = new TempFolder();
+    HRESULT result = E_FAIL;
+    environment = CreateEnvironmentOn(folder->Path(), &result).Detach();
+    ASSERT_TRUE(environment) << std::hex << result;
+}
+
+void EngineSuite::TearDownTestSuite() {
+    if (environment) {
+        environment->Release();
+        environment = nullptr;
+    }
+    // Releasing the environment ends its Chromium.
+    EXPECT_TRUE(PumpUntil([] { return CountBrowsersOn(folder->Path()) == 0; }, 15000));
+    delete folder;
+    folder = nullptr;
+    delete server;
+    server = nullptr;
+}
+
+void EngineSuite::SetUp() {
+    ASSERT_TRUE(environment);
+    view = CreateView(environment);
+    ASSERT_TRUE(view);
+    webView = view->webView.Get();
+}
+
+std::vector<std::string> EngineSuite::SeenFor(const std::string& host) {
+    std::vector<std::string> seen;
+    for (const auto& request : server->Requests()) {
+        if (request.rfind(host + "/", 0) == 0) {
+            seen.push_back(request.substr(host.size()));
+        }
+    }
+    return seen;
+}
+
 int RunChildEnvironment(const std::wstring& folder) {
     HRESULT result = E_FAIL;
     auto environment = CreateEnvironmentOn(folder, &result);

@@ -4,6 +4,7 @@
 
 #include "com/com_object.h"
 
+#include <gtest/gtest.h>
 #include <windows.h>
 
 #include <atomic>
@@ -112,6 +113,25 @@ std::string Evaluate(ICoreWebView2* webView, const std::wstring& script);
 
 // Processes whose command line names folder (the Chromium started for it).
 int CountBrowsersOn(const std::wstring& folder);
+
+// A suite of cases on one environment (one Chromium, started once for the suite) with host names
+// *.test mapped to a loopback server, and a view for each case.
+class EngineSuite : public testing::Test {
+protected:
+    static void SetUpTestSuite();
+    static void TearDownTestSuite();
+    void SetUp() override;
+    void TearDown() override { view.reset(); }
+
+    // Paths of the requests the server saw for host ("/path"), oldest first.
+    static std::vector<std::string> SeenFor(const std::string& host);
+
+    static inline HttpServer* server = nullptr;
+    static inline TempFolder* folder = nullptr; // the environment's user data folder
+    static inline ICoreWebView2Environment* environment = nullptr;
+    std::unique_ptr<View> view;
+    ICoreWebView2* webView = nullptr;
+};
 
 // The child role of the test executable (see main.cpp).
 int RunChildEnvironment(const std::wstring& folder);

@@ -1,0 +1,59 @@
+// The downloads of one browser (one profile). Chromium saves each download under its guid into
+// a folder of the profile; the page that started it raises DownloadStarting, where the host
+// chooses the result path, and once Chromium has the whole file it moves there, never over a
+// file that exists by then. A download that fails, is cancelled or cannot be moved ends
+// interrupted and leaves nothing behind. GUI thread only.
+#pragma once
+
+#include "browser/browser.h"
+#include "com/download.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace rt {
+
+// Where a download goes when no handler chooses: the user's Downloads folder, under the name
+// Chromium suggests, made unique with " (2)", " (3)" … before the extension.
+std::wstring DefaultDownloadPath(const std::wstring& suggestedName);
+
+class Downloads : public std::enable_shared_from_this<Downloads> {
+public:
+    // The downloads of browser, made (and Chromium told to save into the profile) on first use;
+    // they are followed as long as someone holds them.
+    static std::shared_ptr<Downloads> Of(const std::shared_ptr<Browser>& browser);
+    ~Downloads();
+
+    // Calls the host's DownloadStarting handlers.
+    using Raise = std::function<void(ICoreWebView2DownloadStartingEventArgs*)>;
+    // A page saw a download begin (Page.downloadWillBegin); contentDisposition is the header of
+    // its response as sent.
+    void Begin(const nlohmann::json& params, const std::string& contentDisposition,
+               const Raise& raise);
+
+    explicit Downloads(const std::shared_ptr<Browser>& browser);
+
+private:
+    struct Entry {
+        ComPtr<DownloadOperation> operation;
+        std::wstring resultPath;
+        bool raising = false; // the handlers run: a final state waits for their choice
+        bool raised = false;
+        std::string finalState; // Chromium's, when it came while the handlers ran
+    };
+
+    void Subscribe();
+    void OnWillBegin(const nlohmann::json& params);
+    void OnProgress(const nlohmann::json& params);
+    void Finish(const std::string& guid, const std::string& state);
+    std::wstring PendingFile(const std::string& guid) const;
+    void RemovePending(const std::string& guid) const;
+
+    std::weak_ptr<Browser> browser_;
+    std::wstring folder_; // where Chromium saves
+    std::map<std::string, Entry> entries_;
+};
+
+} // namespace rt

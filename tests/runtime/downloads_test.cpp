@@ -1,0 +1,161 @@
+// Downloads against this machine's Chromium: the file lands whole where the handler chose, the
+// header comes as the server sent it, and a download that fails or finds its path taken ends
+// interrupted, leaving nothing of its own behind and anything else untouched.
+#include "runtime_fixture.h"
+
+#include <gtest/gtest.h>
+
+namespace qbtest {
+namespace {
+
+using Downloads = EngineSuite;
+
+std::string ReadFileBytes(const std::wstring& path) {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return "<missing>";
+    }
+    std::string bytes;
+    char buffer[65536];
+    DWORD read = 0;
+    while (ReadFile(file, buffer, sizeof(buffer), &read, nullptr) && read > 0) {
+        bytes.append(buffer, read);
+    }
+    CloseHandle(file);
+    return bytes;
+}
+
+void WriteFileBytes(const std::wstring& path, const std::string& bytes) {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    DWORD written = 0;
+    WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    CloseHandle(file);
+}
+
+bool FolderIsEmpty(const std::wstring& folder) {
+    WIN32_FIND_DATAW entry;
+    HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &entry);
+    if (find == INVALID_HANDLE_VALUE) {
+        return true;
+    }
+    bool empty = true;
+    do {
+        std::wstring name = entry.cFileName;
+        empty = empty && (name == L"." || name == L"..");
+    } while (FindNextFileW(find, &entry));
+    FindClose(find);
+    return empty;
+}
+
+// One download as the handler saw it.
+struct Download {
+    std::wstring uri;
+    std::wstring contentDisposition;
+    COREWEBVIEW2_DOWNLOAD_STATE startState = COREWEBVIEW2_DOWNLOAD_STATE_COMPLETED;
+    std::vector<COREWEBVIEW2_DOWNLOAD_STATE> changes;
+    ComPtr<ICoreWebView2DownloadOperation> operation;
+};
+
+// Registers a handler that sends every download to path; before returning it runs chosen.
+void HandleDownloads(ICoreWebView2* webView, const std::wstring& path, Download& download,
+                     std::function<void()> chosen = {}) {
+    ComPtr<ICoreWebView2_4> webView4;
+    ASSERT_HRESULT_SUCCEEDED(webView->QueryInterface(IID_PPV_ARGS(&webView4)));
+    webView4->add_DownloadStarting(
+        Handler<ICoreWebView2DownloadStartingEventHandler>(
+            [&download, path, chosen](ICoreWebView2*,
+                                      ICoreWebView2DownloadStartingEventArgs* args) {
+                if (FAILED(args->get_DownloadOperation(&download.operation))) {
+                    return E_FAIL;
+                }
+                LPWSTR text = nullptr;
+                download.operation->get_Uri(&text);
+                download.uri = TakeString(text);
+                download.operation->get_ContentDisposition(&text);
+                download.contentDisposition = TakeString(text);
+                download.operation->get_State(&download.startState);
+                EXPECT_EQ(E_INVALIDARG, args->put_ResultFilePath(L"relative.bin"));
+                args->put_ResultFilePath(path.c_str());
+                args->put_Handled(TRUE);
+                Download* target = &download;
+                download.operation->add_StateChanged(
+                    Handler<ICoreWebView2StateChangedEventHandler>(
+                        [target](ICoreWebView2DownloadOperation* sender, IUnknown*) {
+                            COREWEBVIEW2_DOWNLOAD_STATE state;
+                            sender->get_State(&state);
+                            target->changes.push_back(state);
+                            return S_OK;
+                        })
+                        .Get(),
+                    nullptr);
+                if (chosen) {
+                    chosen();
+                }
+                return S_OK;
+            })
+            .Get(),
+        nullptr);
+}
+
+TEST_F(Downloads, AnAttachmentLandsWholeAtTheChosenPathWithItsHeaderAsSent) {
+    std::string body(300000, '\0');
+    for (size_t i = 0; i < body.size(); ++i) {
+        body[i] = static_cast<char>(i * 7 % 251);
+    }
+    server->Add("/a.pdf", Route{body, "application/pdf",
+                                "Content-Disposition: attachment; filename=\"a b.pdf\"\r\n"});
+    TempFolder target;
+    std::wstring path = target.Path() + L"\\chosen name.pdf";
+    Download download;
+    HandleDownloads(webView, path, download);
+    std::wstring url = server->Url("a.test", "/a.pdf");
+    ASSERT_HRESULT_SUCCEEDED(webView->Navigate(url.c_str()));
+    ASSERT_TRUE(PumpUntil([&] { return !download.changes.empty(); }));
+    EXPECT_EQ(url, download.uri);
+    EXPECT_EQ(L"attachment; filename=\"a b.pdf\"", download.contentDisposition);
+    EXPECT_EQ(COREWEBVIEW2_DOWNLOAD_STATE_IN_PROGRESS, download.startState);
+    EXPECT_EQ(std::vector{COREWEBVIEW2_DOWNLOAD_STATE_COMPLETED}, download.changes);
+    EXPECT_TRUE(ReadFileBytes(path) == body) << "the file differs from what was served";
+    EXPECT_TRUE(FolderIsEmpty(folder->Path() + L"\\EngineDownloads"));
+    // The page stays usable.
+    server->Add("/after", "<title>after</title>");
+    bool success = false;
+    ASSERT_TRUE(NavigateAndWait(webView, server->Url("a.test", "/after"), &success));
+    EXPECT_TRUE(success);
+}
+
+TEST_F(Downloads, ADroppedConnectionEndsInterruptedWithNoFile) {
+    Route route{std::string(400000, 'x'), "application/octet-stream",
+                "Content-Disposition: attachment; filename=\"drop.bin\"\r\n"};
+    route.dropAfter = 5000;
+    server->Add("/drop.bin", route);
+    TempFolder target;
+    std::wstring path = target.Path() + L"\\drop.bin";
+    Download download;
+    HandleDownloads(webView, path, download);
+    ASSERT_HRESULT_SUCCEEDED(webView->Navigate(server->Url("a.test", "/drop.bin").c_str()));
+    ASSERT_TRUE(PumpUntil([&] { return !download.changes.empty(); }, 60000));
+    EXPECT_EQ(std::vector{COREWEBVIEW2_DOWNLOAD_STATE_INTERRUPTED}, download.changes);
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(path.c_str()));
+    EXPECT_TRUE(FolderIsEmpty(folder->Path() + L"\\EngineDownloads"));
+}
+
+TEST_F(Downloads, APathTakenMeanwhileEndsInterruptedAndTheFileThereStays) {
+    server->Add("/taken.bin", Route{std::string(200000, 'd'), "application/octet-stream",
+                                    "Content-Disposition: attachment\r\n"});
+    TempFolder target;
+    std::wstring path = target.Path() + L"\\taken.bin";
+    Download download;
+    // Another program writes the file once the handler has chosen the path.
+    HandleDownloads(webView, path, download, [path] { WriteFileBytes(path, "mine"); });
+    ASSERT_HRESULT_SUCCEEDED(webView->Navigate(server->Url("a.test", "/taken.bin").c_str()));
+    ASSERT_TRUE(PumpUntil([&] { return !download.changes.empty(); }));
+    EXPECT_EQ(L"attachment", download.contentDisposition);
+    EXPECT_EQ(std::vector{COREWEBVIEW2_DOWNLOAD_STATE_INTERRUPTED}, download.changes);
+    EXPECT_EQ("mine", ReadFileBytes(path));
+    EXPECT_TRUE(FolderIsEmpty(folder->Path() + L"\\EngineDownloads"));
+}
+
+} // namespace
+} // namespace qbtest
