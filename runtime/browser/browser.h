@@ -40,6 +40,10 @@ public:
     // The engine's own user agent, as a desktop browser would send it.
     const std::string& UserAgent() const { return userAgent_; }
     const std::wstring& UserDataFolder() const { return userDataFolder_; }
+    // The colour scheme every page of this profile prefers ("light", "dark"; "" for the
+    // engine's own).
+    const std::string& PreferredColorScheme() const { return preferredColorScheme_; }
+    void SetPreferredColorScheme(std::string scheme) { preferredColorScheme_ = std::move(scheme); }
 
     void CreatePage(PageCallback done);
     // A page target this process did not ask for (a popup): called with its attach event.
@@ -68,6 +72,7 @@ private:
     State state_ = State::Starting;
     std::vector<StartCallback> waiters_;
     std::string userAgent_;
+    std::string preferredColorScheme_;
     int pendingCreates_ = 0;
     std::map<std::string, std::string> heldTargets_; // target id -> paused session id
     std::map<std::string, PageCallback> claims_;     // target id -> creator waiting for attach

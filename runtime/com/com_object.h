@@ -74,6 +74,10 @@ public:
         }
         return S_OK;
     }
+    HRESULT Remove(EventRegistrationToken token) {
+        std::erase_if(handlers_, [&](const auto& entry) { return entry.first == token.value; });
+        return S_OK;
+    }
     bool Empty() const { return handlers_.empty(); }
     void Clear() { handlers_.clear(); }
     // Calls every handler; a handler may register more or release the sender meanwhile.

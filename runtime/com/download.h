@@ -19,6 +19,9 @@ public:
     HRESULT STDMETHODCALLTYPE get_State(COREWEBVIEW2_DOWNLOAD_STATE* state) override;
     HRESULT STDMETHODCALLTYPE add_StateChanged(ICoreWebView2StateChangedEventHandler* handler,
                                                EventRegistrationToken* token) override;
+    HRESULT STDMETHODCALLTYPE remove_StateChanged(EventRegistrationToken token) override {
+        return stateChanged_.Remove(token);
+    }
 
     // Moves to completed or interrupted, once, and tells the handlers; they are let go then, as
     // nothing is raised after a final state.

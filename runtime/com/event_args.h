@@ -91,4 +91,23 @@ private:
     BOOL handled_ = FALSE;
 };
 
+class ServerCertificateErrorArgs
+    : public ComObject<ICoreWebView2ServerCertificateErrorDetectedEventArgs> {
+public:
+    // Chromium keeps its own handling whatever the host chooses: its error page for a page, a
+    // failed request for anything else. Going on despite the error is not offered.
+    HRESULT STDMETHODCALLTYPE
+    put_Action(COREWEBVIEW2_SERVER_CERTIFICATE_ERROR_ACTION action) override {
+        switch (action) {
+        case COREWEBVIEW2_SERVER_CERTIFICATE_ERROR_ACTION_DEFAULT:
+        case COREWEBVIEW2_SERVER_CERTIFICATE_ERROR_ACTION_CANCEL:
+            return S_OK;
+        case COREWEBVIEW2_SERVER_CERTIFICATE_ERROR_ACTION_ALWAYS_ALLOW:
+            return E_NOTIMPL;
+        default:
+            return E_INVALIDARG;
+        }
+    }
+};
+
 } // namespace rt

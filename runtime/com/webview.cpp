@@ -1,6 +1,7 @@
 #include "com/webview.h"
 
 #include "browser/launcher.h"
+#include "page/browsing_data.h"
 
 #include <algorithm>
 
@@ -273,59 +274,22 @@ HRESULT Profile::put_PreferredColorScheme(COREWEBVIEW2_PREFERRED_COLOR_SCHEME va
     default:
         return E_INVALIDARG;
     }
+    // Pages made later follow it from their start.
+    browser_->SetPreferredColorScheme(scheme);
     for (auto& page : PagesOf(*browser_)) {
-        page->SetPreferredColorScheme(scheme);
+        page->ApplyColorScheme();
     }
     return S_OK;
 }
 
 HRESULT Profile::ClearBrowsingData(COREWEBVIEW2_BROWSING_DATA_KINDS dataKinds,
                                    ICoreWebView2ClearBrowsingDataCompletedHandler* handler) {
-    // Every command sent counts one; the handler runs when the last reply is in.
-    struct Progress {
-        int waiting = 1;
-        bool failed = false;
-        ComPtr<ICoreWebView2ClearBrowsingDataCompletedHandler> handler;
-        void Done(bool ok) {
-            failed = failed || !ok;
-            if (--waiting == 0 && handler) {
-                handler->Invoke(failed ? E_FAIL : S_OK);
-            }
+    ComPtr<ICoreWebView2ClearBrowsingDataCompletedHandler> done(handler);
+    rt::ClearBrowsingData(browser_, static_cast<int>(dataKinds), [done](bool ok) {
+        if (done) {
+            done->Invoke(ok ? S_OK : E_FAIL);
         }
-    };
-    auto progress = std::make_shared<Progress>();
-    progress->handler = handler;
-    auto track = [progress]() {
-        ++progress->waiting;
-        return [progress](const cdp::Reply& reply) { progress->Done(reply.ok); };
-    };
-    auto pages = PagesOf(*browser_);
-    int kinds = static_cast<int>(dataKinds);
-    if (!pages.empty()) {
-        Page& any = *pages.front();
-        if (kinds & COREWEBVIEW2_BROWSING_DATA_KINDS_DISK_CACHE) {
-            any.SendToPage("Network.clearBrowserCache", nlohmann::json::object(), track());
-        }
-        std::string storage;
-        if (kinds & COREWEBVIEW2_BROWSING_DATA_KINDS_CACHE_STORAGE) {
-            storage = "cache_storage";
-        }
-        if (kinds & COREWEBVIEW2_BROWSING_DATA_KINDS_ALL_DOM_STORAGE) {
-            storage += std::string(storage.empty() ? "" : ",") +
-                       "local_storage,indexeddb,websql,service_workers,file_systems";
-        }
-        if (!storage.empty()) {
-            any.SendToPage("Storage.clearDataForOrigin",
-                           {{"origin", "*"}, {"storageTypes", storage}}, track());
-        }
-        if (kinds & COREWEBVIEW2_BROWSING_DATA_KINDS_BROWSING_HISTORY) {
-            for (auto& page : pages) {
-                page->ResetHistory(track());
-            }
-        }
-    }
-    // Download history is not kept by the runtime: nothing to clear.
-    browser_->Gui()->Post([progress] { progress->Done(true); });
+    });
     return S_OK;
 }
 

@@ -136,6 +136,7 @@ void Page::Subscribe() {
     on("Page.frameStoppedLoading", &Page::OnFrameStoppedLoading);
     on("Page.javascriptDialogOpening", &Page::OnDialogOpening);
     on("Runtime.bindingCalled", &Page::OnBindingCalled);
+    on("Security.certificateError", &Page::OnCertificateError);
     on("Target.attachedToTarget", &Page::OnChildAttached);
     on("Target.detachedFromTarget", &Page::OnChildDetached);
     session_->On("Runtime.executionContextCreated", [self](const nlohmann::json& params) {
@@ -201,6 +202,13 @@ void Page::SetUpSession(cdp::Session& session, bool isMainPage,
     cdp::PageAddScriptToEvaluateOnNewDocument(session, kWebViewShimScript, "", {});
     cdp::PageAddScriptToEvaluateOnNewDocument(session, kEngineHelperScript, kEngineWorld, {});
     cdp::EmulationSetUserAgentOverride(session, EffectiveUserAgent(), UserAgentMetadata());
+    if (isMainPage) {
+        // Certificate errors of the page and everything it loads are reported here.
+        cdp::SecurityEnable(session);
+    }
+    if (!browser_->PreferredColorScheme().empty()) {
+        cdp::EmulationSetPreferredColorScheme(session, browser_->PreferredColorScheme());
+    }
     if (!settings_.scriptEnabled) {
         cdp::EmulationSetScriptExecutionDisabled(session, true);
     }
@@ -472,10 +480,14 @@ void Page::ApplyUserAgent() {
     }
 }
 
-void Page::SetPreferredColorScheme(const std::string& scheme) {
-    colorScheme_ = scheme;
-    if (!closed_) {
-        cdp::EmulationSetPreferredColorScheme(*session_, scheme);
+void Page::ApplyColorScheme() {
+    if (closed_) {
+        return;
+    }
+    const std::string& scheme = browser_->PreferredColorScheme();
+    cdp::EmulationSetPreferredColorScheme(*session_, scheme);
+    for (auto& [id, frame] : frames_) {
+        cdp::EmulationSetPreferredColorScheme(*frame.session, scheme);
     }
 }
 
@@ -778,6 +790,11 @@ void Page::OnBindingCalled(const nlohmann::json& params) {
     // so the page's address is the sender's.
     auto args = MakeCom<WebMessageArgs>(Widen(json), source_);
     webMessageReceived.Invoke(Sender().Get(), args.Get());
+}
+
+void Page::OnCertificateError(const nlohmann::json& /*params*/) {
+    auto args = MakeCom<ServerCertificateErrorArgs>();
+    certificateErrorDetected.Invoke(Sender().Get(), args.Get());
 }
 
 void Page::OnEngineReport(const std::string& payload) {

@@ -78,7 +78,8 @@ public:
     void ApplyUserAgent();
     std::string EffectiveUserAgent() const;
     nlohmann::json UserAgentMetadata() const;
-    void SetPreferredColorScheme(const std::string& scheme);
+    // Applies the profile's preferred colour scheme to the page and its frames.
+    void ApplyColorScheme();
     void ResetHistory(cdp::ReplyCallback done);
     void SendToPage(const std::string& method, nlohmann::json params, cdp::ReplyCallback done);
 
@@ -128,6 +129,7 @@ private:
     void OnChildAttached(const nlohmann::json& params);
     void OnChildDetached(const nlohmann::json& params);
     void OnDownloadWillBegin(const nlohmann::json& params);
+    void OnCertificateError(const nlohmann::json& params);
     void OnScreencastFrame(const nlohmann::json& params, const cdp::Attachment& frame);
     void OnTargetGone();
     enum class HistoryRead { Unchanged, Changed, Failed };
@@ -151,7 +153,6 @@ private:
     ICoreWebView2* owner_ = nullptr;
     bool closed_ = false;
     PageSettings settings_;
-    std::string colorScheme_;
 
     std::wstring source_;
     std::wstring title_;
