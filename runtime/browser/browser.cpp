@@ -1,6 +1,7 @@
 #include "browser/browser.h"
 
 #include "browser/launcher.h"
+#include "browser/quiet_profile.h"
 #include "ws/websocket.h"
 
 #include <algorithm>
@@ -129,6 +130,7 @@ void Browser::Start(const std::wstring& executableFolder) {
                 return;
             }
             DeleteFileW((folder + L"\\DevToolsActivePort").c_str());
+            QuietProfilePreferences(folder);
             if (!LaunchBrowser(executable, request.additionalArguments, folder,
                                folder + L"\\engine.log", &link->launched, &error)) {
                 report(false, error);
@@ -264,7 +266,7 @@ void Browser::CreatePage(PageCallback done) {
             done(false, {}, {});
         } else if (auto held = browser->heldTargets_.find(targetId);
                    held != browser->heldTargets_.end()) {
-            std::string sessionId = held->second;
+            std::string sessionId = held->second.value("sessionId", std::string());
             browser->heldTargets_.erase(held);
             done(true, targetId, sessionId);
         } else {
@@ -292,7 +294,7 @@ void Browser::OnAttachedToTarget(const nlohmann::json& params) {
     }
     if (pendingCreates_ > 0) {
         // Possibly ours: the reply naming it may still be on its way. Keep it paused until then.
-        heldTargets_[targetId] = sessionId;
+        heldTargets_[targetId] = params;
         return;
     }
     if (unclaimedPageHandler_ && unclaimedPageHandler_(params)) {
@@ -305,13 +307,12 @@ void Browser::OnAttachedToTarget(const nlohmann::json& params) {
 void Browser::ReleaseHeldTargets() {
     auto held = std::move(heldTargets_);
     heldTargets_.clear();
-    for (auto& [targetId, sessionId] : held) {
-        nlohmann::json params = {{"sessionId", sessionId},
-                                 {"targetInfo", {{"targetId", targetId}, {"type", "page"}}}};
+    for (auto& [targetId, params] : held) {
         if (unclaimedPageHandler_ && unclaimedPageHandler_(params)) {
             continue;
         }
-        connection_->Send(sessionId, "Runtime.runIfWaitingForDebugger", nlohmann::json::object());
+        connection_->Send(params.value("sessionId", std::string()),
+                          "Runtime.runIfWaitingForDebugger", nlohmann::json::object());
     }
 }
 

@@ -74,8 +74,8 @@ private:
     std::string userAgent_;
     std::string preferredColorScheme_;
     int pendingCreates_ = 0;
-    std::map<std::string, std::string> heldTargets_; // target id -> paused session id
-    std::map<std::string, PageCallback> claims_;     // target id -> creator waiting for attach
+    std::map<std::string, nlohmann::json> heldTargets_; // target id -> its attach event
+    std::map<std::string, PageCallback> claims_;        // target id -> creator waiting for attach
     std::function<bool(const nlohmann::json&)> unclaimedPageHandler_;
 };
 

@@ -1,5 +1,7 @@
 #include "browser/launcher.h"
 
+#include "browser/quiet_profile.h"
+
 #include <winsock2.h>
 #include <shlobj.h>
 
@@ -293,18 +295,14 @@ std::vector<std::wstring> BrowserArguments(const std::string& nativeUserDataFold
         L"--user-data-dir=" + Widen(nativeUserDataFolder),
         L"--no-first-run",
         L"--no-default-browser-check",
-        L"--disable-background-networking",
-        L"--disable-component-update",
-        L"--disable-sync",
         L"--disable-default-apps",
         L"--disable-extensions",
-        L"--disable-breakpad",
-        L"--disable-client-side-phishing-detection",
-        L"--metrics-recording-only",
-        L"--disable-features=Translate,MediaRouter,OptimizationHints",
         L"--disable-auto-reload",
         L"--disable-blink-features=AutomationControlled",
     };
+    for (auto& quiet : QuietBrowserArguments()) {
+        arguments.push_back(std::move(quiet));
+    }
     for (auto& extra : SplitArguments(additionalArguments)) {
         arguments.push_back(std::move(extra));
     }

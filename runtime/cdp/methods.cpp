@@ -64,6 +64,13 @@ void StorageClearCookies(Session& browser, ReplyCallback done) {
     browser.Send("Storage.clearCookies", json::object(), std::move(done));
 }
 
+void BrowserSetPermission(Session& browser, const std::string& name, const std::string& setting,
+                          const std::string& origin, ReplyCallback done) {
+    browser.Send("Browser.setPermission",
+                 {{"permission", {{"name", name}}}, {"setting", setting}, {"origin", origin}},
+                 std::move(done));
+}
+
 void PageEnable(Session& page, ReplyCallback done) {
     page.Send("Page.enable", json::object(), std::move(done));
 }

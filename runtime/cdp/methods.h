@@ -26,6 +26,9 @@ void BrowserSetContentsSize(Session& browser, int windowId, int width, int heigh
 void BrowserSetDownloadBehavior(Session& browser, const std::string& behavior,
                                 const std::string& downloadPath, ReplyCallback done = {});
 void StorageClearCookies(Session& browser, ReplyCallback done = {});
+// setting: "granted", "denied" or "prompt"; for origin, in the default browser context.
+void BrowserSetPermission(Session& browser, const std::string& name, const std::string& setting,
+                          const std::string& origin, ReplyCallback done = {});
 
 // Page level.
 void PageEnable(Session& page, ReplyCallback done = {});

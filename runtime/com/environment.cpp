@@ -3,6 +3,7 @@
 #include "browser/launcher.h"
 #include "com/controller.h"
 #include "com/web_resource.h"
+#include "page/new_windows.h"
 
 #include <shlobj.h>
 
@@ -116,6 +117,7 @@ HRESULT CreateEnvironment(PCWSTR browserExecutableFolder, PCWSTR userDataFolder,
                              done->Invoke(FAILED(result) ? result : E_FAIL, nullptr);
                              return;
                          }
+                         RoutePopups(browser);
                          auto environment = MakeCom<Environment>(browser);
                          done->Invoke(S_OK, environment.Get());
                      });

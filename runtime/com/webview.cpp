@@ -41,6 +41,25 @@ WebView::~WebView() {
     page_->SetOwner(nullptr);
 }
 
+HRESULT WebView::QueryInterface(REFIID iid, void** object) {
+    if (object && iid == IID_RuntimeWebView) {
+        AddRef();
+        *object = this;
+        return S_OK;
+    }
+    return ComObject::QueryInterface(iid, object);
+}
+
+WebView* RuntimeWebViewOf(IUnknown* object) {
+    void* found = nullptr;
+    if (!object || FAILED(object->QueryInterface(IID_RuntimeWebView, &found)) || !found) {
+        return nullptr;
+    }
+    auto* webView = static_cast<WebView*>(found);
+    webView->Release(); // the caller's reference keeps it
+    return webView;
+}
+
 HRESULT WebView::get_Settings(ICoreWebView2Settings** settings) {
     if (!settings) {
         return E_POINTER;
@@ -149,8 +168,8 @@ HRESULT WebView::add_WebMessageReceived(ICoreWebView2WebMessageReceivedEventHand
                                         EventRegistrationToken* token) {
     return page_->webMessageReceived.Add(handler, token);
 }
-// The events below are kept but not raised yet: requests, windows, permissions, downloads and
-// certificate errors follow with their own work.
+// The events below are kept but not raised yet: requests, downloads and certificate errors
+// follow with their own work.
 HRESULT WebView::add_WebResourceRequested(ICoreWebView2WebResourceRequestedEventHandler* handler,
                                           EventRegistrationToken* token) {
     return page_->webResourceRequested.Add(handler, token);

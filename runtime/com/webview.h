@@ -6,12 +6,19 @@
 
 namespace rt {
 
+// Answered by the runtime's own web views only, with the object itself: how the runtime tells
+// them from anything else a host hands in. Never an interface of the contract.
+inline constexpr IID IID_RuntimeWebView = {
+    0x6f1c2d7a, 0x93b4, 0x4e0f, {0x8a, 0x51, 0x2c, 0x7e, 0x0d, 0x94, 0xb3, 0x16}};
+
 class WebView : public ComObject<ICoreWebView2_15, ICoreWebView2_14, ICoreWebView2_13,
                                  ICoreWebView2_4, ICoreWebView2_2, ICoreWebView2> {
 public:
     explicit WebView(std::shared_ptr<Page> page);
     ~WebView() override;
     const std::shared_ptr<Page>& GetPage() const { return page_; }
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override;
 
     // ICoreWebView2
     HRESULT STDMETHODCALLTYPE get_Settings(ICoreWebView2Settings** settings) override;
@@ -115,6 +122,9 @@ public:
 private:
     std::shared_ptr<Browser> browser_;
 };
+
+// The runtime's web view behind object (not referenced), or null when it is none of ours.
+WebView* RuntimeWebViewOf(IUnknown* object);
 
 // The live pages of a browser, for profile-wide operations.
 std::vector<std::shared_ptr<Page>> PagesOf(const Browser& browser);

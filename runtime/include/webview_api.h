@@ -361,16 +361,26 @@ struct ICoreWebView2WebMessageReceivedEventArgs : public IUnknown {
     virtual HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* source) = 0;
 };
 
+// A page asks for a new window. The window is decided when the handler returns, or, when the
+// handler took a deferral, when the deferral completes (or is released without completing):
+// the web view set with put_NewWindow then shows the new window's page, with the opener
+// relation; without one, no window opens.
 struct ICoreWebView2NewWindowRequestedEventArgs : public IUnknown {
     virtual HRESULT STDMETHODCALLTYPE put_NewWindow(ICoreWebView2* newWindow) = 0;
     virtual HRESULT STDMETHODCALLTYPE put_Handled(BOOL handled) = 0;
     virtual HRESULT STDMETHODCALLTYPE GetDeferral(ICoreWebView2Deferral** deferral) = 0;
+    // The address the new window is to load (empty when the page gave none).
+    virtual HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) = 0;
 };
 
+// A page asks to use a capability. DEFAULT (the state unless a handler sets another) makes the
+// engine ask the user; DENY refuses without asking; ALLOW grants.
 struct ICoreWebView2PermissionRequestedEventArgs : public IUnknown {
     virtual HRESULT STDMETHODCALLTYPE get_PermissionKind(
         COREWEBVIEW2_PERMISSION_KIND* permissionKind) = 0;
     virtual HRESULT STDMETHODCALLTYPE put_State(COREWEBVIEW2_PERMISSION_STATE state) = 0;
+    // The origin of the document that asks ("https://example.org").
+    virtual HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) = 0;
 };
 
 struct ICoreWebView2ServerCertificateErrorDetectedEventArgs : public IUnknown {

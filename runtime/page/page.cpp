@@ -4,7 +4,10 @@
 #include "com/event_args.h"
 #include "page/page_scripts.h"
 #include "view/base64.h"
+#include "page/permissions.h"
+#include "page/speech_objects.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace rt {
@@ -109,19 +112,38 @@ void Page::Attach(std::function<void(bool ok)> ready) {
         });
     downloads_ = Downloads::Of(browser_);
     Subscribe();
-    SetUpSession(*session_, true, std::move(ready));
+    SetUpSession(*session_, std::move(ready));
+    FetchWindow();
+}
+
+void Page::FetchWindow() {
     std::weak_ptr<Page> self = weak_from_this();
-    cdp::BrowserGetWindowForTarget(browser_->Root(), targetId_, [self](const cdp::Reply& reply) {
-        auto page = self.lock();
-        if (!page || !reply.ok) {
-            return;
-        }
-        page->windowId_ = reply.result.value("windowId", 0);
-        page->ApplyViewport();
-    });
+    int generation = generation_;
+    cdp::BrowserGetWindowForTarget(browser_->Root(), targetId_,
+                                   [self, generation](const cdp::Reply& reply) {
+                                       auto page = self.lock();
+                                       if (!page || !reply.ok || page->generation_ != generation) {
+                                           return;
+                                       }
+                                       page->windowId_ = reply.result.value("windowId", 0);
+                                       page->ApplyViewport();
+                                   });
 }
 
 void Page::Subscribe() {
+    SubscribeSession();
+    std::weak_ptr<Page> self = weak_from_this();
+    browser_->Conn()->On(
+        "Target.detachedFromTarget", [self](const nlohmann::json& params, const cdp::Attachment&) {
+            auto page = self.lock();
+            if (page && params.value("sessionId", std::string()) == page->session_->Id()) {
+                page->OnTargetGone();
+            }
+        });
+}
+
+// The events of the page's own session, which a new window's target replaces.
+void Page::SubscribeSession() {
     std::weak_ptr<Page> self = weak_from_this();
     auto on = [this, self](const char* event, void (Page::*handler)(const nlohmann::json&)) {
         session_->On(event, [self, handler](const nlohmann::json& params) {
@@ -139,6 +161,11 @@ void Page::Subscribe() {
     on("Security.certificateError", &Page::OnCertificateError);
     on("Target.attachedToTarget", &Page::OnChildAttached);
     on("Target.detachedFromTarget", &Page::OnChildDetached);
+    session_->On("Page.windowOpen", [self](const nlohmann::json& params) {
+        if (auto page = self.lock()) {
+            page->windowOpenUrl_ = params.value("url", std::string());
+        }
+    });
     session_->On("Runtime.executionContextCreated", [self](const nlohmann::json& params) {
         auto page = self.lock();
         if (!page || !params.contains("context")) {
@@ -150,6 +177,7 @@ void Page::Subscribe() {
         entry.frameId = aux.is_object() ? aux.value("frameId", std::string()) : "";
         bool isDefault = aux.is_object() && aux.value("isDefault", false);
         entry.world = isDefault ? "" : context.value("name", std::string("?"));
+        entry.origin = context.value("origin", std::string());
         page->contexts_[context.value("id", 0)] = entry;
     });
     session_->On("Runtime.executionContextDestroyed", [self](const nlohmann::json& params) {
@@ -168,17 +196,9 @@ void Page::Subscribe() {
                                        page->OnScreencastFrame(params, frame);
                                    }
                                });
-    browser_->Conn()->On(
-        "Target.detachedFromTarget", [self](const nlohmann::json& params, const cdp::Attachment&) {
-            auto page = self.lock();
-            if (page && params.value("sessionId", std::string()) == page->session_->Id()) {
-                page->OnTargetGone();
-            }
-        });
 }
 
-void Page::SetUpSession(cdp::Session& session, bool isMainPage,
-                        std::function<void(bool ok)> ready) {
+void Page::SetUpSession(cdp::Session& session, std::function<void(bool ok)> ready) {
     // The target waits paused: nothing here may wait for a reply before it is told to run, or
     // the page never runs. The page is ready once the domains answered, which they do after.
     struct Progress {
@@ -198,11 +218,16 @@ void Page::SetUpSession(cdp::Session& session, bool isMainPage,
     cdp::RuntimeEnable(session, track);
     cdp::TargetSetAutoAttach(session, false);
     cdp::RuntimeAddBinding(session, kMessageBinding, "");
+    cdp::RuntimeAddBinding(session, kPermissionBinding, "");
     cdp::RuntimeAddBinding(session, kEngineBinding, kEngineWorld);
+    // The runtime's own scripts come first, in this order, before any of the host's.
+    cdp::PageAddScriptToEvaluateOnNewDocument(session, kNoNativeSpeechScript, "", {});
     cdp::PageAddScriptToEvaluateOnNewDocument(session, kWebViewShimScript, "", {});
+    cdp::PageAddScriptToEvaluateOnNewDocument(session, kPermissionShimScript, "", {});
     cdp::PageAddScriptToEvaluateOnNewDocument(session, kEngineHelperScript, kEngineWorld, {});
+    AddUserScripts(session);
     cdp::EmulationSetUserAgentOverride(session, EffectiveUserAgent(), UserAgentMetadata());
-    if (isMainPage) {
+    if (&session == session_.get()) {
         // Certificate errors of the page and everything it loads are reported here.
         cdp::SecurityEnable(session);
     }
@@ -212,25 +237,6 @@ void Page::SetUpSession(cdp::Session& session, bool isMainPage,
     if (!settings_.scriptEnabled) {
         cdp::EmulationSetScriptExecutionDisabled(session, true);
     }
-    if (!isMainPage) {
-        std::weak_ptr<Page> self = weak_from_this();
-        std::string sessionId = session.Id();
-        for (auto& script : scripts_) {
-            std::string mainId = script.mainId;
-            cdp::PageAddScriptToEvaluateOnNewDocument(
-                session, script.source, "", [self, sessionId, mainId](const cdp::Reply& reply) {
-                    auto page = self.lock();
-                    if (!page || !reply.ok) {
-                        return;
-                    }
-                    for (auto& s : page->scripts_) {
-                        if (s.mainId == mainId) {
-                            s.frameIds[sessionId] = reply.result.value("identifier", "");
-                        }
-                    }
-                });
-        }
-    }
     std::weak_ptr<Page> weak = weak_from_this();
     session.On("Page.downloadWillBegin", [weak](const nlohmann::json& params) {
         if (auto page = weak.lock()) {
@@ -239,6 +245,12 @@ void Page::SetUpSession(cdp::Session& session, bool isMainPage,
     });
     interception_->Attach(session);
     cdp::RuntimeRunIfWaitingForDebugger(session, track);
+}
+
+void Page::AddUserScripts(cdp::Session& session) {
+    for (const auto& script : scripts_) {
+        RegisterUserScript(session, script);
+    }
 }
 
 void Page::Close() {
@@ -252,6 +264,12 @@ void Page::Close() {
         cdp::TargetCloseTarget(browser_->Root(), targetId_);
     }
     frames_.clear();
+    // Registrations still on their way fail: a closed target answers nothing.
+    for (auto& script : scripts_) {
+        if (auto done = std::move(script.done)) {
+            browser_->Gui()->Post([done] { done->Invoke(kClosed, nullptr); });
+        }
+    }
     // Handlers hold the host's closures; a closed page lets them go.
     navigationStarting.Clear();
     navigationCompleted.Clear();
@@ -284,10 +302,12 @@ HRESULT Page::Navigate(const std::wstring& uri) {
     if (uri.empty()) {
         return E_INVALIDARG;
     }
+    hostNavigated_ = true;
     std::weak_ptr<Page> self = weak_from_this();
-    cdp::PageNavigate(*session_, Narrow(uri), [self](const cdp::Reply& reply) {
+    int generation = generation_;
+    cdp::PageNavigate(*session_, Narrow(uri), [self, generation](const cdp::Reply& reply) {
         auto page = self.lock();
-        if (!page) {
+        if (!page || page->generation_ != generation) {
             return;
         }
         std::string error = reply.ok ? reply.result.value("errorText", std::string()) : "";
@@ -306,6 +326,7 @@ HRESULT Page::NavigateToString(const std::wstring& html) {
     if (utf8.size() > kMaxHtmlBytes) {
         return E_INVALIDARG;
     }
+    hostNavigated_ = true;
     cdp::PageNavigate(*session_, HtmlDataUrl(utf8));
     return S_OK;
 }
@@ -330,8 +351,14 @@ HRESULT Page::GoBack() {
     if (closed_) {
         return kClosed;
     }
-    if (historyIndex_ > 0 && historyIndex_ < static_cast<int>(historyIds_.size())) {
-        cdp::PageNavigateToHistoryEntry(*session_, historyIds_[historyIndex_ - 1]);
+    if (historyIndex_ >= static_cast<int>(historyIds_.size())) {
+        return S_OK;
+    }
+    for (int index = historyIndex_ - 1; index >= 0; --index) {
+        if (!hiddenEntries_.count(historyIds_[index])) {
+            cdp::PageNavigateToHistoryEntry(*session_, historyIds_[index]);
+            break;
+        }
     }
     return S_OK;
 }
@@ -371,43 +398,55 @@ Page::AddScript(const std::wstring& script,
     if (closed_) {
         return kClosed;
     }
-    std::string source = Narrow(script);
+    // The host's id is ours, not Chromium's: the script outlives the sessions it is registered
+    // in (out-of-process frames come and go, a new window's target replaces the page's own).
+    static int lastScriptId = 0; // GUI thread only
+    std::string id = "script-" + std::to_string(++lastScriptId);
+    scripts_.push_back(UserScript{id, Narrow(script), {}, std::move(handler)});
+    RegisterUserScript(*session_, scripts_.back());
+    for (auto& [sessionId, frame] : frames_) {
+        RegisterUserScript(*frame.session, scripts_.back());
+    }
+    return S_OK;
+}
+
+void Page::RegisterUserScript(cdp::Session& session, const UserScript& script) {
     std::weak_ptr<Page> self = weak_from_this();
+    std::string sessionId = session.Id();
+    std::string id = script.id;
     cdp::PageAddScriptToEvaluateOnNewDocument(
-        *session_, source, "", [self, source, handler](const cdp::Reply& reply) {
+        session, script.source, "", [self, sessionId, id](const cdp::Reply& reply) {
             auto page = self.lock();
-            std::string id = reply.ok ? reply.result.value("identifier", std::string()) : "";
-            if (!page || id.empty()) {
-                if (handler) {
-                    handler->Invoke(E_FAIL, nullptr);
+            if (!page) {
+                return;
+            }
+            auto script = std::find_if(page->scripts_.begin(), page->scripts_.end(),
+                                       [&](const UserScript& s) { return s.id == id; });
+            std::string identifier = reply.result.value("identifier", std::string());
+            if (script == page->scripts_.end()) {
+                if (reply.ok && !page->closed_) {
+                    // Removed before Chromium had it: take it out there too.
+                    page->browser_->Conn()->Send(sessionId,
+                                                 "Page.removeScriptToEvaluateOnNewDocument",
+                                                 {{"identifier", identifier}});
                 }
                 return;
             }
-            page->scripts_.push_back(UserScript{source, id, {}});
-            // Out-of-process frames run it too.
-            for (auto& [sessionId, frame] : page->frames_) {
-                std::string frameSessionId = sessionId;
-                cdp::PageAddScriptToEvaluateOnNewDocument(
-                    *frame.session, source, "",
-                    [self, frameSessionId, id](const cdp::Reply& frameReply) {
-                        auto strong = self.lock();
-                        if (!strong || !frameReply.ok) {
-                            return;
-                        }
-                        for (auto& s : strong->scripts_) {
-                            if (s.mainId == id) {
-                                s.frameIds[frameSessionId] =
-                                    frameReply.result.value("identifier", "");
-                            }
-                        }
-                    });
+            if (reply.ok) {
+                script->sessionIds[sessionId] = identifier;
             }
-            if (handler) {
+            // The host hears once, from the page's own session: a session replaced meanwhile
+            // says nothing, its successor has the script.
+            bool current = sessionId == page->session_->Id();
+            if (script->done && (reply.ok || current)) {
+                auto done = std::move(script->done);
+                if (!reply.ok) {
+                    page->scripts_.erase(script);
+                }
                 std::wstring wideId = Widen(id);
-                handler->Invoke(S_OK, wideId.c_str());
+                done->Invoke(reply.ok ? S_OK : E_FAIL, reply.ok ? wideId.c_str() : nullptr);
             }
         });
-    return S_OK;
 }
 
 HRESULT Page::RemoveScript(const std::wstring& id) {
@@ -415,20 +454,19 @@ HRESULT Page::RemoveScript(const std::wstring& id) {
         return kClosed;
     }
     std::string key = Narrow(id);
-    for (auto it = scripts_.begin(); it != scripts_.end(); ++it) {
-        if (it->mainId != key) {
-            continue;
-        }
-        cdp::PageRemoveScriptToEvaluateOnNewDocument(*session_, key);
-        for (auto& [sessionId, frameScriptId] : it->frameIds) {
-            auto frame = frames_.find(sessionId);
-            if (frame != frames_.end()) {
-                cdp::PageRemoveScriptToEvaluateOnNewDocument(*frame->second.session, frameScriptId);
-            }
-        }
-        scripts_.erase(it);
+    auto script = std::find_if(scripts_.begin(), scripts_.end(),
+                               [&](const UserScript& s) { return s.id == key; });
+    if (script == scripts_.end()) {
         return S_OK;
     }
+    for (auto& [sessionId, identifier] : script->sessionIds) {
+        if (sessionId == session_->Id()) {
+            cdp::PageRemoveScriptToEvaluateOnNewDocument(*session_, identifier);
+        } else if (auto frame = frames_.find(sessionId); frame != frames_.end()) {
+            cdp::PageRemoveScriptToEvaluateOnNewDocument(*frame->second.session, identifier);
+        }
+    }
+    scripts_.erase(script);
     return S_OK;
 }
 
@@ -616,6 +654,12 @@ void Page::OnFrameNavigated(const nlohmann::json& params) {
     }
     committed_ = true;
     failed_ = !unreachable.empty();
+    // The blank page a view starts on commits on its own; the first page is the one the host
+    // asked for (or, were it to come first, any other).
+    if (firstPagePending_ && (hostNavigated_ || url != "about:blank")) {
+        firstPagePending_ = false;
+        firstPageUrl_ = url;
+    }
     SetSource(Widen(url));
     std::weak_ptr<Page> self = weak_from_this();
     RefreshHistory(
@@ -693,45 +737,74 @@ void Page::RefreshHistory(std::function<void(HistoryRead)> then, std::string com
                           int retries) {
     ++historyRefreshes_;
     std::weak_ptr<Page> self = weak_from_this();
-    cdp::PageGetNavigationHistory(*session_, [self, then, committedUrl,
-                                              retries](const cdp::Reply& reply) {
-        auto page = self.lock();
-        if (!page) {
-            return;
-        }
-        --page->historyRefreshes_;
-        HistoryRead read = HistoryRead::Failed;
-        if (reply.ok) {
-            const auto entries = reply.result.value("entries", nlohmann::json::array());
-            int index = reply.result.value("currentIndex", -1);
-            // The commit is reported by the renderer and can overtake the browser process's
-            // own bookkeeping: a history whose current entry is not the committed page yet is
-            // asked for again.
-            if (!committedUrl.empty() && retries > 0 && !page->closed_ &&
-                (index < 0 || index >= static_cast<int>(entries.size()) ||
-                 entries[index].value("url", std::string()) != committedUrl)) {
-                page->RefreshHistory(then, committedUrl, retries - 1);
-                return;
+    int generation = generation_;
+    cdp::PageGetNavigationHistory(
+        *session_, [self, then, committedUrl, retries, generation](const cdp::Reply& reply) {
+            auto page = self.lock();
+            if (!page || page->generation_ != generation) {
+                return; // a target the page no longer shows
             }
-            std::vector<int> ids;
-            for (const auto& entry : entries) {
-                ids.push_back(entry.value("id", 0));
+            --page->historyRefreshes_;
+            HistoryRead read = HistoryRead::Failed;
+            if (reply.ok) {
+                const auto entries = reply.result.value("entries", nlohmann::json::array());
+                int index = reply.result.value("currentIndex", -1);
+                // The commit is reported by the renderer and can overtake the browser process's
+                // own bookkeeping: a history whose current entry is not the committed page yet is
+                // asked for again.
+                if (!committedUrl.empty() && retries > 0 && !page->closed_ &&
+                    (index < 0 || index >= static_cast<int>(entries.size()) ||
+                     entries[index].value("url", std::string()) != committedUrl)) {
+                    page->RefreshHistory(then, committedUrl, retries - 1);
+                    return;
+                }
+                std::vector<int> ids;
+                for (const auto& entry : entries) {
+                    ids.push_back(entry.value("id", 0));
+                }
+                bool changed = ids != page->historyIds_ || index != page->historyIndex_;
+                read = changed ? HistoryRead::Changed : HistoryRead::Unchanged;
+                page->historyIds_ = std::move(ids);
+                page->historyIndex_ = index;
+                if (!page->firstPageUrl_.empty() && index >= 0 &&
+                    index < static_cast<int>(entries.size()) &&
+                    entries[index].value("url", std::string()) == page->firstPageUrl_) {
+                    page->ForgetEntriesBeforeFirstPage();
+                }
+                page->UpdateHistoryFlags();
             }
-            bool changed = ids != page->historyIds_ || index != page->historyIndex_;
-            read = changed ? HistoryRead::Changed : HistoryRead::Unchanged;
-            page->historyIds_ = std::move(ids);
-            page->historyIndex_ = index;
-            int count = static_cast<int>(page->historyIds_.size());
-            page->canGoBack_ = page->historyIndex_ > 0;
-            page->canGoForward_ = page->historyIndex_ >= 0 && page->historyIndex_ + 1 < count;
-        }
-        if (!page->closed_ && then) {
-            then(read);
-        }
-        if (page->historyRefreshes_ == 0 && page->completionWaiting_) {
-            page->CompleteNavigation();
+            if (!page->closed_ && then) {
+                then(read);
+            }
+            if (page->historyRefreshes_ == 0 && page->completionWaiting_) {
+                page->CompleteNavigation();
+            }
+        });
+}
+
+void Page::ForgetEntriesBeforeFirstPage() {
+    firstPageUrl_.clear();
+    hiddenEntries_.insert(historyIds_.begin(), historyIds_.begin() + historyIndex_);
+    if (hiddenEntries_.empty() || historyIndex_ + 1 != static_cast<int>(historyIds_.size())) {
+        return;
+    }
+    // Chromium keeps only the current entry: the page's own history.length and history.back()
+    // then agree with the view.
+    std::weak_ptr<Page> self = weak_from_this();
+    cdp::PageResetNavigationHistory(*session_, [self](const cdp::Reply&) {
+        if (auto page = self.lock(); page && !page->closed_) {
+            page->RefreshHistory({});
         }
     });
+}
+
+void Page::UpdateHistoryFlags() {
+    int count = static_cast<int>(historyIds_.size());
+    canGoBack_ = false;
+    for (int index = historyIndex_ - 1; index >= 0 && index < count; --index) {
+        canGoBack_ = canGoBack_ || !hiddenEntries_.count(historyIds_[index]);
+    }
+    canGoForward_ = historyIndex_ >= 0 && historyIndex_ + 1 < count;
 }
 
 void Page::SetSource(const std::wstring& source) {
@@ -767,8 +840,15 @@ void Page::RaiseNavigationCompleted(bool success, COREWEBVIEW2_WEB_ERROR_STATUS 
 void Page::OnBindingCalled(const nlohmann::json& params) {
     std::string name = params.value("name", std::string());
     std::string payload = params.value("payload", std::string());
-    auto context = contexts_.find(params.value("executionContextId", 0));
+    int contextId = params.value("executionContextId", 0);
+    auto context = contexts_.find(contextId);
     bool mainFrame = context != contexts_.end() && context->second.frameId == targetId_;
+    if (name == kPermissionBinding) {
+        if (context != contexts_.end() && context->second.world.empty()) {
+            OnPermissionAsked(session_->Id(), contextId, context->second.origin, payload);
+        }
+        return;
+    }
     if (name == kEngineBinding) {
         if (mainFrame && context->second.world == kEngineWorld) {
             OnEngineReport(payload);
@@ -853,8 +933,40 @@ void Page::OnChildAttached(const nlohmann::json& params) {
         return;
     }
     auto& frame = frames_[sessionId];
+    frame.targetId = params["targetInfo"].value("targetId", std::string());
     frame.session = std::make_unique<cdp::Session>(browser_->Conn(), sessionId);
-    SetUpSession(*frame.session, false);
+    // A frame of another site asks for permissions and opens windows on its own session.
+    std::weak_ptr<Page> self = weak_from_this();
+    frame.session->On(
+        "Runtime.executionContextCreated", [self, sessionId](const nlohmann::json& event) {
+            auto page = self.lock();
+            if (!page || !event.contains("context")) {
+                return;
+            }
+            auto frame = page->frames_.find(sessionId);
+            if (frame != page->frames_.end()) {
+                const auto& context = event["context"];
+                frame->second.origins[context.value("id", 0)] = context.value("origin", "");
+            }
+        });
+    frame.session->On("Runtime.bindingCalled", [self, sessionId](const nlohmann::json& event) {
+        auto page = self.lock();
+        if (!page || page->closed_ || event.value("name", std::string()) != kPermissionBinding) {
+            return;
+        }
+        auto frame = page->frames_.find(sessionId);
+        int contextId = event.value("executionContextId", 0);
+        if (frame != page->frames_.end() && frame->second.origins.count(contextId)) {
+            page->OnPermissionAsked(sessionId, contextId, frame->second.origins[contextId],
+                                    event.value("payload", std::string()));
+        }
+    });
+    frame.session->On("Page.windowOpen", [self](const nlohmann::json& event) {
+        if (auto page = self.lock()) {
+            page->windowOpenUrl_ = event.value("url", std::string());
+        }
+    });
+    SetUpSession(*frame.session);
 }
 
 void Page::OnChildDetached(const nlohmann::json& params) {
@@ -862,7 +974,7 @@ void Page::OnChildDetached(const nlohmann::json& params) {
     interception_->Detach(sessionId);
     frames_.erase(sessionId);
     for (auto& script : scripts_) {
-        script.frameIds.erase(sessionId);
+        script.sessionIds.erase(sessionId);
     }
 }
 

@@ -11,7 +11,9 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace rt {
@@ -50,6 +52,16 @@ public:
 
     // The web view the events name as their sender (not owned).
     void SetOwner(ICoreWebView2* owner) { owner_ = owner; }
+    ComPtr<ICoreWebView2> Sender() const { return ComPtr<ICoreWebView2>(owner_); }
+
+    // New windows (new_windows.cpp). The page takes a new window's paused target in place of its
+    // own, which it closes: the view then shows the new window, whose history starts there.
+    // False when the page cannot (it is closed).
+    bool AdoptTarget(const std::string& targetId, const std::string& sessionId);
+    // Whether targetId is this page or one of its out-of-process frames.
+    bool OwnsTarget(const std::string& targetId) const;
+    // The address the page's last window.open (or link, or form) asked for; once.
+    std::string TakeWindowOpenUrl() { return std::exchange(windowOpenUrl_, {}); }
 
     HRESULT Navigate(const std::wstring& uri);
     HRESULT NavigateToString(const std::wstring& html);
@@ -106,19 +118,30 @@ private:
     struct Context {
         std::string frameId;
         std::string world; // "" for the page's own world
+        std::string origin;
     };
     struct UserScript {
+        std::string id; // the host's
         std::string source;
-        std::string mainId;                          // its id in the page session (our id)
-        std::map<std::string, std::string> frameIds; // frame session id -> id there
+        std::map<std::string, std::string> sessionIds; // session id -> its id there
+        // The host's completion, until the page's session has answered.
+        ComPtr<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler> done;
     };
     struct Frame {
+        std::string targetId;
         std::unique_ptr<cdp::Session> session;
+        std::map<int, std::string> origins; // execution context -> origin
     };
 
     void Subscribe();
-    void SetUpSession(cdp::Session& session, bool isMainPage,
-                      std::function<void(bool ok)> ready = {});
+    void SubscribeSession();
+    void FetchWindow();
+    void AddUserScripts(cdp::Session& session);
+    void RegisterUserScript(cdp::Session& session, const UserScript& script);
+    // A document asked for permissions (permissions.cpp).
+    void OnPermissionAsked(const std::string& sessionId, int contextId, const std::string& origin,
+                           const std::string& payload);
+    void SetUpSession(cdp::Session& session, std::function<void(bool ok)> ready = {});
     void OnFrameStartedNavigating(const nlohmann::json& params);
     void OnFrameNavigated(const nlohmann::json& params);
     void OnNavigatedWithinDocument(const nlohmann::json& params);
@@ -138,18 +161,23 @@ private:
     void RefreshHistory(std::function<void(HistoryRead)> then, std::string committedUrl = {},
                         int retries = 0);
     void CompleteNavigation();
+    // The runtime's blank page before the first page of a view is no step back: the entries
+    // before the first page are left out, then dropped from Chromium's history too.
+    void ForgetEntriesBeforeFirstPage();
+    void UpdateHistoryFlags();
     void SetSource(const std::wstring& source);
     void SetTitle(const std::wstring& title);
     void ApplyViewport();
     void RaiseNavigationStarting(const std::wstring& uri);
     void RaiseNavigationCompleted(bool success, COREWEBVIEW2_WEB_ERROR_STATUS status);
-    ComPtr<ICoreWebView2> Sender() const { return ComPtr<ICoreWebView2>(owner_); }
 
     std::shared_ptr<Browser> browser_;
     std::string targetId_;
     std::unique_ptr<cdp::Session> session_;
     std::map<std::string, Frame> frames_; // out-of-process frames by session id
     std::map<int, Context> contexts_;
+    // Counts the targets the page has shown: replies for an earlier one are stale.
+    int generation_ = 0;
     ICoreWebView2* owner_ = nullptr;
     bool closed_ = false;
     PageSettings settings_;
@@ -163,6 +191,10 @@ private:
     int historyRefreshes_ = 0;       // history requests in flight
     bool completionWaiting_ = false; // a stop event waits for the history to arrive
     bool historyOwed_ = false;       // a commit's HistoryChanged waits for a history read
+    bool firstPagePending_ = true;   // the view's first page has not committed yet
+    bool hostNavigated_ = false;     // the host has asked for a page
+    std::string firstPageUrl_;       // committed, its history entry not read yet
+    std::set<int> hiddenEntries_;    // the runtime's own entries before the first page
 
     // The main-frame navigation in progress.
     bool navigating_ = false;
@@ -173,6 +205,7 @@ private:
     std::vector<UserScript> scripts_;
     std::shared_ptr<Interception> interception_; // made by Attach
     std::shared_ptr<Downloads> downloads_;       // the profile's, taken by Attach
+    std::string windowOpenUrl_;
 
     int windowId_ = 0;
     int width_ = 0;

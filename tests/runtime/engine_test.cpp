@@ -294,7 +294,7 @@ TEST_F(Engine, BackAndForwardFlagsFollowTheHistory) {
         nullptr);
     ASSERT_HRESULT_SUCCEEDED(webView->GoBack());
     ASSERT_TRUE(PumpUntil([&] { return histories > 0 && SourceOf(webView) == one; }));
-    EXPECT_EQ("BF", flags());
+    EXPECT_EQ("-F", flags()); // the view's first page
     ASSERT_HRESULT_SUCCEEDED(webView->GoForward());
     ASSERT_TRUE(PumpUntil([&] { return SourceOf(webView) == two && flags() == "B-"; }));
 }

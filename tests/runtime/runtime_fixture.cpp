@@ -2,6 +2,8 @@
 
 #include "browser/launcher.h"
 
+#include <algorithm>
+
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
@@ -139,6 +141,31 @@ void HttpServer::Serve() {
     }
 }
 
+namespace {
+
+// The server name a TLS ClientHello asks for (empty when it names none or is cut short).
+std::string ServerNameOf(const std::string& hello) {
+    auto byte = [&](size_t at) { return at < hello.size() ? uint8_t(hello[at]) : 0u; };
+    auto pair = [&](size_t at) { return size_t(byte(at)) << 8 | byte(at + 1); };
+    // Record header 5, handshake header 4, version 2, random 32.
+    size_t at = 5 + 4 + 2 + 32;
+    at += 1 + byte(at); // session id
+    at += 2 + pair(at); // cipher suites
+    at += 1 + byte(at); // compression methods
+    size_t end = std::min(hello.size(), at + 2 + pair(at));
+    for (at += 2; at + 4 <= end;) {
+        size_t type = pair(at), length = pair(at + 2);
+        at += 4;
+        if (type == 0 && at + 5 <= end) { // server_name: list length, name type, name length
+            return hello.substr(at + 5, std::min(pair(at + 3), end - at - 5));
+        }
+        at += length;
+    }
+    return {};
+}
+
+} // namespace
+
 void HttpServer::Answer(uintptr_t socket) {
     auto client = static_cast<SOCKET>(socket);
     DWORD timeoutMs = 2000; // an idle connection ends in time for the server to stop
@@ -155,6 +182,14 @@ void HttpServer::Answer(uintptr_t socket) {
             break;
         }
         request.append(buffer, read);
+        if (request[0] == 0x16 && request.size() >= 5 &&
+            request.size() >= 5 + (size_t(uint8_t(request[3])) << 8 | uint8_t(request[4]))) {
+            // A TLS handshake: this server speaks none, but says whom it was meant for.
+            std::lock_guard lock(lock_);
+            requests_.push_back(ServerNameOf(request) + " (tls)");
+            closesocket(client);
+            return;
+        }
     }
     if (request.find("\r\n\r\n") == std::string::npos) {
         closesocket(client);

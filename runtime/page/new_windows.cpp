@@ -1,0 +1,258 @@
+#include "page/new_windows.h"
+
+#include "browser/launcher.h"
+#include "com/webview.h"
+#include "page/page.h"
+
+namespace rt {
+
+namespace {
+
+const HRESULT kDecided = HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
+
+class NewWindowArgs : public ComObject<ICoreWebView2NewWindowRequestedEventArgs> {
+public:
+    NewWindowArgs(std::shared_ptr<PopupRequest> request, std::wstring uri)
+        : request_(std::move(request)), uri_(std::move(uri)) {}
+
+    HRESULT STDMETHODCALLTYPE put_NewWindow(ICoreWebView2* newWindow) override {
+        return request_->SetNewWindow(newWindow);
+    }
+    // Handled or not, a request without a web view opens nothing: the runtime has no window
+    // of its own to show a page in.
+    HRESULT STDMETHODCALLTYPE put_Handled(BOOL) override {
+        return request_->IsDecided() ? kDecided : S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetDeferral(ICoreWebView2Deferral** deferral) override;
+    HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override { return CopyOut(uri_, uri); }
+
+private:
+    std::shared_ptr<PopupRequest> request_;
+    std::wstring uri_;
+};
+
+// Completing it, or releasing it without completing, lets the request be decided.
+class PopupDeferral : public ComObject<ICoreWebView2Deferral> {
+public:
+    explicit PopupDeferral(std::shared_ptr<PopupRequest> request) : request_(std::move(request)) {
+        request_->Defer();
+    }
+    HRESULT STDMETHODCALLTYPE Complete() override {
+        if (completed_) {
+            return kDecided;
+        }
+        completed_ = true;
+        request_->Resume();
+        return S_OK;
+    }
+
+protected:
+    void OnFinalRelease() override {
+        if (!completed_) {
+            completed_ = true;
+            request_->Resume();
+        }
+    }
+
+private:
+    std::shared_ptr<PopupRequest> request_;
+    bool completed_ = false;
+};
+
+HRESULT NewWindowArgs::GetDeferral(ICoreWebView2Deferral** deferral) {
+    if (!deferral) {
+        return E_POINTER;
+    }
+    if (request_->IsDecided()) {
+        *deferral = nullptr;
+        return kDecided;
+    }
+    *deferral = MakeCom<PopupDeferral>(request_).Detach();
+    return S_OK;
+}
+
+// A paused target must be let run before it is closed: closing it paused freezes its opener.
+void ClosePopup(Browser& browser, const std::string& targetId, const std::string& sessionId) {
+    if (browser.Conn()->IsClosed()) {
+        return;
+    }
+    browser.Conn()->Send(sessionId, "Runtime.runIfWaitingForDebugger", nlohmann::json::object());
+    cdp::TargetCloseTarget(browser.Root(), targetId);
+}
+
+void OfferPopup(const std::shared_ptr<Page>& opener, const std::string& targetId,
+                const std::string& sessionId, const nlohmann::json& targetInfo) {
+    auto request =
+        std::make_shared<PopupRequest>(opener->GetBrowser(), opener, targetId, sessionId);
+    std::string uri = opener->TakeWindowOpenUrl();
+    if (uri.empty()) {
+        uri = targetInfo.value("url", std::string());
+    }
+    auto args = MakeCom<NewWindowArgs>(request, Widen(uri));
+    opener->newWindowRequested.Invoke(opener->Sender().Get(), args.Get());
+    request->HandlersReturned();
+}
+
+} // namespace
+
+PopupRequest::PopupRequest(std::shared_ptr<Browser> browser, std::weak_ptr<Page> opener,
+                           std::string targetId, std::string sessionId)
+    : browser_(std::move(browser)), opener_(std::move(opener)), targetId_(std::move(targetId)),
+      sessionId_(std::move(sessionId)) {}
+
+PopupRequest::~PopupRequest() {
+    // Normally carried out long before; a request dropped undecided still lets its opener go.
+    if (!carried_) {
+        Refuse();
+    }
+}
+
+HRESULT PopupRequest::SetNewWindow(ICoreWebView2* view) {
+    if (decided_) {
+        return kDecided;
+    }
+    if (!view) {
+        view_.Reset();
+        return S_OK;
+    }
+    WebView* ours = RuntimeWebViewOf(view);
+    if (!ours) {
+        return E_INVALIDARG;
+    }
+    const auto& page = ours->GetPage();
+    // The new window lives in the opener's Chromium: only a web view of the same profile can
+    // show it, and the opener cannot show itself.
+    if (page->IsClosed() || page->GetBrowser() != browser_ || page == opener_.lock()) {
+        return E_INVALIDARG;
+    }
+    view_ = view;
+    return S_OK;
+}
+
+void PopupRequest::Resume() {
+    if (deferrals_ > 0 && --deferrals_ == 0 && handlersReturned_) {
+        Decide();
+    }
+}
+
+void PopupRequest::HandlersReturned() {
+    handlersReturned_ = true;
+    if (deferrals_ == 0) {
+        Decide();
+    }
+}
+
+void PopupRequest::Decide() {
+    if (decided_) {
+        return;
+    }
+    decided_ = true;
+    // Carried out from a task of its own: a deferral completes inside a host's call, and the
+    // web view taking the window raises events of its own.
+    browser_->Gui()->Post([self = shared_from_this()] { self->Carry(); });
+}
+
+void PopupRequest::Carry() {
+    carried_ = true;
+    ComPtr<ICoreWebView2> view = std::move(view_);
+    WebView* ours = view ? RuntimeWebViewOf(view.Get()) : nullptr;
+    if (ours && ours->GetPage()->AdoptTarget(targetId_, sessionId_)) {
+        return;
+    }
+    Refuse();
+}
+
+void PopupRequest::Refuse() {
+    carried_ = true;
+    ClosePopup(*browser_, targetId_, sessionId_);
+}
+
+void RoutePopups(const std::shared_ptr<Browser>& browser) {
+    std::weak_ptr<Browser> weak = browser;
+    browser->SetUnclaimedPageHandler([weak](const nlohmann::json& params) {
+        auto strong = weak.lock();
+        const auto& info = params.contains("targetInfo") ? params["targetInfo"] : nlohmann::json();
+        std::string openerId = info.is_object() ? info.value("openerId", std::string()) : "";
+        std::string targetId = info.is_object() ? info.value("targetId", std::string()) : "";
+        std::string sessionId = params.value("sessionId", std::string());
+        if (!strong || openerId.empty() || targetId.empty() || sessionId.empty()) {
+            return false; // not a new window (the start page, a target of someone else)
+        }
+        for (auto& page : PagesOf(*strong)) {
+            if (page->OwnsTarget(openerId)) {
+                OfferPopup(page, targetId, sessionId, info);
+                return true;
+            }
+        }
+        // Its opener is gone: nothing could show it.
+        ClosePopup(*strong, targetId, sessionId);
+        return true;
+    });
+}
+
+// ---------------------------------------------------------------------------------------------
+// The page's side
+
+bool Page::AdoptTarget(const std::string& targetId, const std::string& sessionId) {
+    if (closed_ || browser_->Conn()->IsClosed()) {
+        return false;
+    }
+    // What the view was loading gives way to the new window.
+    if (navigating_) {
+        navigating_ = false;
+        RaiseNavigationCompleted(false, COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED);
+        if (closed_) {
+            return false; // the host closed the view meanwhile
+        }
+    }
+    cdp::TargetCloseTarget(browser_->Root(), targetId_);
+    ++generation_;
+    interception_->Detach(session_->Id());
+    for (const auto& [frameSessionId, frame] : frames_) {
+        interception_->Detach(frameSessionId);
+    }
+    targetId_ = targetId;
+    session_ = std::make_unique<cdp::Session>(browser_->Conn(), sessionId);
+    frames_.clear();
+    contexts_.clear();
+    for (auto& script : scripts_) {
+        script.sessionIds.clear();
+    }
+    windowOpenUrl_.clear();
+    navigating_ = committed_ = failed_ = false;
+    navigationError_.clear();
+    historyIds_.clear();
+    historyIndex_ = -1;
+    historyRefreshes_ = 0;
+    completionWaiting_ = historyOwed_ = false;
+    canGoBack_ = canGoForward_ = false;
+    // The new window's history is its own, from its first page on.
+    firstPagePending_ = false;
+    firstPageUrl_.clear();
+    hiddenEntries_.clear();
+    windowId_ = 0;
+    SubscribeSession();
+    SetUpSession(*session_);
+    if (!colorScheme_.empty()) {
+        cdp::EmulationSetPreferredColorScheme(*session_, colorScheme_);
+    }
+    if (screencast_) {
+        cdp::PageStartScreencast(*session_);
+    }
+    FetchWindow();
+    return true;
+}
+
+bool Page::OwnsTarget(const std::string& targetId) const {
+    if (targetId == targetId_) {
+        return true;
+    }
+    for (const auto& [sessionId, frame] : frames_) {
+        if (frame.targetId == targetId) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace rt
