@@ -38,6 +38,11 @@ public:
         ++deferralsTaken;
         return deferral.CopyTo(out);
     }
+    std::wstring uri; // what the page asked the new window to load
+    HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* out) override {
+        *out = CoString(uri);
+        return S_OK;
+    }
 
 protected:
     bool Accepts(REFIID iid) const override {
@@ -63,6 +68,11 @@ public:
     HRESULT STDMETHODCALLTYPE put_State(COREWEBVIEW2_PERMISSION_STATE value) override {
         stateSet = true;
         state = value;
+        return S_OK;
+    }
+    std::wstring uri; // the asking origin
+    HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* out) override {
+        *out = CoString(uri);
         return S_OK;
     }
 
