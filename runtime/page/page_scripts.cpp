@@ -29,9 +29,20 @@ const char* const kEngineHelperScript = R"JS((() => {
     const now = document.title;
     if (now !== title) { title = now; send('title', now); }
   };
-  new MutationObserver(checkTitle).observe(document, { subtree: true, childList: true, characterData: true });
-  document.addEventListener('DOMContentLoaded', checkTitle);
-  checkTitle();
+  // A pop-up's first page can replace its blank document in the same window, where this script
+  // does not run again: the window's events follow each new document.
+  const titleObserver = new MutationObserver(checkTitle);
+  let observed = null;
+  const watchDocument = () => {
+    if (observed !== document) {
+      observed = document;
+      titleObserver.observe(document, { subtree: true, childList: true, characterData: true });
+    }
+    checkTitle();
+  };
+  addEventListener('DOMContentLoaded', watchDocument, true);
+  addEventListener('load', watchDocument, true);
+  watchDocument();
 
   const editable = (el) => {
     if (!el) return false;

@@ -101,7 +101,12 @@ TEST_F(NewWindows, AWindowOpenedByAClickShowsInTheHandedOverViewWithItsOpener) {
     // Both ends of the relation work: the pop-up reaches its opener and the opener the pop-up.
     EXPECT_EQ("\"pong\"", Evaluate(second->webView.Get(), L"window.opener.ping()"));
     EXPECT_EQ("\"popup\"", Evaluate(opener->webView.Get(), L"window.w.document.title"));
-    // The view paints the pop-up, and its history starts there.
+    // The view paints the pop-up and names it, and its history starts there.
+    EXPECT_TRUE(PumpUntil([&] {
+        LPWSTR title = nullptr;
+        second->webView->get_DocumentTitle(&title);
+        return TakeString(title) == L"popup";
+    }));
     EXPECT_FALSE(CanGoBack(second->webView.Get()));
     HWND target = second->ViewWindow();
     EXPECT_TRUE(PumpUntil([&] {
