@@ -233,9 +233,6 @@ bool Page::AdoptTarget(const std::string& targetId, const std::string& sessionId
     windowId_ = 0;
     SubscribeSession();
     SetUpSession(*session_);
-    if (!colorScheme_.empty()) {
-        cdp::EmulationSetPreferredColorScheme(*session_, colorScheme_);
-    }
     if (screencast_) {
         cdp::PageStartScreencast(*session_);
     }

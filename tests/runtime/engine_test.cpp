@@ -469,7 +469,7 @@ TEST_F(Engine, ZoomLaysThePageOutAtTheZoomedSize) {
     auto innerWidth = [&] {
         std::string text = Evaluate(webView, L"window.innerWidth");
         return !text.empty() && std::isdigit(static_cast<unsigned char>(text[0])) ? std::stoi(text)
-                                                                                    : -1;
+                                                                                  : -1;
     };
     int width = innerWidth();
     ASSERT_GT(width, 100);

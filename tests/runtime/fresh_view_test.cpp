@@ -7,17 +7,7 @@
 namespace qbtest {
 namespace {
 
-class FreshViews : public EngineSuite<FreshViews> {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(environment);
-        view = CreateView(environment);
-        ASSERT_TRUE(view);
-        webView = view->webView.Get();
-    }
-    std::unique_ptr<View> view;
-    ICoreWebView2* webView = nullptr;
-};
+using FreshViews = EngineSuite;
 
 const wchar_t kSpeechTypes[] =
     L"(w => [typeof w.speechSynthesis, typeof w.SpeechSynthesisUtterance, "

@@ -28,7 +28,7 @@ std::string OpenerPage(const std::string& onclick, const std::string& body = {})
            "<script>window.ping = () => 'pong'; window.opened = 'not yet';</script></body>";
 }
 
-class NewWindows : public EngineSuite<NewWindows> {
+class NewWindows : public EngineSuite {
 protected:
     static void SetUpTestSuite() {
         EngineSuite::SetUpTestSuite();

@@ -22,7 +22,7 @@ std::wstring Query(const wchar_t* name) {
     return std::wstring(L"navigator.permissions.query({name: '") + name + L"'}).then(s => s.state)";
 }
 
-class Permissions : public EngineSuite<Permissions> {
+class Permissions : public EngineSuite {
 protected:
     void SetUp() override {
         ASSERT_TRUE(environment);
@@ -65,7 +65,6 @@ protected:
         return url.substr(0, url.size() - 1);
     }
 
-    std::unique_ptr<View> view;
     std::vector<COREWEBVIEW2_PERMISSION_KIND> kinds;
     std::vector<std::wstring> uris;
 };

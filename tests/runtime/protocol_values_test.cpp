@@ -116,7 +116,8 @@ TEST(ClientHints, NameTheEngineVersionOnTheAgentsPlatformAndNeverHeadless) {
         const char* platform;
     } cases[] = {
         {engine, "Linux"},
-        {"Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 Chrome/150.0.0.0", "Windows"},
+        {"Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 Chrome/150.0.0.0",
+         "Windows"},
         {"Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7) Chrome/150.0.0.0", "macOS"},
         {"QuellisTest/1.0", "Linux"},
     };

@@ -112,26 +112,6 @@ bool NavigateAndWait(ICoreWebView2* webView, const std::wstring& url, bool* succ
 // Runs a script and pumps until its JSON result is in (empty on timeout).
 std::string Evaluate(ICoreWebView2* webView, const std::wstring& script);
 
-// The fixture of a suite with a Chromium of its own: host names *.test map to a loopback
-// server, one environment serves the suite. Suite is the deriving fixture, so that every suite
-// has its own.
-template <typename Suite> class EngineSuite : public testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        server = new HttpServer();
-        SetEnvironmentVariableW(L"WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS",
-                                L"--host-resolver-rules=\"MAP *.test 127.0.0.1\"");
-        folder = new TempFolder();
-        HRESULT result = E_FAIL;
-        environment = CreateEnvironmentOn(folder->Path(), &result).Detach();
-        ASSERT_TRUE(environment) << std::hex << result;
-    }
-    static void TearDownTestSuite();
-    static inline HttpServer* server = nullptr;
-    static inline TempFolder* folder = nullptr;
-    static inline ICoreWebView2Environment* environment = nullptr;
-};
-
 // Processes whose command line names folder (the Chromium started for it).
 int CountBrowsersOn(const std::wstring& folder);
 
@@ -156,16 +136,5 @@ protected:
 
 // The child role of the test executable (see main.cpp).
 int RunChildEnvironment(const std::wstring& folder);
-
-template <typename Suite> void EngineSuite<Suite>::TearDownTestSuite() {
-    if (environment) {
-        environment->Release();
-        environment = nullptr;
-    }
-    // Releasing the environment ends its Chromium.
-    EXPECT_TRUE(PumpUntil([] { return CountBrowsersOn(folder->Path()) == 0; }, 15000));
-    delete folder;
-    delete server;
-}
 
 } // namespace qbtest
