@@ -1,11 +1,11 @@
-// The baseline: a Chromium of its own, driven over the same DevTools protocol and the same
-// WebSocket transport with nothing in between: no COM objects, no GUI-thread hop, no window.
+// The baseline: a Chromium of its own, driven over the same DevTools protocol and the same pipe
+// transport with nothing in between: no COM objects, no GUI-thread hop, no window.
 // A frame counts as painted once it has been decoded.
 #include "bench_common.h"
 
 #include "browser/launcher.h"
+#include "pipe/message_pipe.h"
 #include "view/view_window.h"
-#include "ws/websocket.h"
 
 #include <nlohmann/json.hpp>
 
@@ -33,11 +33,9 @@ COLORREF CentreOf(const rt::DecodedFrame& frame) {
 
 class DirectClient {
 public:
-    bool Connect(const rt::DevToolsEndpoint& endpoint, std::string* error) {
-        if (!socket_.Connect(L"127.0.0.1", endpoint.port, endpoint.path, 10000, error))
-            return false;
+    rt::pipe::MessagePipe& Pipe() { return pipe_; }
+    void StartReading() {
         reader_ = std::thread([this] { Read(); });
-        return true;
     }
 
     // Sends a command and waits for its reply; nullopt on failure or after timeoutMs.
@@ -47,7 +45,7 @@ public:
         json message = {{"id", id}, {"method", method}, {"params", std::move(params)}};
         if (!session.empty())
             message["sessionId"] = session;
-        if (!socket_.Send(message.dump()))
+        if (!pipe_.Send(message.dump()))
             return std::nullopt;
         std::unique_lock<std::mutex> hold(lock_);
         if (!changed_.wait_for(hold, std::chrono::milliseconds(timeoutMs),
@@ -68,7 +66,7 @@ public:
         json message = {{"id", nextId_++}, {"method", method}, {"params", std::move(params)}};
         if (!session.empty())
             message["sessionId"] = session;
-        socket_.Send(message.dump());
+        pipe_.Send(message.dump());
     }
 
     void DropFrames() {
@@ -102,7 +100,7 @@ public:
 private:
     void Read() {
         std::string text;
-        while (socket_.Receive(text)) {
+        while (pipe_.Receive(text)) {
             try {
                 Handle(text);
             } catch (const std::exception& e) {
@@ -150,7 +148,7 @@ private:
         changed_.notify_all();
     }
 
-    rt::ws::WebSocket socket_;
+    rt::pipe::MessagePipe pipe_;
     std::thread reader_;
     std::atomic<int> nextId_{1};
     std::mutex lock_;
@@ -201,26 +199,20 @@ Figures RunDirect(const PageServer& server) {
     std::wstring profile = ProfileFolder(L"qb-bench-direct");
     std::wstring log = profile + L".log";
 
-    // The folder is reused: the port file of the previous run names a port nobody serves.
-    DeleteFileW((profile + L"\\DevToolsActivePort").c_str());
     double start = NowMs();
     rt::LaunchedBrowser launched;
     std::string error;
-    if (!rt::LaunchBrowser(executable, request.additionalArguments, profile, log, &launched, &error)) {
+    // Never destroyed: the reader may still be blocked in the pipe when this half ends, and the
+    // process exit ends it.
+    DirectClient& client = *new DirectClient;
+    if (!rt::LaunchBrowser(executable, request.additionalArguments, profile, log, &launched,
+                           &client.Pipe(), &error)) {
         figures.note = "launch failed: " + error;
         return figures;
     }
-    std::optional<rt::DevToolsEndpoint> endpoint;
-    while (!(endpoint = rt::ReadDevToolsActivePort(profile)) && NowMs() - start < 30000)
-        Sleep(5);
-    // Never destroyed nor closed: under Wine, closing a WebSocket handle while another thread
-    // is blocked receiving on it can hang, and that receive may never end; the process exit
-    // ends the reader.
-    DirectClient& client = *new DirectClient;
-    if (!endpoint || !client.Connect(*endpoint, &error) ||
-        !client.Call("Target.setDiscoverTargets", {{"discover", true}})) {
-        figures.note = std::string("no DevTools connection") +
-                       (endpoint ? " (" + error + ")" : ": no DevToolsActivePort after 30 s");
+    client.StartReading();
+    if (!client.Call("Target.setDiscoverTargets", {{"discover", true}}, {}, 30000)) {
+        figures.note = "no DevTools answer";
         rt::CloseLifeline(launched);
         return figures;
     }

@@ -2,7 +2,7 @@
 
 #include "browser/launcher.h"
 #include "browser/quiet_profile.h"
-#include "ws/websocket.h"
+#include "pipe/message_pipe.h"
 
 #include <algorithm>
 #include <atomic>
@@ -12,9 +12,7 @@ namespace rt {
 
 namespace {
 
-constexpr int kStartTimeoutMs = 20000;
-constexpr int kPollIntervalMs = 50;
-constexpr int kConnectTimeoutMs = 10000;
+constexpr DWORD kStartTimeoutMs = 20000;
 constexpr DWORD kCloseWaitMs = 5000;
 constexpr DWORD kExitWaitMs = 5000;
 
@@ -48,7 +46,7 @@ std::string DesktopUserAgent(std::string userAgent) {
 
 // Shared by the GUI side and the reader thread.
 struct Browser::Link {
-    ws::WebSocket socket;
+    pipe::MessagePipe pipe;
     std::shared_ptr<TaskQueue> queue;
     std::weak_ptr<cdp::Connection> connection;
     std::atomic<bool> cancelled{false};
@@ -68,7 +66,7 @@ Browser::Browser(std::shared_ptr<Dispatcher> dispatcher, std::wstring userDataFo
     connection_ = std::make_shared<cdp::Connection>(
         [link](const std::string& text) {
             auto strong = link.lock();
-            return strong && strong->socket.Send(text);
+            return strong && strong->pipe.Send(text);
         },
         [queue = dispatcher_->Queue()](std::function<void()> task) {
             queue->Post(std::move(task));
@@ -115,53 +113,23 @@ void Browser::Start(const std::wstring& executableFolder) {
                 }
             });
         };
+        // Always a Chromium of our own: one found running on the folder (or whatever listens
+        // where it once did) is nothing this process can trust.
+        std::wstring executable = FindBrowserExecutable(request.executableFolder);
         std::string error;
-        bool connected = false;
-        // A Chromium left running on this folder (a second one would exit at once): reuse it.
-        if (auto endpoint = ReadDevToolsActivePort(folder)) {
-            connected =
-                link->socket.Connect(L"127.0.0.1", endpoint->port, endpoint->path, 3000, &error);
-        }
-        if (!connected) {
-            std::wstring executable = FindBrowserExecutable(request.executableFolder);
-            if (executable.empty()) {
-                report(false, "no browser found");
-                SetEvent(link->finished);
-                return;
-            }
-            DeleteFileW((folder + L"\\DevToolsActivePort").c_str());
+        if (!executable.empty()) {
             QuietProfilePreferences(folder);
-            if (!LaunchBrowser(executable, request.additionalArguments, folder,
-                               folder + L"\\engine.log", &link->launched, &error)) {
-                report(false, error);
-                SetEvent(link->finished);
-                return;
-            }
-            std::optional<DevToolsEndpoint> endpoint;
-            for (int waited = 0; waited < kStartTimeoutMs && !link->cancelled;
-                 waited += kPollIntervalMs) {
-                endpoint = ReadDevToolsActivePort(folder);
-                if (endpoint) {
-                    break;
-                }
-                Sleep(kPollIntervalMs);
-            }
-            if (!endpoint) {
-                report(false, "the browser did not start in time");
-                SetEvent(link->finished);
-                return;
-            }
-            connected = link->socket.Connect(L"127.0.0.1", endpoint->port, endpoint->path,
-                                             kConnectTimeoutMs, &error);
-            if (!connected) {
-                report(false, error);
-                SetEvent(link->finished);
-                return;
-            }
+        }
+        if (executable.empty() ||
+            !LaunchBrowser(executable, request.additionalArguments, folder,
+                           folder + L"\\engine.log", &link->launched, &link->pipe, &error)) {
+            report(false, executable.empty() ? "no browser found" : error);
+            SetEvent(link->finished);
+            return;
         }
         report(true, {});
         std::string text;
-        while (!link->cancelled && link->socket.Receive(text)) {
+        while (!link->cancelled && link->pipe.Receive(text)) {
             auto message = nlohmann::json::parse(text, nullptr, false);
             if (message.is_discarded()) {
                 continue;
@@ -219,6 +187,7 @@ void Browser::OnConnected(bool ok, const std::string& /*error*/) {
             browser->FinishStart(E_FAIL);
         }
     });
+    ArmStartDeadline();
     cdp::TargetSetDiscoverTargets(*root_);
     cdp::TargetSetAutoAttach(*root_, true);
     // None until the profile's downloads are followed (page/downloads): without a behaviour,
@@ -238,10 +207,55 @@ void Browser::OnConnected(bool ok, const std::string& /*error*/) {
     });
 }
 
+// A Chromium that starts but never answers would leave the host waiting for ever: the start
+// fails after a while, as it would if no Chromium had been found.
+struct Browser::StartDeadline {
+    std::weak_ptr<Browser> browser;
+    std::shared_ptr<TaskQueue> queue;
+    HANDLE timer = nullptr;
+
+    static void CALLBACK Expired(void* context, BOOLEAN) {
+        auto* deadline = static_cast<StartDeadline*>(context);
+        deadline->queue->Post([browser = deadline->browser] {
+            if (auto strong = browser.lock()) {
+                strong->OnStartDeadline();
+            }
+        });
+    }
+};
+
+void Browser::ArmStartDeadline() {
+    startDeadline_ = std::make_unique<StartDeadline>();
+    startDeadline_->browser = weak_from_this();
+    startDeadline_->queue = dispatcher_->Queue();
+    if (!CreateTimerQueueTimer(&startDeadline_->timer, nullptr, &StartDeadline::Expired,
+                               startDeadline_.get(), kStartTimeoutMs, 0, WT_EXECUTEONLYONCE)) {
+        startDeadline_.reset();
+    }
+}
+
+void Browser::DisarmStartDeadline() {
+    if (startDeadline_) {
+        // Waits for a callback under way, which only posts.
+        DeleteTimerQueueTimer(nullptr, startDeadline_->timer, INVALID_HANDLE_VALUE);
+        startDeadline_.reset();
+    }
+}
+
+void Browser::OnStartDeadline() {
+    if (state_ != State::Starting) {
+        return;
+    }
+    // Chromium reads the end of its input and closes; its pipe ending ends the reader.
+    link_->pipe.Close();
+    connection_->Close("the browser did not answer in time");
+}
+
 void Browser::FinishStart(HRESULT result) {
     if (state_ != State::Starting) {
         return;
     }
+    DisarmStartDeadline();
     state_ = SUCCEEDED(result) ? State::Ready : State::Failed;
     auto waiters = std::move(waiters_);
     waiters_.clear();
@@ -317,6 +331,7 @@ void Browser::ReleaseHeldTargets() {
 }
 
 Browser::~Browser() {
+    DisarmStartDeadline();
     auto& live = LiveBrowsers();
     auto it = live.find(FolderKey(userDataFolder_));
     if (it != live.end() && it->second.expired()) {
@@ -327,13 +342,13 @@ Browser::~Browser() {
         cdp::BrowserClose(*root_);
     }
     if (thread_.joinable()) {
-        // Chromium closes the socket as it exits, which ends the reader. One that does not close
-        // is ended through its lifeline, which drops the socket too: closing a WinHTTP socket
-        // while the reader blocks in it is the last resort, as it can hang under Wine.
+        // Chromium closes its pipe as it exits, which ends the reader. One that does not close
+        // is ended through its lifeline (or its job), which ends the pipe too; closing our ends
+        // is the last resort.
         if (WaitForSingleObject(link_->finished, kCloseWaitMs) != WAIT_OBJECT_0) {
             CloseLifeline(link_->launched);
             if (WaitForSingleObject(link_->finished, 2000) != WAIT_OBJECT_0) {
-                link_->socket.Close();
+                link_->pipe.Close();
                 WaitForSingleObject(link_->finished, 1000);
             }
         }
@@ -346,8 +361,8 @@ Browser::~Browser() {
     root_.reset();
     connection_->Close("the browser was released");
     if (WaitForSingleObject(link_->finished, 0) == WAIT_OBJECT_0) {
-        // Chromium drops the connection before it has flushed its profile; the host may delete
-        // the folder as soon as we return, so wait for the process itself. Closing the lifeline
+        // Chromium drops its pipe before it has flushed its profile; the host may delete the
+        // folder as soon as we return, so wait for the process itself. Closing the lifeline
         // then ends a Chromium that did not close by itself.
         WaitForBrowserExit(link_->launched, kExitWaitMs);
         CloseLifeline(link_->launched);

@@ -1,6 +1,6 @@
-// One Chromium process per user data folder, reached over one WebSocket: started or attached
-// to by a thread of its own, which then stays as the reader of that socket. Everything else
-// runs on the GUI thread.
+// One Chromium process per user data folder, always one this process started, reached over its
+// DevTools pipe: started by a thread of its own, which then stays as the reader of that pipe.
+// Everything else runs on the GUI thread.
 #pragma once
 
 #include "cdp/methods.h"
@@ -27,8 +27,8 @@ public:
     using PageCallback =
         std::function<void(bool ok, const std::string& targetId, const std::string& sessionId)>;
 
-    // GUI thread. Attaches to (or starts) the Chromium of userDataFolder; a browser already
-    // live in this process for the folder is shared. done runs later on this thread.
+    // GUI thread. Starts the Chromium of userDataFolder; a browser already live in this process
+    // for the folder is shared. done runs later on this thread.
     static void Acquire(const std::wstring& executableFolder, const std::wstring& userDataFolder,
                         StartCallback done);
     ~Browser();
@@ -55,10 +55,14 @@ public:
 
 private:
     struct Link;
+    struct StartDeadline;
     enum class State { Starting, Ready, Failed };
 
     void Start(const std::wstring& executableFolder);
     void OnConnected(bool ok, const std::string& error);
+    void ArmStartDeadline();
+    void DisarmStartDeadline();
+    void OnStartDeadline();
     void FinishStart(HRESULT result);
     void OnAttachedToTarget(const nlohmann::json& params);
     void ReleaseHeldTargets();
@@ -69,6 +73,7 @@ private:
     std::shared_ptr<cdp::Connection> connection_;
     std::unique_ptr<cdp::Session> root_;
     std::thread thread_;
+    std::unique_ptr<StartDeadline> startDeadline_;
     State state_ = State::Starting;
     std::vector<StartCallback> waiters_;
     std::string userAgent_;

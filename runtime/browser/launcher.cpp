@@ -1,5 +1,6 @@
 #include "browser/launcher.h"
 
+#include "browser/lifeline.h"
 #include "browser/quiet_profile.h"
 
 #include <winsock2.h>
@@ -84,64 +85,175 @@ std::wstring JoinCommandLine(const std::vector<std::wstring>& arguments) {
     return line;
 }
 
-// Under Wine, Chromium is started by a small bash script that first connects back to us over
-// loopback (the lifeline): when this process ends, however it ends, the socket closes and the
-// script ends Chromium. (Wine hands no pipe to a Unix process as its input, so a socket it is.)
-// Once Chromium's main process has ended the script removes the profile's lock links (a killed
-// Chromium leaves them pointing nowhere, and Wine can neither delete nor skip such links, so the
-// folder could never be deleted) and only then closes its end, which tells us Chromium has
-// finished with the profile. The script also decides --no-sandbox from the real Unix user:
-// Chromium cannot start sandboxed as root, and only the Unix side knows who we are. Standard
-// output and error arrive closed: they are opened first, or the script's own descriptors would
-// land on those numbers.
+// Under Wine, Chromium is started by a small bash script, as Wine can hand a Unix process no
+// pipe. The script calls back three times over loopback (see lifeline.h), each call proving the
+// key it finds in its environment, which it then drops so that Chromium never sees it: the
+// lifeline, and the two directions of Chromium's DevTools pipe, which Chromium gets as its
+// descriptors 3 (commands in) and 4 (replies and events out). When this process ends, however it
+// ends, the lifeline closes and the script ends Chromium. Once Chromium's main process has ended
+// the script removes the profile's lock links if they are Chromium's own (a killed Chromium
+// leaves them pointing nowhere, and Wine can neither delete nor skip such links, so the folder
+// could never be deleted; a Chromium that found the profile in use by another has touched
+// nothing) and only then closes its end, which tells us Chromium has finished with the profile.
+// The script also decides --no-sandbox from the real Unix user: Chromium cannot start sandboxed
+// as root, and only the Unix side knows who we are. Standard output and error arrive closed:
+// they are opened first, or the script's own descriptors would land on those numbers.
 constexpr wchar_t kWatchScript[] =
-    L"exec 1>/dev/null 2>&1; port=$1; log=$2; dir=$3; shift 3; "
+    L"exec 1>/dev/null 2>&1; key=$QB_LAUNCH_KEY; unset QB_LAUNCH_KEY; "
+    L"port=$1; log=$2; dir=$3; shift 3; "
     L"if [ \"$(id -u)\" = 0 ]; then set -- \"$@\" --no-sandbox; fi; "
-    L"exec 3<>/dev/tcp/127.0.0.1/$port || exit 1; "
-    L"\"$@\" </dev/null >/dev/null 2>\"$log\" 3<&- & c=$!; "
-    L"(read -r _ <&3; kill $c 2>/dev/null) & w=$!; "
-    L"exec 3<&-; wait $c; "
-    L"rm -f \"$dir/SingletonLock\" \"$dir/SingletonCookie\" \"$dir/SingletonSocket\"; "
+    L"exec 5<>/dev/tcp/127.0.0.1/$port || exit 1; printf '%s lifeline\\n' \"$key\" >&5; "
+    L"exec 6<>/dev/tcp/127.0.0.1/$port || exit 1; printf '%s in\\n' \"$key\" >&6; "
+    L"exec 7<>/dev/tcp/127.0.0.1/$port || exit 1; printf '%s out\\n' \"$key\" >&7; key=; "
+    L"\"$@\" </dev/null >/dev/null 2>\"$log\" 3<&6 4>&7 5<&- 6<&- 7<&- & c=$!; "
+    L"exec 6<&- 7<&-; (read -r _ <&5; kill $c 2>/dev/null) & w=$!; "
+    L"exec 5<&-; wait $c; "
+    L"case \"$(readlink \"$dir/SingletonLock\")\" in *-$c) "
+    L"rm -f \"$dir/SingletonLock\" \"$dir/SingletonCookie\" \"$dir/SingletonSocket\";; esac; "
     L"kill $w 2>/dev/null";
 
-constexpr int kLifelineWaitMs = 10000;
+constexpr int kCallBackWaitMs = 10000;
 
-// A listening loopback socket for the script to call back; 0 port on failure.
-SOCKET ListenOnLoopback(int* port) {
-    static const bool started = [] {
-        WSADATA data;
-        return WSAStartup(MAKEWORD(2, 2), &data) == 0;
-    }();
-    if (!started) {
-        return INVALID_SOCKET;
+// This process's environment with the launch key added: for the script alone, never for us.
+std::wstring EnvironmentWithKey(const std::string& key) {
+    std::wstring block;
+    const std::wstring prefix = std::wstring(kLaunchKeyVariable) + L"=";
+    if (wchar_t* strings = GetEnvironmentStringsW()) {
+        for (const wchar_t* entry = strings; *entry; entry += wcslen(entry) + 1) {
+            if (_wcsnicmp(entry, prefix.c_str(), prefix.size()) != 0) {
+                block.append(entry).push_back(L'\0');
+            }
+        }
+        FreeEnvironmentStringsW(strings);
     }
-    SOCKET listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    if (listener == INVALID_SOCKET) {
-        return INVALID_SOCKET;
-    }
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    int length = sizeof(address);
-    if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
-        listen(listener, 1) != 0 ||
-        getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        closesocket(listener);
-        return INVALID_SOCKET;
-    }
-    *port = ntohs(address.sin_port);
-    return listener;
+    block.append(prefix).append(Widen(key)).push_back(L'\0');
+    block.push_back(L'\0');
+    return block;
 }
 
-SOCKET AcceptWithin(SOCKET listener, int timeoutMs) {
-    fd_set ready;
-    FD_ZERO(&ready);
-    FD_SET(listener, &ready);
-    timeval timeout{timeoutMs / 1000, (timeoutMs % 1000) * 1000};
-    if (select(0, &ready, nullptr, nullptr, &timeout) != 1) {
-        return INVALID_SOCKET;
+bool LaunchThroughScript(const std::wstring& executable, std::vector<std::wstring> arguments,
+                         const std::wstring& userDataFolder, const std::wstring& logFile,
+                         LaunchedBrowser* launched, pipe::MessagePipe* pipe, std::string* error) {
+    std::wstring bash = WindowsPathOfNative("/bin/bash");
+    std::string key = NewLaunchKey();
+    int port = 0;
+    uintptr_t listener = bash.empty() || key.empty() ? kNoSocket : ListenOnLoopback(&port);
+    if (listener == kNoSocket) {
+        *error = "cannot prepare the browser's lifeline";
+        return false;
     }
-    return accept(listener, nullptr, nullptr);
+    std::vector<std::wstring> line = {bash,
+                                      L"-c",
+                                      kWatchScript,
+                                      L"bash",
+                                      std::to_wstring(port),
+                                      Widen(NativePath(logFile)),
+                                      Widen(NativePath(userDataFolder)),
+                                      Widen(NativePath(executable))};
+    line.insert(line.end(), arguments.begin(), arguments.end());
+    std::wstring commandLine = JoinCommandLine(line);
+    std::wstring environment = EnvironmentWithKey(key);
+    STARTUPINFOW startup{sizeof(startup)};
+    PROCESS_INFORMATION process{};
+    BOOL ok = CreateProcessW(bash.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
+                             CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT, environment.data(),
+                             nullptr, &startup, &process);
+    DWORD code = GetLastError();
+    SecureZeroMemory(environment.data(), environment.size() * sizeof(wchar_t));
+    if (!ok) {
+        CloseSocket(listener);
+        *error = "cannot start the browser (" + std::to_string(code) + ")";
+        return false;
+    }
+    // Under Wine these handles stand for nothing that can be waited on or ended.
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    ProvenCallers callers;
+    bool called = AcceptProvenCallers(listener, key, kCallBackWaitMs, &callers);
+    CloseSocket(listener);
+    SecureZeroMemory(key.data(), key.size());
+    if (!called) {
+        *error = "the browser's script did not call back";
+        return false;
+    }
+    launched->lifeline = callers.lifeline;
+    pipe->AdoptSockets(callers.toBrowser, callers.fromBrowser);
+    return true;
+}
+
+// On Windows Chromium takes its pipe as two inherited handles named on its command line (handle
+// values mean nothing to any other process). Only these two are inherited, and a job object
+// ends Chromium's processes when its last handle goes away, so with this process.
+bool LaunchWithPipes(const std::wstring& executable, std::vector<std::wstring> arguments,
+                     LaunchedBrowser* launched, pipe::MessagePipe* pipe, std::string* error) {
+    SECURITY_ATTRIBUTES inheritable{sizeof(inheritable), nullptr, TRUE};
+    HANDLE childIn = nullptr, toBrowser = nullptr, fromBrowser = nullptr, childOut = nullptr;
+    if (!CreatePipe(&childIn, &toBrowser, &inheritable, 0)) {
+        *error = "cannot make the browser's pipe";
+        return false;
+    }
+    if (!CreatePipe(&fromBrowser, &childOut, &inheritable, 0)) {
+        CloseHandle(childIn);
+        CloseHandle(toBrowser);
+        *error = "cannot make the browser's pipe";
+        return false;
+    }
+    SetHandleInformation(toBrowser, HANDLE_FLAG_INHERIT, 0);
+    SetHandleInformation(fromBrowser, HANDLE_FLAG_INHERIT, 0);
+    pipe->AdoptHandles(toBrowser, fromBrowser);
+    arguments.insert(arguments.end() - 1,
+                     L"--remote-debugging-io-pipes=" +
+                         std::to_wstring(reinterpret_cast<uintptr_t>(childIn)) + L"," +
+                         std::to_wstring(reinterpret_cast<uintptr_t>(childOut)));
+
+    HANDLE inherited[] = {childIn, childOut};
+    SIZE_T size = 0;
+    InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+    std::vector<unsigned char> storage(size);
+    auto* attributes = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage.data());
+    bool listed = InitializeProcThreadAttributeList(attributes, 1, 0, &size) &&
+                  UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST,
+                                            inherited, sizeof(inherited), nullptr, nullptr);
+    std::vector<std::wstring> line = {executable};
+    line.insert(line.end(), arguments.begin(), arguments.end());
+    std::wstring commandLine = JoinCommandLine(line);
+    HANDLE job = CreateJobObjectW(nullptr, nullptr);
+    if (job) {
+        JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+        limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+        SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof(limits));
+    }
+    STARTUPINFOEXW startup{};
+    startup.StartupInfo.cb = sizeof(startup);
+    startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+    startup.lpAttributeList = attributes;
+    PROCESS_INFORMATION process{};
+    BOOL ok =
+        listed && CreateProcessW(executable.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+                                 CREATE_NO_WINDOW | CREATE_SUSPENDED | EXTENDED_STARTUPINFO_PRESENT,
+                                 nullptr, nullptr, &startup.StartupInfo, &process);
+    DWORD code = GetLastError();
+    if (listed) {
+        DeleteProcThreadAttributeList(attributes);
+    }
+    // Chromium holds its own copies now: ours would keep its input open after we close.
+    CloseHandle(childIn);
+    CloseHandle(childOut);
+    if (!ok) {
+        if (job) {
+            CloseHandle(job);
+        }
+        *error = "cannot start the browser (" + std::to_string(code) + ")";
+        return false;
+    }
+    if (job) {
+        AssignProcessToJobObject(job, process.hProcess);
+    }
+    ResumeThread(process.hThread);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    launched->job = job;
+    return true;
 }
 
 } // namespace
@@ -241,57 +353,11 @@ std::wstring FindBrowserExecutable(const std::wstring& requestedFolder) {
     return {};
 }
 
-std::optional<DevToolsEndpoint> ParseDevToolsActivePort(const std::string& text) {
-    size_t newline = text.find('\n');
-    if (newline == std::string::npos) {
-        return std::nullopt;
-    }
-    std::string portText = text.substr(0, newline);
-    if (!portText.empty() && portText.back() == '\r') {
-        portText.pop_back();
-    }
-    std::string path = text.substr(newline + 1);
-    while (!path.empty() && (path.back() == '\n' || path.back() == '\r' || path.back() == ' ')) {
-        path.pop_back();
-    }
-    if (portText.empty() || portText.size() > 5 || path.rfind("/devtools/browser/", 0) != 0) {
-        return std::nullopt;
-    }
-    int port = 0;
-    for (char c : portText) {
-        if (c < '0' || c > '9') {
-            return std::nullopt;
-        }
-        port = port * 10 + (c - '0');
-    }
-    if (port <= 0 || port > 65535) {
-        return std::nullopt;
-    }
-    return DevToolsEndpoint{port, Widen(path)};
-}
-
-std::optional<DevToolsEndpoint> ReadDevToolsActivePort(const std::wstring& userDataFolder) {
-    HANDLE file = CreateFileW((userDataFolder + L"\\DevToolsActivePort").c_str(), GENERIC_READ,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        return std::nullopt;
-    }
-    char buffer[512];
-    DWORD read = 0;
-    BOOL ok = ReadFile(file, buffer, sizeof(buffer) - 1, &read, nullptr);
-    CloseHandle(file);
-    if (!ok) {
-        return std::nullopt;
-    }
-    return ParseDevToolsActivePort(std::string(buffer, read));
-}
-
 std::vector<std::wstring> BrowserArguments(const std::string& nativeUserDataFolder,
                                            const std::wstring& additionalArguments) {
     std::vector<std::wstring> arguments = {
         L"--headless",
-        L"--remote-debugging-port=0",
+        L"--remote-debugging-pipe",
         L"--user-data-dir=" + Widen(nativeUserDataFolder),
         L"--no-first-run",
         L"--no-default-browser-check",
@@ -383,77 +449,13 @@ std::vector<std::wstring> SplitArguments(const std::wstring& commandLine) {
 
 bool LaunchBrowser(const std::wstring& executable, const std::wstring& additionalArguments,
                    const std::wstring& userDataFolder, const std::wstring& logFile,
-                   LaunchedBrowser* launched, std::string* error) {
+                   LaunchedBrowser* launched, pipe::MessagePipe* pipe, std::string* error) {
     auto arguments = BrowserArguments(NativePath(userDataFolder), additionalArguments);
-    STARTUPINFOW startup{sizeof(startup)};
-    PROCESS_INFORMATION process{};
     if (IsElfBinary(executable)) {
-        std::wstring bash = WindowsPathOfNative("/bin/bash");
-        int port = 0;
-        SOCKET listener = bash.empty() ? INVALID_SOCKET : ListenOnLoopback(&port);
-        if (listener == INVALID_SOCKET) {
-            *error = "cannot prepare the browser's lifeline";
-            return false;
-        }
-        std::vector<std::wstring> line = {bash,
-                                          L"-c",
-                                          kWatchScript,
-                                          L"bash",
-                                          std::to_wstring(port),
-                                          Widen(NativePath(logFile)),
-                                          Widen(NativePath(userDataFolder)),
-                                          Widen(NativePath(executable))};
-        line.insert(line.end(), arguments.begin(), arguments.end());
-        std::wstring commandLine = JoinCommandLine(line);
-        BOOL ok = CreateProcessW(bash.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
-                                 CREATE_NO_WINDOW, nullptr, nullptr, &startup, &process);
-        DWORD code = GetLastError();
-        if (!ok) {
-            closesocket(listener);
-            *error = "cannot start the browser (" + std::to_string(code) + ")";
-            return false;
-        }
-        // Under Wine these handles stand for nothing that can be waited on or ended.
-        CloseHandle(process.hThread);
-        CloseHandle(process.hProcess);
-        SOCKET lifeline = AcceptWithin(listener, kLifelineWaitMs);
-        closesocket(listener);
-        if (lifeline == INVALID_SOCKET) {
-            *error = "the browser's script did not call back";
-            return false;
-        }
-        launched->lifeline = lifeline;
-        return true;
+        return LaunchThroughScript(executable, std::move(arguments), userDataFolder, logFile,
+                                   launched, pipe, error);
     }
-    std::vector<std::wstring> line = {executable};
-    line.insert(line.end(), arguments.begin(), arguments.end());
-    std::wstring commandLine = JoinCommandLine(line);
-    HANDLE job = CreateJobObjectW(nullptr, nullptr);
-    if (job) {
-        JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
-        limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
-        SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof(limits));
-    }
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    BOOL ok =
-        CreateProcessW(executable.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
-                       CREATE_NO_WINDOW | CREATE_SUSPENDED, nullptr, nullptr, &startup, &process);
-    if (!ok) {
-        DWORD code = GetLastError();
-        if (job) {
-            CloseHandle(job);
-        }
-        *error = "cannot start the browser (" + std::to_string(code) + ")";
-        return false;
-    }
-    if (job) {
-        AssignProcessToJobObject(job, process.hProcess);
-    }
-    ResumeThread(process.hThread);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    launched->job = job;
-    return true;
+    return LaunchWithPipes(executable, std::move(arguments), launched, pipe, error);
 }
 
 } // namespace rt

@@ -1,19 +1,15 @@
-// Finding, starting and reaching the Chromium of a user data folder. Everything here blocks and
+// Finding and starting the Chromium of a user data folder. Everything here blocks and
 // runs on the browser's own thread, never on the GUI thread.
 #pragma once
 
+#include "pipe/message_pipe.h"
+
 #include <windows.h>
 
-#include <optional>
 #include <string>
 #include <vector>
 
 namespace rt {
-
-struct DevToolsEndpoint {
-    int port = 0;
-    std::wstring path; // "/devtools/browser/<id>"
-};
 
 bool IsUnderWine();
 // The POSIX path Chromium needs for a Windows path (the path itself outside Wine).
@@ -34,11 +30,8 @@ BrowserRequest ReadBrowserRequest(const std::wstring& executableFolder);
 // browser. Empty when there is none.
 std::wstring FindBrowserExecutable(const std::wstring& requestedFolder);
 
-// Parses "<port>\n<path>" as Chromium writes it; nothing until both lines are there.
-std::optional<DevToolsEndpoint> ParseDevToolsActivePort(const std::string& text);
-std::optional<DevToolsEndpoint> ReadDevToolsActivePort(const std::wstring& userDataFolder);
-
-// Command-line arguments for Chromium (without the binary), extra ones last.
+// Command-line arguments for Chromium (without the binary): DevTools over its pipe, never a port,
+// extra ones last.
 std::vector<std::wstring> BrowserArguments(const std::string& nativeUserDataFolder,
                                            const std::wstring& additionalArguments);
 // Quotes one argument so that the usual command-line splitting gives it back unchanged.
@@ -58,9 +51,10 @@ void CloseLifeline(LaunchedBrowser& launched);
 // writing its profile then); true when it has. Chromium not started by us counts as ended.
 bool WaitForBrowserExit(const LaunchedBrowser& launched, DWORD timeoutMs);
 
-// Starts Chromium for userDataFolder; its stderr goes to logFile. False with a reason on failure.
+// Starts a Chromium of our own for userDataFolder, its DevTools pipe ending in pipe; its stderr
+// goes to logFile. False with a reason on failure.
 bool LaunchBrowser(const std::wstring& executable, const std::wstring& additionalArguments,
                    const std::wstring& userDataFolder, const std::wstring& logFile,
-                   LaunchedBrowser* launched, std::string* error);
+                   LaunchedBrowser* launched, pipe::MessagePipe* pipe, std::string* error);
 
 } // namespace rt

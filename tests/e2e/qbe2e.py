@@ -298,7 +298,10 @@ class Browser:
                       "/d", self.wine_path(self.downloads_folder), "/f")
         env = dict(os.environ)
         rules = ",".join(f"MAP {h} 127.0.0.1:{self.site.port}" for h in self.hosts)
-        env["WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS"] = f"\"--host-resolver-rules={rules}\""
+        # The engine keeps DevTools on its private pipe; the test asks for a port of its own to
+        # look into the pages, as a developer would.
+        env["WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS"] = (
+            f"\"--host-resolver-rules={rules}\" --remote-debugging-port=0")
         self.log = open(os.path.join(self.root, "browser.log"), "w")
         self.started_at = time.monotonic()
         self.process = subprocess.Popen(["wine", self.exe], env=env, stdin=subprocess.DEVNULL,

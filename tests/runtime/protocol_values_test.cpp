@@ -1,5 +1,5 @@
-// Pure rules of the runtime: the DevToolsActivePort file, command lines, error statuses,
-// script results as JSON, the data URL of NavigateToString and the client hints.
+// Pure rules of the runtime: command lines, error statuses, script results as JSON, the data URL
+// of NavigateToString and the client hints.
 #include "browser/launcher.h"
 #include "cdp/methods.h"
 #include "page/page.h"
@@ -7,34 +7,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-TEST(DevToolsActivePort, ParsesOnlyACompleteFile) {
-    struct Case {
-        const char* text;
-        int port;
-        const wchar_t* path;
-    };
-    const Case cases[] = {
-        {"9222\n/devtools/browser/abc-1", 9222, L"/devtools/browser/abc-1"},
-        {"41999\r\n/devtools/browser/x\n", 41999, L"/devtools/browser/x"},
-        {"", 0, nullptr},
-        {"9222", 0, nullptr}, // Chromium has not written the path yet
-        {"9222\n", 0, nullptr},
-        {"port\n/devtools/browser/x", 0, nullptr},
-        {"70000\n/devtools/browser/x", 0, nullptr},
-        {"9222\n/json/version", 0, nullptr},
-    };
-    for (const auto& c : cases) {
-        auto endpoint = rt::ParseDevToolsActivePort(c.text);
-        if (!c.path) {
-            EXPECT_FALSE(endpoint.has_value()) << c.text;
-            continue;
-        }
-        ASSERT_TRUE(endpoint.has_value()) << c.text;
-        EXPECT_EQ(c.port, endpoint->port);
-        EXPECT_EQ(c.path, endpoint->path);
-    }
-}
 
 TEST(CommandLine, QuotedArgumentsSplitBackUnchanged) {
     const std::vector<std::wstring> arguments = {L"plain",
@@ -59,7 +31,11 @@ TEST(CommandLine, ChromiumArgumentsNameTheFolderAndAppendExtraOnes) {
         return std::find(arguments.begin(), arguments.end(), text) != arguments.end();
     };
     EXPECT_TRUE(has(L"--headless"));
-    EXPECT_TRUE(has(L"--remote-debugging-port=0"));
+    // DevTools over the pipe only: a port would be open to every local user.
+    EXPECT_TRUE(has(L"--remote-debugging-pipe"));
+    for (const auto& argument : arguments) {
+        EXPECT_EQ(std::wstring::npos, argument.find(L"--remote-debugging-port")) << argument;
+    }
     EXPECT_TRUE(has(L"--user-data-dir=/tmp/profile one"));
     EXPECT_TRUE(has(L"--a=1"));
     EXPECT_TRUE(has(L"--b=x y"));
