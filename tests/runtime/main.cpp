@@ -1,6 +1,7 @@
-// The runtime tests' entry. A second role: started with --qb-child-environment=<folder>, the
+// The runtime tests' entry. Two more roles: started with --qb-child-environment=<folder>, the
 // process creates an environment there and then kills itself, so that a test can show that a
-// killed host leaves no Chromium behind.
+// killed host leaves no Chromium behind; started as Chromium would be on Windows (with
+// --remote-debugging-io-pipes), it plays a browser at the other end of the pipe.
 #include "runtime_fixture.h"
 
 #include <gtest/gtest.h>
@@ -10,9 +11,13 @@
 int wmain(int argc, wchar_t** argv) {
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     const wchar_t kChild[] = L"--qb-child-environment=";
+    const wchar_t kPipes[] = L"--remote-debugging-io-pipes=";
     for (int i = 1; i < argc; ++i) {
         if (wcsncmp(argv[i], kChild, wcslen(kChild)) == 0) {
             return qbtest::RunChildEnvironment(argv[i] + wcslen(kChild));
+        }
+        if (wcsncmp(argv[i], kPipes, wcslen(kPipes)) == 0) {
+            return qbtest::RunFakePipeEngine(argv[i] + wcslen(kPipes));
         }
     }
     testing::InitGoogleTest(&argc, argv);

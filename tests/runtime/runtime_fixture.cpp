@@ -388,13 +388,13 @@ std::string Evaluate(ICoreWebView2* webView, const std::wstring& script) {
     return result;
 }
 
-int CountBrowsersOn(const std::wstring& folder) {
+std::vector<std::string> BrowserCommandLines(const std::wstring& folder) {
     std::string needle = "--user-data-dir=" + rt::NativePath(folder);
-    int count = 0;
+    std::vector<std::string> found;
     WIN32_FIND_DATAW entry;
     HANDLE find = FindFirstFileW(L"Z:\\proc\\*", &entry);
     if (find == INVALID_HANDLE_VALUE) {
-        return 0;
+        return found;
     }
     do {
         std::wstring name = entry.cFileName;
@@ -422,11 +422,15 @@ int CountBrowsersOn(const std::wstring& folder) {
             }
         }
         if (text.find(needle) != std::string::npos && program.find("chrom") != std::string::npos) {
-            ++count;
+            found.push_back(text);
         }
     } while (FindNextFileW(find, &entry));
     FindClose(find);
-    return count;
+    return found;
+}
+
+int CountBrowsersOn(const std::wstring& folder) {
+    return static_cast<int>(BrowserCommandLines(folder).size());
 }
 
 void EngineSuite::SetUpTestSuite() {

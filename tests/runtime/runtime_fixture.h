@@ -112,8 +112,10 @@ bool NavigateAndWait(ICoreWebView2* webView, const std::wstring& url, bool* succ
 // Runs a script and pumps until its JSON result is in (empty on timeout).
 std::string Evaluate(ICoreWebView2* webView, const std::wstring& script);
 
-// Processes whose command line names folder (the Chromium started for it).
+// Processes whose command line names folder (the Chromium started for it), and their command
+// lines with the arguments separated by spaces.
 int CountBrowsersOn(const std::wstring& folder);
+std::vector<std::string> BrowserCommandLines(const std::wstring& folder);
 
 // A suite of cases on one environment (one Chromium, started once for the suite) with host names
 // *.test mapped to a loopback server, and a view for each case.
@@ -134,7 +136,11 @@ protected:
     ICoreWebView2* webView = nullptr;
 };
 
-// The child role of the test executable (see main.cpp).
+// The child roles of the test executable (see main.cpp).
 int RunChildEnvironment(const std::wstring& folder);
+// A stand-in for Chromium on Windows: speaks DevTools on the two pipe handles named by
+// --remote-debugging-io-pipes=<in>,<out> and notes each method it gets in calls.txt beside
+// itself.
+int RunFakePipeEngine(const std::wstring& handles);
 
 } // namespace qbtest
