@@ -242,7 +242,7 @@ class Browser:
     """One run of the browser with its own data folder, display and local site."""
 
     def __init__(self, exe, probe_exe, pages=None, redirects=None, hosts=("alpha.qb-e2e.test", "beta.qb-e2e.test"),
-                 settings=None, handlers=None, downloads_folder=None):
+                 settings=None, handlers=None, downloads_folder=None, devtools_port=True):
         if not os.environ.get("DISPLAY"):
             skip("no display: run through tools/test, which provides one")
         if not shutil.which("xdotool") or not shutil.which("import"):
@@ -262,6 +262,7 @@ class Browser:
         self.downloads_folder = downloads_folder
         self.saved_downloads_folder = None
         self.hosts = hosts
+        self.devtools_port_wanted = devtools_port
         self.process = None
         self.window = None
         self.origin = None
@@ -298,10 +299,11 @@ class Browser:
                       "/d", self.wine_path(self.downloads_folder), "/f")
         env = dict(os.environ)
         rules = ",".join(f"MAP {h} 127.0.0.1:{self.site.port}" for h in self.hosts)
-        # The engine keeps DevTools on its private pipe; the test asks for a port of its own to
-        # look into the pages, as a developer would.
-        env["WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS"] = (
-            f"\"--host-resolver-rules={rules}\" --remote-debugging-port=0")
+        env["WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS"] = f"\"--host-resolver-rules={rules}\""
+        if self.devtools_port_wanted:
+            # The engine keeps DevTools on its private pipe; the test asks for a port of its own
+            # to look into the pages, as a developer would.
+            env["WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS"] += " --remote-debugging-port=0"
         self.log = open(os.path.join(self.root, "browser.log"), "w")
         self.started_at = time.monotonic()
         self.process = subprocess.Popen(["wine", self.exe], env=env, stdin=subprocess.DEVNULL,
