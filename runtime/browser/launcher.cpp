@@ -188,11 +188,14 @@ bool LaunchWithPipes(const std::wstring& executable, std::vector<std::wstring> a
                      LaunchedBrowser* launched, pipe::MessagePipe* pipe, std::string* error) {
     SECURITY_ATTRIBUTES inheritable{sizeof(inheritable), nullptr, TRUE};
     HANDLE childIn = nullptr, toBrowser = nullptr, fromBrowser = nullptr, childOut = nullptr;
-    if (!CreatePipe(&childIn, &toBrowser, &inheritable, 0)) {
+    // Room for a screencast frame or a page sent as text, so that neither side waits on the
+    // other for every few kilobytes.
+    constexpr DWORD kPipeBytes = 1 << 20;
+    if (!CreatePipe(&childIn, &toBrowser, &inheritable, kPipeBytes)) {
         *error = "cannot make the browser's pipe";
         return false;
     }
-    if (!CreatePipe(&fromBrowser, &childOut, &inheritable, 0)) {
+    if (!CreatePipe(&fromBrowser, &childOut, &inheritable, kPipeBytes)) {
         CloseHandle(childIn);
         CloseHandle(toBrowser);
         *error = "cannot make the browser's pipe";

@@ -13,7 +13,8 @@
 namespace rt {
 
 constexpr uintptr_t kNoSocket = ~uintptr_t(0);
-// The variable of the script's environment that carries the key.
+// The variable of the script's environment that carries the key (the script in launcher.cpp
+// reads it by this name).
 constexpr wchar_t kLaunchKeyVariable[] = L"QB_LAUNCH_KEY";
 
 // A fresh key: 64 hex digits from the system's random generator; empty when there is none.
