@@ -85,19 +85,20 @@ std::wstring FromUtf8(const std::string& bytes) {
     return text;
 }
 
-std::wstring ReadUtf8File(const std::wstring& path) {
+bool ReadFileBytes(const std::wstring& path, std::string& bytes) {
+    bytes.clear();
     FileHandle file(CreateFileW(path.c_str(), GENERIC_READ,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.valid()) {
-        return {};
+        return false;
     }
     LARGE_INTEGER size = {};
     // Sizes are kept to a signed 32-bit count; the stores never come near it.
     if (!GetFileSizeEx(file.handle, &size) || size.QuadPart > 0x7FFFFFFF) {
-        return {};
+        return false;
     }
-    std::string bytes(static_cast<size_t>(size.QuadPart), '\0');
+    bytes.assign(static_cast<size_t>(size.QuadPart), '\0');
     DWORD done = 0;
     while (done < bytes.size()) {
         DWORD read = 0;
@@ -109,6 +110,12 @@ std::wstring ReadUtf8File(const std::wstring& path) {
         done += read;
     }
     bytes.resize(done);
+    return true;
+}
+
+std::wstring ReadUtf8File(const std::wstring& path) {
+    std::string bytes;
+    ReadFileBytes(path, bytes);
     if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) {
         bytes.erase(0, 3);
     }

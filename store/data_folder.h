@@ -19,6 +19,9 @@ void OverrideDataFolder(const std::wstring& folder);
 std::string ToUtf8(const std::wstring& text);
 std::wstring FromUtf8(const std::string& bytes);
 
+// The whole file as it is on disk; false (and no bytes) when it is missing or cannot be read.
+bool ReadFileBytes(const std::wstring& path, std::string& bytes);
+
 // The whole file decoded from UTF-8, a leading byte-order mark dropped; a missing or unreadable
 // file reads as the empty text. No line-ending translation.
 std::wstring ReadUtf8File(const std::wstring& path);

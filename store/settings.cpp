@@ -26,10 +26,10 @@ const std::int32_t FallbackSeed = 0x5EED1234;
 const COLORREF LightBase = RGB(0xFF, 0xFF, 0xFF);
 const COLORREF DarkBase = RGB(0x20, 0x21, 0x24);
 
-// An INI value holds one line, loses white space at its ends and enclosing quotes, and may
-// lose characters outside the file's code page. When "lastjs" would not come back as written,
-// the exact text also goes under this key, escaped to plain ASCII without white space, followed
-// by the "lastjs" value it belongs to: a "lastjs" changed by anyone else then wins.
+// An INI value holds one line and loses white space at its ends and enclosing quotes. When "lastjs"
+// would not come back as written, the exact text also goes under this key, escaped to plain ASCII
+// without white space, followed by the "lastjs" value it belongs to: a "lastjs" changed by anyone
+// else then wins.
 const wchar_t ExactScriptKey[] = L"lastjs_text";
 
 const AccentColorRow& CurrentAccentRow() {
@@ -124,6 +124,41 @@ bool SplitExactScript(const std::wstring& value, std::wstring* text, std::wstrin
     return false;
 }
 
+// The profile functions keep a file that begins with a UTF-16 byte-order mark in UTF-16, and
+// any other file in the ANSI code page, where text outside that page comes back as "?". So the
+// file is made UTF-16 before it is read or written: a missing one is created holding only the
+// mark, an ANSI one is converted once, decoded with the ANSI code page exactly as the profile
+// functions read it, so every value of an existing file reads as before. A file that exists but
+// cannot be read is left alone.
+void MakeSettingsFileUnicode() {
+    const std::wstring& path = Settings.iniPath;
+    if (path.empty()) {
+        return;
+    }
+    std::string bytes;
+    if (!ReadFileBytes(path, bytes) &&
+        GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) {
+        return;
+    }
+    if (bytes.size() >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE') {
+        return;
+    }
+    std::wstring text;
+    if (!bytes.empty()) {
+        const int length = MultiByteToWideChar(CP_ACP, 0, bytes.data(),
+                                               static_cast<int>(bytes.size()), nullptr, 0);
+        text.assign(static_cast<size_t>(length), L'\0');
+        MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), text.data(),
+                            length);
+    }
+    std::string unicode = "\xFF\xFE";
+    for (wchar_t unit : text) {
+        unicode += static_cast<char>(unit & 0xFF);
+        unicode += static_cast<char>((unit >> 8) & 0xFF);
+    }
+    WriteFileAtomically(path, unicode);
+}
+
 std::wstring LoadLastScript() {
     std::wstring plain = ReadText(L"lastjs", L"");
     bool found = false;
@@ -159,6 +194,7 @@ void SaveLastScript(const std::wstring& text) {
 
 void LoadSettings() {
     Settings.iniPath = DataFolder() + L"\\settings.ini";
+    MakeSettingsFileUnicode();
 
     bool themeFound = false;
     std::wstring theme = ReadText(L"theme", L"light", &themeFound);
@@ -191,6 +227,7 @@ void LoadSettings() {
 }
 
 void SaveSettings() {
+    MakeSettingsFileUnicode();
     WriteText(L"theme", Settings.theme == 1 ? L"dark" : L"light");
     WriteFlag(L"desktop", Settings.desktop);
     WriteFlag(L"adblock", Settings.adblock);

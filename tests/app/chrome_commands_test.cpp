@@ -77,7 +77,7 @@ TEST_F(MainCommands, DesktopModeChangesEveryTabsAgentAndReloadsOnlyTheActiveOne)
     EXPECT_FALSE(Settings.desktop);
     for (const auto& tab : {a, b, c})
         EXPECT_EQ(ChromeWindows::ViewOf(tab)->settings->userAgent, DefaultUserAgent);
-    EXPECT_NE(ReadUtf8File(folder_.File(L"settings.ini")).find(L"desktop=0"), std::wstring::npos);
+    EXPECT_NE(folder_.ReadText(L"settings.ini").find(L"desktop=0"), std::wstring::npos);
 }
 
 TEST_F(MainCommands, AdBlockTogglesSavesAndReloads) {
@@ -86,7 +86,7 @@ TEST_F(MainCommands, AdBlockTogglesSavesAndReloads) {
     Command(IDM_AD_BLOCK);
     EXPECT_FALSE(Settings.adblock);
     EXPECT_EQ(ChromeWindows::ViewOf(tab)->reloads, 1);
-    EXPECT_NE(ReadUtf8File(folder_.File(L"settings.ini")).find(L"adblock=0"), std::wstring::npos);
+    EXPECT_NE(folder_.ReadText(L"settings.ini").find(L"adblock=0"), std::wstring::npos);
 }
 
 TEST_F(MainCommands, ClearHistoryRemovesTheFileAndClearsTheEngineHistoryEvenWithoutAFile) {
@@ -108,7 +108,7 @@ TEST_F(MainCommands, ThemeCommandsSaveTheThemeAndRegenerateOnlyHomeTabs) {
 
     Command(IDM_THEME_DARK);
     EXPECT_EQ(Settings.theme, 1);
-    EXPECT_NE(ReadUtf8File(folder_.File(L"settings.ini")).find(L"theme=dark"), std::wstring::npos);
+    EXPECT_NE(folder_.ReadText(L"settings.ini").find(L"theme=dark"), std::wstring::npos);
     EXPECT_EQ(ChromeWindows::ViewOf(home)->loadedStrings.size(), homeLoads + 1);
     EXPECT_TRUE(ChromeWindows::ViewOf(web)->loadedStrings.empty());
     EXPECT_TRUE(ChromeWindows::ViewOf(web)->navigations.empty());

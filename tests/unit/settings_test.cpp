@@ -21,7 +21,7 @@ protected:
     // The keys of the file in file order.
     std::vector<std::string> Keys() {
         std::vector<std::string> keys;
-        std::string text = folder.ReadBytes(L"settings.ini");
+        std::string text = Text();
         size_t start = 0;
         while (start < text.size()) {
             size_t end = text.find('\n', start);
@@ -33,6 +33,14 @@ protected:
             }
         }
         return keys;
+    }
+    // The file's text, narrowed: the keys and the values these tests look for are ASCII.
+    std::string Text() {
+        std::string narrow;
+        for (wchar_t c : folder.ReadText(L"settings.ini")) {
+            narrow += c < 0x80 ? static_cast<char>(c) : '?';
+        }
+        return narrow;
     }
     std::wstring Value(const wchar_t* key) {
         wchar_t buffer[64] = {};
@@ -195,17 +203,17 @@ TEST_F(SettingsTest, OneLineScriptIsWrittenAsAPlainValue) {
     LoadSettings();
     Settings.lastjs = L"document.title = 'x'";
     SaveSettings();
-    std::string text = folder.ReadBytes(L"settings.ini");
+    std::string text = Text();
     EXPECT_NE(std::string::npos, text.find("lastjs=document.title = 'x'\r\n"));
     EXPECT_EQ(std::string::npos, text.find("lastjs_text"));
 
     // Going back from several lines to one removes the extra key again.
     Settings.lastjs = L"a\nb";
     SaveSettings();
-    EXPECT_NE(std::string::npos, folder.ReadBytes(L"settings.ini").find("lastjs=a\r\n"));
+    EXPECT_NE(std::string::npos, Text().find("lastjs=a\r\n"));
     Settings.lastjs = L"c";
     SaveSettings();
-    text = folder.ReadBytes(L"settings.ini");
+    text = Text();
     EXPECT_NE(std::string::npos, text.find("lastjs=c\r\n"));
     EXPECT_EQ(std::string::npos, text.find("lastjs_text"));
 }
@@ -251,4 +259,68 @@ TEST_F(SettingsTest, TintBlendsAccentIntoTheBase) {
     EXPECT_EQ(RGB((0x8A * 26 + 0x20 * 74) / 100, (0xB4 * 26 + 0x21 * 74) / 100,
                   (0xF8 * 26 + 0x24 * 74) / 100),
               AccentTint());
+}
+
+TEST_F(SettingsTest, EveryFieldSurvivesSaveAndLoadWhateverItsText) {
+    LoadSettings();
+    SettingsRecord wanted = Settings;
+    wanted.theme = 1;
+    wanted.desktop = true;
+    wanted.adblock = false;
+    wanted.lastjs = L"document.title = '\u042e\u0440\u0438\u0439 \U0001F600';\nreturn 1";
+    wanted.accent = 3;
+    wanted.search = 2;
+    wanted.homepage = L"https://\u4f8b\u3048.example/\u00e9t\u00e9?q=\u0436";
+    wanted.startup = 1;
+    wanted.zoom = 175;
+    wanted.downloadfolder = L"C:\\Users\\\u042e\u0440\u0438\u0439\\D";
+    wanted.fingerprint = false;
+    Settings = wanted;
+    SaveSettings();
+
+    Settings = SettingsRecord{};
+    LoadSettings();
+    EXPECT_EQ(wanted.theme, Settings.theme);
+    EXPECT_EQ(wanted.desktop, Settings.desktop);
+    EXPECT_EQ(wanted.adblock, Settings.adblock);
+    EXPECT_EQ(wanted.fp_seed, Settings.fp_seed);
+    EXPECT_EQ(wanted.lastjs, Settings.lastjs);
+    EXPECT_EQ(wanted.accent, Settings.accent);
+    EXPECT_EQ(wanted.search, Settings.search);
+    EXPECT_EQ(wanted.homepage, Settings.homepage);
+    EXPECT_EQ(wanted.startup, Settings.startup);
+    EXPECT_EQ(wanted.zoom, Settings.zoom);
+    EXPECT_EQ(wanted.downloadfolder, Settings.downloadfolder);
+    EXPECT_EQ(wanted.fingerprint, Settings.fingerprint);
+    // Other readers of the file see the same text through the profile functions.
+    EXPECT_EQ(L"C:\\Users\\\u042e\u0440\u0438\u0439\\D", Value(L"downloadfolder"));
+}
+
+TEST_F(SettingsTest, AnExistingAnsiFileReadsAsBeforeAndThenKeepsAnyText) {
+    // A file written in the ANSI code page, as every earlier version wrote it: each value must
+    // read exactly as the profile functions read it from that file.
+    const std::string ansi = "fp_seed=7\r\ntheme=dark\r\nzoom=125\r\n"
+                             "homepage=https://caf\xE9.example/\r\ndownloadfolder=D:\\M\xFCll\r\n";
+    WriteIni(ansi);
+    wchar_t homepage[64] = {};
+    wchar_t folderText[64] = {};
+    GetPrivateProfileStringW(L"General", L"homepage", L"", homepage, 64,
+                             folder.File(L"settings.ini").c_str());
+    GetPrivateProfileStringW(L"General", L"downloadfolder", L"", folderText, 64,
+                             folder.File(L"settings.ini").c_str());
+
+    LoadSettings();
+    EXPECT_EQ(7, Settings.fp_seed);
+    EXPECT_EQ(1, Settings.theme);
+    EXPECT_EQ(125, Settings.zoom);
+    EXPECT_EQ(homepage, Settings.homepage);
+    EXPECT_EQ(folderText, Settings.downloadfolder);
+
+    Settings.homepage = L"https://\u042e\u0440\u0438\u0439.example/";
+    SaveSettings();
+    Settings = SettingsRecord{};
+    LoadSettings();
+    EXPECT_EQ(L"https://\u042e\u0440\u0438\u0439.example/", Settings.homepage);
+    EXPECT_EQ(folderText, Settings.downloadfolder);
+    EXPECT_EQ(7, Settings.fp_seed);
 }

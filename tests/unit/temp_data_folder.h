@@ -53,6 +53,19 @@ public:
         CloseHandle(file);
         return bytes;
     }
+    // A text file as the browser wrote it: UTF-16 after a byte-order mark, else UTF-8.
+    std::wstring ReadText(const std::wstring& name) const {
+        const std::string bytes = ReadBytes(name);
+        if (bytes.size() >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE') {
+            std::wstring text;
+            for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
+                text += static_cast<wchar_t>(static_cast<unsigned char>(bytes[i]) |
+                                             static_cast<unsigned char>(bytes[i + 1]) << 8);
+            }
+            return text;
+        }
+        return FromUtf8(bytes);
+    }
     bool Exists(const std::wstring& name) const {
         return GetFileAttributesW(File(name).c_str()) != INVALID_FILE_ATTRIBUTES;
     }
