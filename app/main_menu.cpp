@@ -9,11 +9,15 @@
 #include "content/dark_mode.h"
 #include "engine/engine_host.h"
 #include "nav/address.h"
+#include "scripts/run_js_window.h"
 #include "shell/shell.h"
 #include "store/records.h"
 #include "store/settings.h"
 #include "tabs/tabs.h"
+#include "ui/donation_window.h"
 #include "ui/edit_form.h"
+#include "ui/list_panel.h"
+#include "ui/settings_window.h"
 #include "ui/toast.h"
 
 using Microsoft::WRL::ComPtr;
@@ -111,19 +115,7 @@ void ShowMainMenu() {
 void ToggleDesktopMode() {
     Settings.desktop = !Settings.desktop;
     SaveSettings();
-    const wchar_t* agent = Settings.desktop ? DesktopUserAgent : DefaultUserAgent.c_str();
-    const auto tabs = TabList;
-    for (const auto& tab : tabs) {
-        if (!tab || !tab->webview)
-            continue;
-        ComPtr<ICoreWebView2Settings> settings;
-        if (FAILED(tab->webview->get_Settings(&settings)) || !settings)
-            continue;
-        ComPtr<ICoreWebView2Settings2> settings2;
-        if (FAILED(settings.As(&settings2)) || !settings2)
-            continue;
-        settings2->put_UserAgent(agent);
-    }
+    ApplyUserAgentToAllTabs();
     ReloadActive();
 }
 
@@ -192,6 +184,7 @@ void HandleMainCommand(WPARAM wParam, LPARAM /*lParam*/) {
     case IDM_CLEAR_HISTORY:
         ClearHistory();
         ClearProfileData(kClearHistoryKinds);
+        RefreshPanels(PanelMode::History);
         ShowToast(L"History cleared", Success);
         break;
     case IDM_BOOKMARK_PAGE:
@@ -204,14 +197,24 @@ void HandleMainCommand(WPARAM wParam, LPARAM /*lParam*/) {
         if (Main.window)
             PostMessageW(Main.window, WM_CLOSE, 0, 0);
         break;
-    // The lists, Settings, Run JavaScript and Donation open windows that are not part of the
-    // browser yet; their items are shown and do nothing.
     case IDM_BOOKMARKS:
+        OpenListPanel(PanelMode::Bookmarks, L"Bookmarks");
+        break;
     case IDM_HISTORY:
+        OpenListPanel(PanelMode::History, L"History");
+        break;
     case IDM_TABS:
+        OpenListPanel(PanelMode::Tabs, L"Tabs");
+        break;
     case IDM_SETTINGS:
+        OpenSettingsWindow();
+        break;
     case IDM_RUN_JAVASCRIPT:
+        OpenRunJsWindow();
+        break;
     case IDM_DONATE:
+        OpenDonationWindow();
+        break;
     default:
         break;
     }

@@ -9,11 +9,15 @@
 #include "engine/engine_host.h"
 #include "nav/address.h"
 #include "nav/address_bar.h"
+#include "scripts/run_js_window.h"
 #include "store/data_folder.h"
 #include "store/settings.h"
 #include "tabs/tab_strip.h"
 #include "tabs/tabs.h"
+#include "ui/donation_window.h"
 #include "ui/edit_form.h"
+#include "ui/list_panel.h"
+#include "ui/settings_window.h"
 #include "ui/toast.h"
 #include "ui/url_panel.h"
 
@@ -219,17 +223,16 @@ HBRUSH WindowBrush() {
 }
 
 bool RegisterWindowClasses(HINSTANCE instance) {
-    // The windows of later features start as plain windows until their procedures exist.
     const struct {
         const wchar_t* name;
         WNDPROC proc;
     } classes[] = {
         {kMainClass, MainWndProc},     {L"QBTabStrip", TabStripProc},
         {L"QBProgress", ProgressProc}, {L"QBSuggest", SuggestWndProc},
-        {L"QBPanel", DefWindowProcW},  {L"QBEditForm", EditFormProc},
-        {L"QBRunJs", DefWindowProcW},  {L"QBUrlPanel", UrlPanelProc},
-        {L"QBToast", ToastProc},       {L"QBSettings", DefWindowProcW},
-        {L"QBDonate", DefWindowProcW},
+        {L"QBPanel", ListPanelProc},   {L"QBEditForm", EditFormProc},
+        {L"QBRunJs", RunJsWndProc},    {L"QBUrlPanel", UrlPanelProc},
+        {L"QBToast", ToastProc},       {L"QBSettings", SettingsWndProc},
+        {L"QBDonate", DonateWndProc},
     };
     bool ok = true;
     for (const auto& c : classes)

@@ -26,10 +26,6 @@ constexpr int IDM_SETTINGS = 1017;
 constexpr int IDM_TABS = 1018;
 constexpr int IDM_DONATE = 1019;
 
-// Browsing-data kinds the commands clear.
-constexpr auto kClearCacheKinds = static_cast<COREWEBVIEW2_BROWSING_DATA_KINDS>(0x130);
-constexpr auto kClearHistoryKinds = static_cast<COREWEBVIEW2_BROWSING_DATA_KINDS>(0x1200);
-
 // Paints the toolbar band below the tab strip (part of the main window's background).
 void PaintToolbarBand(HDC dc, const RECT& client);
 

@@ -10,6 +10,8 @@ constexpr wchar_t kWrapperPrefix[] = L"(function(){try{\n";
 constexpr wchar_t kWrapperSuffix[] =
     L"\n}catch(e){return 'Error: '+(e&&e.message?e.message:e);}})()";
 constexpr size_t kMaxResultLength = 140;
+// The page could not take the script (it is navigating, or its engine is gone).
+constexpr wchar_t kNotRun[] = L"Error: the page did not run the script";
 
 std::wstring UnquoteJsonString(const std::wstring& json) {
     std::wstring text;
@@ -41,19 +43,23 @@ std::wstring DescribeScriptResult(const std::wstring& json) {
     return StartsWith(text, L"Error:") ? text : L"Result: " + text;
 }
 
-void RunJavaScript(const std::shared_ptr<Tab>& tab, const std::wstring& script) {
+void RunJavaScript(const std::shared_ptr<Tab>& tab, const std::wstring& script,
+                   ScriptResultHandler done) {
     if (!tab || !tab->webview)
         return;
     if (Trim(script).empty())
         return;
     Microsoft::WRL::ComPtr<ICoreWebView2> webview = tab->webview;
     WithHandler<ICoreWebView2ExecuteScriptCompletedHandler>(
-        [weak = std::weak_ptr<Tab>(tab)](HRESULT, LPCWSTR json) -> HRESULT {
+        [weak = std::weak_ptr<Tab>(tab), done = std::move(done)](HRESULT result,
+                                                                 LPCWSTR json) -> HRESULT {
             auto live = weak.lock();
             if (!live || !live->alive)
                 return S_OK;
-            // The result has no place to be shown yet; it is composed and let go.
-            DescribeScriptResult(json ? json : L"");
+            const std::wstring text =
+                FAILED(result) ? std::wstring(kNotRun) : DescribeScriptResult(json ? json : L"");
+            if (done)
+                done(text);
             return S_OK;
         },
         [&](ICoreWebView2ExecuteScriptCompletedHandler* handler) {

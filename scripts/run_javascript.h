@@ -1,12 +1,18 @@
 // Runs user code in a tab's page.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
 struct Tab;
 
-void RunJavaScript(const std::shared_ptr<Tab>& tab, const std::wstring& script);
+// Receives the one-line description of a finished script (DescribeScriptResult), only while its
+// tab is still open.
+using ScriptResultHandler = std::function<void(const std::wstring& text)>;
+
+void RunJavaScript(const std::shared_ptr<Tab>& tab, const std::wstring& script,
+                   ScriptResultHandler done = {});
 
 // The user's code as the body of a function: a value comes back only through "return", and an
 // exception comes back as the text "Error: <message>".

@@ -69,8 +69,16 @@ void RefreshChrome();
 // Applies a changed theme or accent to the main window.
 void ApplyTheme();
 
-// Asks the active tab's engine profile to clear the given kinds; silent when unavailable.
+// Browsing-data kinds the clearing commands ask for.
+constexpr auto kClearCacheKinds = static_cast<COREWEBVIEW2_BROWSING_DATA_KINDS>(0x130);
+constexpr auto kClearHistoryKinds = static_cast<COREWEBVIEW2_BROWSING_DATA_KINDS>(0x1200);
+
+// Asks every live engine profile (the normal one, and the incognito one while incognito tabs
+// are open) to clear the given kinds, through any tab of it; silent when unavailable.
 void ClearProfileData(COREWEBVIEW2_BROWSING_DATA_KINDS kinds);
+
+// Deletes every cookie of every live engine profile, the same way.
+void ClearProfileCookies();
 
 // Message boxes of the browser go through here, so tests can answer them.
 extern std::function<int(HWND owner, const wchar_t* text, const wchar_t* title, UINT flags)>

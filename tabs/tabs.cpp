@@ -187,6 +187,21 @@ void ApplyZoomToAllTabs() {
     }
 }
 
+void ApplyUserAgentToAllTabs() {
+    const wchar_t* agent = Settings.desktop ? DesktopUserAgent : DefaultUserAgent.c_str();
+    for (const auto& tab : TabList) {
+        if (!tab->webview)
+            continue;
+        Microsoft::WRL::ComPtr<ICoreWebView2Settings> settings;
+        if (FAILED(tab->webview->get_Settings(&settings)) || !settings)
+            continue;
+        Microsoft::WRL::ComPtr<ICoreWebView2Settings2> settings2;
+        if (FAILED(settings.As(&settings2)) || !settings2)
+            continue;
+        settings2->put_UserAgent(agent);
+    }
+}
+
 void RefreshHomeTabs() {
     const auto tabs = TabList;
     for (const auto& tab : tabs) {

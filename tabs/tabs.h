@@ -53,4 +53,6 @@ bool HandOverNewWindow(Tab& tab);
 void DropNewWindow(Tab& tab);
 void ReloadHomeTabs();
 void ApplyZoomToAllTabs();
+// Gives every tab's web view the user agent of the Desktop Mode setting.
+void ApplyUserAgentToAllTabs();
 void RefreshHomeTabs();

@@ -9,11 +9,12 @@
 #include "shell/shell.h"
 #include "store/settings.h"
 #include "tabs/tabs.h"
+#include "ui/list_panel.h"
 #include "ui/palette.h"
 #include "ui/toast.h"
 
 std::vector<std::unique_ptr<EditForm>> OpenForms;
-std::function<void()> RefreshBookmarkPanels;
+std::function<void()> RefreshBookmarkPanels = [] { RefreshPanels(PanelMode::Bookmarks); };
 
 namespace {
 

@@ -48,7 +48,7 @@ void SaveEditForm(EditForm& form);
 // closes the form.
 void DeleteEditForm(EditForm& form);
 
-// Refills the open bookmark lists after a change. The list panels plug in here.
+// Refills the open bookmark lists after a change; tests replace it.
 extern std::function<void()> RefreshBookmarkPanels;
 
 LRESULT CALLBACK EditFormProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

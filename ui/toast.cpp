@@ -122,6 +122,10 @@ void ShowToast(const std::wstring& text, int kind) {
     SetTimer(Toast.window, ToastTimer, kToastMilliseconds, nullptr);
 }
 
+ToastMessage LastToast() {
+    return {Toast.text, Toast.kind};
+}
+
 LRESULT CALLBACK ToastProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_PAINT:

@@ -9,4 +9,11 @@ enum ToastKind { Info = 0, Success = 1, Warning = 2 };
 
 void ShowToast(const std::wstring& text, int kind);
 
+// The latest notification's text and kind, whether or not it could be shown.
+struct ToastMessage {
+    std::wstring text;
+    int kind = Info;
+};
+ToastMessage LastToast();
+
 LRESULT CALLBACK ToastProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

@@ -2,12 +2,11 @@
 // bar (a sliding accent segment under the toolbar while the active tab loads).
 #include "ui/url_panel.h"
 
-#include <cstring>
-
 #include "shell/shell.h"
 #include "store/settings.h"
 #include "tabs/tabs.h"
 #include "ui/chrome_layout.h"
+#include "ui/clipboard.h"
 #include "ui/gdi.h"
 #include "ui/palette.h"
 
@@ -19,49 +18,10 @@ const palette::Palette& Colors() {
     return palette::ForTheme(Settings.theme == 1);
 }
 
-// OpenClipboard .. CloseClipboard.
-class ClipboardSession {
-public:
-    explicit ClipboardSession(HWND owner) : open_(OpenClipboard(owner) != FALSE) {}
-    ClipboardSession(const ClipboardSession&) = delete;
-    ClipboardSession& operator=(const ClipboardSession&) = delete;
-    ~ClipboardSession() {
-        if (open_)
-            CloseClipboard();
-    }
-    bool open() const { return open_; }
-
-private:
-    bool open_;
-};
-
-// Puts the text on the clipboard as Unicode; on any failure the clipboard is left as it is (or
-// empty, once emptied).
-void CopyText(HWND owner, const std::wstring& text) {
-    ClipboardSession clipboard(owner);
-    if (!clipboard.open())
-        return;
-    EmptyClipboard();
-    const size_t bytes = (text.size() + 1) * sizeof(wchar_t);
-    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes);
-    if (!block)
-        return;
-    void* memory = GlobalLock(block);
-    if (!memory) {
-        GlobalFree(block);
-        return;
-    }
-    std::memcpy(memory, text.c_str(), bytes);
-    GlobalUnlock(block);
-    // On success the clipboard owns the block.
-    if (!SetClipboardData(CF_UNICODETEXT, block))
-        GlobalFree(block);
-}
-
 void OnCopy(HWND panel) {
     // The address of the tab active now, which may differ from the one the panel was shown for.
     if (const auto tab = GetActiveTab())
-        CopyText(panel, tab->url);
+        CopyTextToClipboard(panel, tab->url);
     const bool hadFocus = IsChild(panel, GetFocus());
     HideUrlPanel();
     // The pressed button took the focus; it goes back to the main window with the panel gone.

@@ -127,14 +127,9 @@ TEST_F(MainCommands, ThemeCommandsSaveTheThemeAndRegenerateOnlyHomeTabs) {
     EXPECT_EQ(brush.lbColor, RGB(0xF1, 0xF3, 0xF4));
 }
 
-TEST_F(MainCommands, ExitPostsCloseAndItemsOfWindowsNotYetBuiltDoNothing) {
+TEST_F(MainCommands, ExitPostsClose) {
     Command(IDM_EXIT);
     EXPECT_TRUE(ClosePosted());
-    // Items whose windows do not exist yet do nothing.
-    for (int id :
-         {IDM_BOOKMARKS, IDM_HISTORY, IDM_TABS, IDM_SETTINGS, IDM_RUN_JAVASCRIPT, IDM_DONATE})
-        Command(id);
-    EXPECT_FALSE(ClosePosted());
 }
 
 TEST_F(MainCommands, AboutShowsTheVersionInAnInformationBox) {

@@ -16,10 +16,12 @@ namespace {
 
 class EditForms : public BrowserTest {
 protected:
+    const std::function<void()> refreshPanels_ = RefreshBookmarkPanels;
+
     void TearDown() override {
         while (!OpenForms.empty())
             DestroyWindow(OpenForms.back()->window);
-        RefreshBookmarkPanels = nullptr;
+        RefreshBookmarkPanels = refreshPanels_;
         BrowserTest::TearDown();
     }
     static EditForm& Open(const std::wstring& kind, int index, const std::wstring& name,

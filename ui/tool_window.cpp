@@ -1,0 +1,115 @@
+#include "ui/tool_window.h"
+
+#include "shell/shell.h"
+#include "store/settings.h"
+#include "ui/gdi.h"
+#include "ui/palette.h"
+
+namespace {
+
+const palette::Palette& Colors() {
+    return palette::ForTheme(Settings.theme == 1);
+}
+
+} // namespace
+
+HWND CreateToolWindow(const wchar_t* windowClass, const wchar_t* title, int width, int height,
+                      void* param) {
+    HWND window = CreateWindowExW(0, windowClass, title,
+                                  WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME, 0, 0, width,
+                                  height, Main.window, nullptr, GetModuleHandleW(nullptr), param);
+    if (window)
+        CenterOverMain(window, width, height);
+    return window;
+}
+
+std::function<void(HWND)> ShowToolWindow = [](HWND window) {
+    ShowWindow(window, IsIconic(window) ? SW_RESTORE : SW_SHOW);
+    SetForegroundWindow(window);
+};
+
+HWND AddControl(HWND parent, const wchar_t* windowClass, const wchar_t* text, DWORD style, int id,
+                int x, int y, int width, int height, DWORD exStyle) {
+    const DWORD type = style & BS_TYPEMASK;
+    const bool pushButton = lstrcmpiW(windowClass, L"BUTTON") == 0 &&
+                            (type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON);
+    if (pushButton)
+        style = (style & ~BS_TYPEMASK) | BS_OWNERDRAW;
+    HWND control = CreateWindowExW(
+        exStyle, windowClass, text, WS_CHILD | WS_VISIBLE | style, x, y, width, height, parent,
+        reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr), nullptr);
+    if (control && UiFont)
+        SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(UiFont), FALSE);
+    return control;
+}
+
+bool DrawToolButton(const DRAWITEMSTRUCT* item) {
+    if (!item || item->CtlType != ODT_BUTTON)
+        return false;
+    const auto& colors = Colors();
+    const bool pressed = item->itemState & ODS_SELECTED;
+    const bool disabled = item->itemState & ODS_DISABLED;
+    const bool focused = item->itemState & ODS_FOCUS;
+    HDC dc = item->hDC;
+    const RECT& r = item->rcItem;
+    gdi::FillSolid(dc, r, colors.base);
+    {
+        gdi::Brush face =
+            gdi::SolidBrush(pressed ? BlendColor(AccentColor(), colors.field, 25) : colors.field);
+        gdi::Pen outline = gdi::SolidPen(1, focused ? AccentColor() : colors.outline);
+        gdi::Select selectBrush(dc, face.get());
+        gdi::Select selectPen(dc, outline.get());
+        RoundRect(dc, r.left, r.top, r.right, r.bottom, 8, 8);
+    }
+    const std::wstring text = ControlText(item->hwndItem);
+    gdi::Select selectFont(dc, UiFont);
+    gdi::TextStyle style(dc, disabled ? colors.secondaryText : colors.text);
+    RECT box{r.left + 4, r.top, r.right - 4, r.bottom};
+    DrawTextW(dc, text.c_str(), -1, &box,
+              DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
+    return true;
+}
+
+LRESULT ThemedControlColors(HDC dc) {
+    return ThemedControlColors(dc, Colors().text);
+}
+
+LRESULT ThemedControlColors(HDC dc, COLORREF text) {
+    SetBkColor(dc, Colors().base);
+    SetTextColor(dc, text);
+    return reinterpret_cast<LRESULT>(WindowBrush());
+}
+
+LRESULT EraseWithThemeBrush(HWND window, HDC dc) {
+    RECT client{};
+    GetClientRect(window, &client);
+    FillRect(dc, &client, WindowBrush());
+    return 1;
+}
+
+LRESULT ToolWindowDefProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_ERASEBKGND:
+        return EraseWithThemeBrush(window, reinterpret_cast<HDC>(wParam));
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX:
+    case WM_CTLCOLORSTATIC:
+        return ThemedControlColors(reinterpret_cast<HDC>(wParam));
+    case WM_DRAWITEM:
+        return DrawToolButton(reinterpret_cast<const DRAWITEMSTRUCT*>(lParam)) ? TRUE : FALSE;
+    case WM_CLOSE:
+        DestroyWindow(window);
+        return 0;
+    default:
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
+}
+
+std::wstring ControlText(HWND control) {
+    if (!control)
+        return {};
+    std::wstring text(static_cast<size_t>(GetWindowTextLengthW(control)) + 1, L'\0');
+    text.resize(
+        static_cast<size_t>(GetWindowTextW(control, text.data(), static_cast<int>(text.size()))));
+    return text;
+}
