@@ -338,6 +338,14 @@ Browser::~Browser() {
         live.erase(it);
     }
     link_->cancelled = true;
+    // Views still on their way are told they will not come, later, as their creators expect.
+    if (!claims_.empty()) {
+        dispatcher_->Post([claims = std::move(claims_)] {
+            for (const auto& [targetId, done] : claims) {
+                done(false, {}, {});
+            }
+        });
+    }
     if (!connection_->IsClosed()) {
         cdp::BrowserClose(*root_);
     }

@@ -59,10 +59,14 @@ HRESULT Environment::CreateCoreWebView2Controller(
             [done] { done->Invoke(HRESULT_FROM_WIN32(ERROR_INVALID_STATE), nullptr); });
         return S_OK;
     }
-    browser->CreatePage([browser, done, parentWindow](bool ok, const std::string& targetId,
-                                                      const std::string& sessionId) {
-        if (!ok) {
-            done->Invoke(E_FAIL, nullptr);
+    // A view on its way does not keep the browser: once the host has released the environment
+    // and every view, Chromium must end (and leave its profile alone) even while one is made.
+    std::weak_ptr<Browser> weak = browser;
+    browser->CreatePage([weak, done, parentWindow](bool ok, const std::string& targetId,
+                                                   const std::string& sessionId) {
+        auto browser = weak.lock();
+        if (!ok || !browser) {
+            done->Invoke(browser ? E_FAIL : E_ABORT, nullptr);
             return;
         }
         auto page = std::make_shared<Page>(browser, targetId, sessionId);

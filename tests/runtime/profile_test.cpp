@@ -108,7 +108,10 @@ TEST_F(Profiles, ClearingTakesEachKindFromThisProfileOnly) {
     auto otherView = CreateView(other.Get());
     ASSERT_TRUE(otherView);
     ICoreWebView2* elsewhere = otherView->webView.Get();
-    for (auto [target, url] : {std::pair{webView, d}, {webView, c}, {elsewhere, c}}) {
+    // Two pages in each view, so each has a page to go back to: a view's history starts at its
+    // first page, and loading the same address again replaces its entry.
+    for (auto [target, url] :
+         {std::pair{webView, d}, {webView, c}, {elsewhere, d}, {elsewhere, c}}) {
         ASSERT_TRUE(NavigateAndWait(target, url));
         ASSERT_EQ("\"stored\"", Evaluate(target, kStore));
     }
