@@ -72,6 +72,81 @@ void PrintPopups() {
     std::printf("suggestions=%s\n", Utf8(rows).c_str());
 }
 
+std::string RectText(const RECT& r) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%ld,%ld,%ld,%ld", r.left, r.top, r.right - r.left,
+                  r.bottom - r.top);
+    return text;
+}
+
+// A window's client area in screen coordinates.
+RECT ClientOnScreen(HWND window) {
+    RECT r{};
+    GetClientRect(window, &r);
+    MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
+
+std::wstring OneLine(std::wstring text) {
+    for (auto& c : text)
+        if (c == L'\n' || c == L'\r' || c == L'\t')
+            c = L' ';
+    return text;
+}
+
+// The browser's own tool windows (panels, settings, Run JavaScript, donation), one line each,
+// then one line per control: title, id, class, rectangle, visibility and text; a list box's rows
+// follow its control line. Tabs separate the fields.
+void PrintToolWindows() {
+    EnumWindows(
+        [](HWND window, LPARAM) -> BOOL {
+            const std::wstring cls = ClassOf(window);
+            if (!IsWindowVisible(window) || (cls != L"QBPanel" && cls != L"QBSettings" &&
+                                             cls != L"QBRunJs" && cls != L"QBDonate"))
+                return TRUE;
+            const std::string title = Utf8(TextOf(window));
+            std::printf("tool=%s\t%s\n", title.c_str(), RectText(ClientOnScreen(window)).c_str());
+            for (HWND child = GetWindow(window, GW_CHILD); child;
+                 child = GetWindow(child, GW_HWNDNEXT)) {
+                RECT r{};
+                GetWindowRect(child, &r);
+                const std::wstring childClass = ClassOf(child);
+                std::printf("control=%s\t%d\t%s\t%s\t%d\t%s\n", title.c_str(), GetDlgCtrlID(child),
+                            Utf8(childClass).c_str(), RectText(r).c_str(),
+                            IsWindowVisible(child) ? 1 : 0, Utf8(OneLine(TextOf(child))).c_str());
+                if (childClass != L"ListBox")
+                    continue;
+                std::wstring rows;
+                const LRESULT count = SendMessageW(child, LB_GETCOUNT, 0, 0);
+                for (LRESULT i = 0; i < count && i < 64; ++i) {
+                    wchar_t row[1024] = {};
+                    if (SendMessageW(child, LB_GETTEXTLEN, i, 0) < 1024)
+                        SendMessageW(child, LB_GETTEXT, i, reinterpret_cast<LPARAM>(row));
+                    rows += L"\t" + OneLine(row);
+                }
+                std::printf("rows=%s\t%d\t%d%s\n", title.c_str(),
+                            static_cast<int>(SendMessageW(child, LB_GETITEMHEIGHT, 0, 0)),
+                            static_cast<int>(SendMessageW(child, LB_GETCURSEL, 0, 0)),
+                            Utf8(rows).c_str());
+            }
+            return TRUE;
+        },
+        0);
+}
+
+// An open popup menu's and a combo box's open drop-down list's place on the screen.
+void PrintDropDowns() {
+    if (HWND menu = FindWindowW(L"#32768", nullptr); menu && IsWindowVisible(menu)) {
+        RECT r{};
+        GetWindowRect(menu, &r);
+        std::printf("popup_menu_rect=%s\n", RectText(r).c_str());
+    }
+    if (HWND list = FindWindowW(L"ComboLBox", nullptr); list && IsWindowVisible(list)) {
+        std::printf("dropdown=%s\t%d\n", RectText(ClientOnScreen(list)).c_str(),
+                    static_cast<int>(SendMessageW(list, LB_GETITEMHEIGHT, 0, 0)));
+    }
+}
+
 } // namespace
 
 int main() {
@@ -107,5 +182,7 @@ int main() {
     std::printf("window_rect=%ld,%ld,%ld,%ld\n", window.left, window.top, window.right,
                 window.bottom);
     PrintPopups();
+    PrintDropDowns();
+    PrintToolWindows();
     return 0;
 }

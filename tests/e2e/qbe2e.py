@@ -140,6 +140,14 @@ def screenshot(path, window=None):
     return path
 
 
+def read_region(path, x, y, width, height):
+    """The rows of (r, g, b) of one rectangle of an image, through ImageMagick."""
+    out = subprocess.run(["convert", path, "-crop", f"{width}x{height}+{x}+{y}", "+repage",
+                          "-depth", "8", "rgb:-"], capture_output=True, check=True).stdout
+    return [[tuple(out[(row * width + col) * 3:(row * width + col) * 3 + 3])
+             for col in range(width)] for row in range(height)]
+
+
 def read_pixels(path):
     """Returns (width, height, rows of (r, g, b)) of an image, through ImageMagick."""
     out = subprocess.run(["convert", path, "-depth", "8", "rgb:-"], capture_output=True,
@@ -242,7 +250,8 @@ class Browser:
     """One run of the browser with its own data folder, display and local site."""
 
     def __init__(self, exe, probe_exe, pages=None, redirects=None, hosts=("alpha.qb-e2e.test", "beta.qb-e2e.test"),
-                 settings=None, handlers=None, downloads_folder=None, devtools_port=True):
+                 settings=None, handlers=None, downloads_folder=None, devtools_port=True,
+                 files=None):
         if not os.environ.get("DISPLAY"):
             skip("no display: run through tools/test, which provides one")
         if not shutil.which("xdotool") or not shutil.which("import"):
@@ -266,11 +275,16 @@ class Browser:
         self.process = None
         self.window = None
         self.origin = None
-        if settings:
+        if settings or files:
             os.makedirs(self.data)
+        if settings:
             lines = ["[General]"] + [f"{k}={v}" for k, v in settings.items()]
             with open(os.path.join(self.data, "settings.ini"), "w") as f:
                 f.write("\r\n".join(lines) + "\r\n")
+        # Files of the data folder as an earlier run left them (name -> UTF-8 text).
+        for name, text in (files or {}).items():
+            with open(os.path.join(self.data, name), "w", encoding="utf-8", newline="") as f:
+                f.write(text)
 
     # Wine paths of the session's folders.
     @staticmethod
@@ -359,11 +373,37 @@ class Browser:
 
     # ---- geometry -------------------------------------------------------------------------
 
+    def probe_lines(self):
+        return subprocess.run(["wine", self.probe_exe], capture_output=True, text=True,
+                              stdin=subprocess.DEVNULL, timeout=60).stdout.splitlines()
+
     def probe(self):
         """What the main window shows, read by the probe program."""
-        out = subprocess.run(["wine", self.probe_exe], capture_output=True, text=True,
-                             stdin=subprocess.DEVNULL, timeout=60).stdout
-        return dict(line.split("=", 1) for line in out.splitlines() if "=" in line)
+        return dict(line.split("=", 1) for line in self.probe_lines() if "=" in line)
+
+    def tool_windows(self):
+        """The browser's open tool windows by title, with their controls, read by the probe."""
+        windows = {}
+        for line in self.probe_lines():
+            kind, _, value = line.partition("=")
+            fields = value.split("\t")
+            if kind == "tool":
+                windows[fields[0]] = ToolWindow(fields[0], rect_of(fields[1]))
+            elif kind == "control" and fields[0] in windows:
+                windows[fields[0]].controls.append(
+                    {"id": int(fields[1]), "class": fields[2], "rect": rect_of(fields[3]),
+                     "visible": fields[4] == "1", "text": "\t".join(fields[5:])})
+            elif kind == "rows" and fields[0] in windows:
+                window = windows[fields[0]]
+                window.row_height, window.selected = int(fields[1]), int(fields[2])
+                window.rows = fields[3:]
+        return windows
+
+    def wait_tool_window(self, title, timeout=20):
+        return wait_for(lambda: self.tool_windows().get(title), timeout, f"the {title!r} window")
+
+    def wait_tool_window_gone(self, title, timeout=20):
+        wait_for(lambda: title not in self.tool_windows(), timeout, f"the {title!r} window to go")
 
     def client_origin(self):
         if not self.origin:
@@ -380,6 +420,43 @@ class Browser:
         xdotool("mousemove", ox + cx, oy + cy)
         time.sleep(0.1)
         xdotool("click", 1)
+
+    # ---- clicks on the browser's own windows ----------------------------------------------
+
+    def click_screen(self, x, y, count=1):
+        xdotool("mousemove", x, y)
+        time.sleep(0.15)
+        xdotool("click", "--repeat", count, "--delay", 80, 1)
+
+    def click_control(self, control, count=1):
+        x, y, width, height = control["rect"]
+        self.click_screen(x + width // 2, y + height // 2, count)
+
+    def click_row(self, window, row, count=1):
+        """Clicks a row of the window's list box (double-clicks with count=2)."""
+        x, y, width, _ = window.control(cls="ListBox")["rect"]
+        self.click_screen(x + width // 3, y + 2 + row * window.row_height + window.row_height // 2,
+                          count)
+
+    def choose_in_combo(self, combo, item):
+        """Opens a drop-down list box with a click and clicks one of its items."""
+        self.click_control(combo)
+        dropdown = wait_for(lambda: self.probe().get("dropdown"), 10, "the drop-down list")
+        rect, item_height = dropdown.split("\t")
+        x, y, width, _ = rect_of(rect)
+        self.click_screen(x + width // 2, y + item * int(item_height) + int(item_height) // 2)
+
+    def choose_from_main_menu(self, label):
+        """Opens the main menu with a click on its button and clicks the item with that label."""
+        width, _ = self.client_size()
+        self.activate()
+        self.click(width - 44 + 18, 62)
+        rect = wait_for(lambda: self.probe().get("popup_menu_rect"), 15, "the main menu")
+        time.sleep(0.3)  # painted
+        x, y = menu_item_centre(screenshot(f"{self.root}/menu.png"), rect_of(rect), MAIN_MENU,
+                                label)
+        self.click_screen(x, y)
+        wait_for(lambda: self.probe()["popup_menu"] == "0", 15, "the menu to close")
 
     def activate(self):
         xdotool("windowactivate", "--sync", self.window, check=False)
@@ -435,6 +512,71 @@ class Browser:
         with contextlib.suppress(subprocess.TimeoutExpired):
             return self.process.wait(timeout)
         return None
+
+
+def rect_of(text):
+    return tuple(int(v) for v in text.split(","))
+
+
+class ToolWindow:
+    """One of the browser's tool windows as the probe saw it (screen coordinates)."""
+
+    def __init__(self, title, rect):
+        self.title = title
+        self.rect = rect  # client area
+        self.controls = []
+        self.rows = []
+        self.row_height = 0
+        self.selected = -1
+
+    def control(self, text=None, id=None, cls=None, index=0):
+        found = [c for c in self.controls
+                 if (text is None or c["text"] == text) and (id is None or c["id"] == id)
+                 and (cls is None or c["class"] == cls)]
+        if len(found) <= index:
+            raise AssertionError(f"{self.title!r} has no control {text or id or cls!r}: "
+                                 f"{self.controls}")
+        return found[index]
+
+
+# The main menu's items, section by section between its separators.
+MAIN_MENU = [
+    ["Back", "Forward"],
+    ["Bookmark this page", "New tab", "New incognito tab"],
+    ["Ad Block", "Bookmarks", "History", "Tabs", "Desktop Mode", "Theme", "Settings",
+     "Run JavaScript"],
+    ["Clear Cache", "Clear History"],
+    ["About Quellis Browser", "Donation", "Exit"],
+]
+
+
+def menu_item_centre(shot, rect, sections, label):
+    """Where an item of an open popup menu is, found from its picture: the border and the
+    separators are the rows that one colour crosses almost whole; the items share the height
+    the sections between those lines have in common."""
+    x, y, width, height = rect
+    pixels = read_region(shot, x, y, width, height)
+    background = pixels[height // 2][width - 3]
+    lines = []
+    for row, line in enumerate(pixels):
+        inner = line[3:width - 3]
+        colour = max(set(inner), key=inner.count)
+        if colour != background and inner.count(colour) >= 0.8 * len(inner):
+            if not lines or row > lines[-1] + 1:
+                lines.append(row)
+    if len(lines) != len(sections) + 1:
+        raise AssertionError(f"menu lines at {lines}, expected {len(sections) + 1}")
+    counts = [len(s) for s in sections]
+    spans = [b - a for a, b in zip(lines, lines[1:])]
+    mean_n = sum(counts) / len(counts)
+    mean_d = sum(spans) / len(spans)
+    item_height = (sum((n - mean_n) * (d - mean_d) for n, d in zip(counts, spans))
+                   / sum((n - mean_n) ** 2 for n in counts))
+    for k, section in enumerate(sections):
+        if label in section:
+            top = lines[k] + (spans[k] - counts[k] * item_height) / 2
+            return x + width // 2, y + round(top + (section.index(label) + 0.5) * item_height)
+    raise AssertionError(f"no menu item {label!r}")
 
 
 @contextlib.contextmanager
