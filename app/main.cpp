@@ -11,6 +11,7 @@
 #include "downloads/downloads.h"
 #include "engine/engine_host.h"
 #include "store/settings.h"
+#include "ui/tool_window.h"
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
@@ -35,7 +36,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
         // The browser's shortcuts come before the focused control's own keys.
-        if (TranslateBrowserShortcut(message))
+        if (TranslateBrowserShortcut(message) || TranslateToolWindowKey(message))
             continue;
         TranslateMessage(&message);
         DispatchMessageW(&message);

@@ -33,6 +33,8 @@ void UpdateDonationAddress(HWND window) {
     ShowWindow(Control(window, IDC_DONATE_NETWORK), choice.networkBoxShown ? SW_SHOW : SW_HIDE);
     ShowWindow(networkText, choice.networkBoxShown ? SW_HIDE : SW_SHOW);
     SetWindowTextW(Control(window, IDC_DONATE_ADDRESS), choice.address.c_str());
+    // A build that names no address for this choice leaves nothing to copy.
+    EnableWindow(Control(window, IDC_DONATE_COPY), !choice.address.empty());
 }
 
 void OnCreate(HWND window) {

@@ -121,11 +121,16 @@ void OnCreate(HWND window) {
 }
 
 // The swatch of an accent: its colour, and on the chosen one a white frame with a check mark.
-// The swatches show the light colours in both themes.
+// The swatches show the light colours in both themes. The one with the keyboard focus has a
+// dotted ring inside.
 void DrawSwatch(const DRAWITEMSTRUCT& item) {
     const int accent = static_cast<int>(item.CtlID) - IDC_SETTINGS_FIRST_SWATCH;
     const RECT& r = item.rcItem;
     gdi::FillSolid(item.hDC, r, AccentColors[accent].light);
+    if (item.itemState & ODS_FOCUS) {
+        RECT ring{r.left + 5, r.top + 5, r.right - 5, r.bottom - 5};
+        DrawFocusRect(item.hDC, &ring);
+    }
     if (accent != Settings.accent)
         return;
     gdi::Pen pen = gdi::SolidPen(2, palette::kWhite);

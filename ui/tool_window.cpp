@@ -11,6 +11,23 @@ const palette::Palette& Colors() {
     return palette::ForTheme(Settings.theme == 1);
 }
 
+// Marks a window as one of the tool windows, whose keys TranslateToolWindowKey handles.
+const wchar_t kToolWindowProperty[] = L"QBToolWindow";
+const wchar_t kLastFocusProperty[] = L"QBLastFocus";
+
+bool HasClass(HWND window, const wchar_t* name) {
+    wchar_t found[32] = {};
+    return GetClassNameW(window, found, 32) && lstrcmpiW(found, name) == 0;
+}
+
+bool DroppedDown(HWND control) {
+    return HasClass(control, L"ComboBox") && SendMessageW(control, CB_GETDROPPEDSTATE, 0, 0);
+}
+
+bool MultiLineEdit(HWND control) {
+    return HasClass(control, L"Edit") && (GetWindowLongPtrW(control, GWL_STYLE) & ES_MULTILINE);
+}
+
 } // namespace
 
 HWND CreateToolWindow(const wchar_t* windowClass, const wchar_t* title, int width, int height,
@@ -18,9 +35,56 @@ HWND CreateToolWindow(const wchar_t* windowClass, const wchar_t* title, int widt
     HWND window = CreateWindowExW(0, windowClass, title,
                                   WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME, 0, 0, width,
                                   height, Main.window, nullptr, GetModuleHandleW(nullptr), param);
-    if (window)
+    if (window) {
+        SetPropW(window, kToolWindowProperty, reinterpret_cast<HANDLE>(1));
         CenterOverMain(window, width, height);
+    }
     return window;
+}
+
+bool TranslateToolWindowKey(const MSG& message) {
+    if (message.message != WM_KEYDOWN || !message.hwnd)
+        return false;
+    HWND window = GetAncestor(message.hwnd, GA_ROOT);
+    if (!window || !GetPropW(window, kToolWindowProperty))
+        return false;
+    HWND focus = message.hwnd;
+    // An open drop-down list takes its own Escape and Enter.
+    if (DroppedDown(focus))
+        return false;
+    const bool control = GetKeyState(VK_CONTROL) < 0;
+    switch (message.wParam) {
+    case VK_ESCAPE:
+        SendMessageW(window, WM_CLOSE, 0, 0);
+        return true;
+    case VK_TAB: {
+        // The code box takes Tab as indentation; Ctrl+Tab leaves it, as in a dialog.
+        if (MultiLineEdit(focus) && !control)
+            return false;
+        const bool back = GetKeyState(VK_SHIFT) < 0;
+        if (HWND next = GetNextDlgTabItem(window, focus == window ? nullptr : focus, back))
+            SetFocus(next);
+        return true;
+    }
+    case VK_RETURN:
+        if (HasClass(focus, L"Button")) {
+            // Check boxes toggle on Space; Enter presses push buttons only.
+            const LONG_PTR type = GetWindowLongPtrW(focus, GWL_STYLE) & BS_TYPEMASK;
+            if (type != BS_OWNERDRAW)
+                return false;
+            SendMessageW(focus, BM_CLICK, 0, 0);
+            return true;
+        }
+        if (HasClass(focus, L"ListBox")) {
+            // Enter on a row does what a double-click does.
+            SendMessageW(window, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(focus), LBN_DBLCLK),
+                         reinterpret_cast<LPARAM>(focus));
+            return true;
+        }
+        return false;
+    default:
+        return false;
+    }
 }
 
 std::function<void(HWND)> ShowToolWindow = [](HWND window) {
@@ -35,6 +99,9 @@ HWND AddControl(HWND parent, const wchar_t* windowClass, const wchar_t* text, DW
                             (type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON);
     if (pushButton)
         style = (style & ~BS_TYPEMASK) | BS_OWNERDRAW;
+    // Everything but a text label can be reached with Tab.
+    if (lstrcmpiW(windowClass, L"STATIC") != 0)
+        style |= WS_TABSTOP;
     HWND control = CreateWindowExW(
         exStyle, windowClass, text, WS_CHILD | WS_VISIBLE | style, x, y, width, height, parent,
         reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr), nullptr);
@@ -100,6 +167,27 @@ LRESULT ToolWindowDefProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
     case WM_CLOSE:
         DestroyWindow(window);
         return 0;
+    case WM_ACTIVATE:
+        // The control that had the keyboard gets it back when the window is active again.
+        if (LOWORD(wParam) == WA_INACTIVE) {
+            HWND focus = GetFocus();
+            SetPropW(window, kLastFocusProperty, focus && IsChild(window, focus) ? focus : nullptr);
+        }
+        return DefWindowProcW(window, message, wParam, lParam);
+    case WM_SETFOCUS: {
+        // The keyboard goes to a control, never to the bare window: the one last used, else
+        // the first.
+        HWND last = static_cast<HWND>(GetPropW(window, kLastFocusProperty));
+        HWND target =
+            last && IsChild(window, last) ? last : GetNextDlgTabItem(window, nullptr, FALSE);
+        if (target)
+            SetFocus(target);
+        return 0;
+    }
+    case WM_NCDESTROY:
+        RemovePropW(window, kToolWindowProperty);
+        RemovePropW(window, kLastFocusProperty);
+        return DefWindowProcW(window, message, wParam, lParam);
     default:
         return DefWindowProcW(window, message, wParam, lParam);
     }

@@ -13,6 +13,12 @@
 HWND CreateToolWindow(const wchar_t* windowClass, const wchar_t* title, int width, int height,
                       void* param = nullptr);
 
+// The keys of a tool window, called by the message loop before the message is translated:
+// Escape closes the window, Tab and Shift+Tab move between its controls (Ctrl+Tab out of a
+// multi-line box), Enter presses the focused push button or acts on the focused list row as a
+// double-click would. True when the key was used.
+bool TranslateToolWindowKey(const MSG& message);
+
 // Shows a tool window, restored if it was minimised, and brings it to the foreground; opening a
 // window that is already open does the same. Tests replace it (under Wine without a window
 // manager, a window once shown costs seconds to take down again).

@@ -108,6 +108,13 @@ TEST_F(DonationTest, CopyConfirmsOnlyWhatTheClipboardReallyHolds) {
     EXPECT_EQ(ClipboardText(), L"something else");
     EXPECT_NE(LastToast().text, L"Address copied");
     EXPECT_EQ(LastToast().kind, Warning);
+
+    // A coin the build names no address for leaves nothing to copy: Copy is greyed.
+    DonationAddresses.bitcoin.clear();
+    Choose(window, IDC_DONATE_COIN, 1);
+    EXPECT_FALSE(IsWindowEnabled(Item(window, IDC_DONATE_COPY)));
+    Choose(window, IDC_DONATE_COIN, 2);
+    EXPECT_TRUE(IsWindowEnabled(Item(window, IDC_DONATE_COPY)));
 }
 
 } // namespace

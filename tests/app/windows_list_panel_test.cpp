@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/toolbar.h"
+#include "shell/shell.h"
 #include "store/records.h"
 #include "tool_windows.h"
 #include "ui/edit_form.h"
@@ -248,6 +249,36 @@ TEST_F(ListPanelTest, BookmarkRowsOpenAndDelete) {
     DoubleClick(panel);
     EXPECT_EQ(ViewOf(tab)->navigations.back(), L"https://s.test/");
     EXPECT_FALSE(IsWindow(panel));
+}
+
+TEST_F(ListPanelTest, TabWalksTheControlsEnterActsOnARowOrButtonAndEscapeCloses) {
+    auto a = PageTab(L"A", L"https://a.test/");
+    PageTab(L"B", L"https://b.test/");
+    HWND panel = Open(PanelMode::Tabs, L"Tabs");
+    auto key = [](HWND target, WPARAM vk) {
+        MSG message{target, WM_KEYDOWN, vk, 0, 0, {}};
+        return TranslateToolWindowKey(message);
+    };
+    SetFocus(panel); // the keyboard lands on the first control, the filter box
+    ASSERT_EQ(GetFocus(), Item(panel, IDC_PANEL_FILTER));
+    EXPECT_TRUE(key(GetFocus(), VK_TAB));
+    EXPECT_EQ(GetFocus(), List(panel));
+    EXPECT_TRUE(key(GetFocus(), VK_TAB));
+    EXPECT_EQ(GetFocus(), Item(panel, IDC_PANEL_FIRST_BUTTON)); // "New tab"
+    EXPECT_TRUE(key(GetFocus(), VK_RETURN));
+    EXPECT_EQ(TabList.size(), 3u);
+
+    SetFocus(List(panel));
+    Pick(panel, 0);
+    EXPECT_TRUE(key(List(panel), VK_RETURN)); // as a double-click: switch and close
+    EXPECT_EQ(GetActiveTab(), a);
+    EXPECT_FALSE(IsWindow(panel));
+
+    HWND history = Open(PanelMode::History, L"History");
+    EXPECT_TRUE(key(List(history), VK_ESCAPE));
+    EXPECT_FALSE(IsWindow(history));
+    // Keys of the browser's other windows are left alone.
+    EXPECT_FALSE(key(Main.window, VK_ESCAPE));
 }
 
 } // namespace

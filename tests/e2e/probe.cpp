@@ -182,6 +182,13 @@ int main() {
     std::printf("window_rect=%ld,%ld,%ld,%ld\n", window.left, window.top, window.right,
                 window.bottom);
     PrintPopups();
+    // The control with the keyboard focus in the browser's windows.
+    GUITHREADINFO thread{sizeof(thread)};
+    if (GetGUIThreadInfo(GetWindowThreadProcessId(main, nullptr), &thread) && thread.hwndFocus) {
+        std::printf("focus=%s\t%d\t%s\n", Utf8(ClassOf(thread.hwndFocus)).c_str(),
+                    GetDlgCtrlID(thread.hwndFocus),
+                    Utf8(TextOf(GetAncestor(thread.hwndFocus, GA_ROOT))).c_str());
+    }
     PrintDropDowns();
     PrintToolWindows();
     return 0;

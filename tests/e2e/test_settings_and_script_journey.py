@@ -1,7 +1,7 @@
 """The settings and Run JavaScript windows as a person uses them, with the mouse: Settings opens
 from the main menu, choosing "Dark" turns the chrome, the settings window and the page dark at
 once and is saved; Run JavaScript changes the page's title, the caption follows and the result
-shows under the code; the code is kept for the next run."""
+shows under the code; Escape closes the window and the code is kept for the next run."""
 import configparser
 import os
 import sys
@@ -80,7 +80,7 @@ def main():
         assert browser.evaluate_in_page("http://alpha.qb-e2e.test/plain",
                                         "document.title") == "Retitled by script"
         qbe2e.screenshot(f"{browser.root}/run-javascript.png")
-        browser.click_control(window.control("Close"))
+        xdotool("key", "Escape")  # the window has the keyboard since the clicks
         browser.wait_tool_window_gone("Run JavaScript")
         assert saved(browser, "lastjs") == CODE, saved(browser, "lastjs")
     print("PASS")
