@@ -13,6 +13,7 @@
 #include "tabs/tabs.h"
 #include "ui/gdi.h"
 #include "ui/palette.h"
+#include "ui/tool_window.h"
 
 using Microsoft::WRL::ComPtr;
 
@@ -204,6 +205,7 @@ void ApplyTheme() {
             RedrawWindow(window, nullptr, nullptr,
                          RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_FRAME);
     }
+    RepaintToolWindows();
 
     // Copied: regenerating a page runs engine calls, and nothing may change the list under us.
     const auto tabs = TabList;

@@ -42,6 +42,18 @@ HWND CreateToolWindow(const wchar_t* windowClass, const wchar_t* title, int widt
     return window;
 }
 
+void RepaintToolWindows() {
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND window, LPARAM) -> BOOL {
+            if (GetPropW(window, kToolWindowProperty))
+                RedrawWindow(window, nullptr, nullptr,
+                             RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_FRAME);
+            return TRUE;
+        },
+        0);
+}
+
 bool TranslateToolWindowKey(const MSG& message) {
     if (message.message != WM_KEYDOWN || !message.hwnd)
         return false;

@@ -13,6 +13,10 @@
 HWND CreateToolWindow(const wchar_t* windowClass, const wchar_t* title, int width, int height,
                       void* param = nullptr);
 
+// Repaints every open tool window, after the theme or the accent changed: their colours are
+// taken from the settings when they paint.
+void RepaintToolWindows();
+
 // The keys of a tool window, called by the message loop before the message is translated:
 // Escape closes the window, Tab and Shift+Tab move between its controls (Ctrl+Tab out of a
 // multi-line box), Enter presses the focused push button or acts on the focused list row as a

@@ -402,6 +402,14 @@ class Browser:
     def wait_tool_window(self, title, timeout=20):
         return wait_for(lambda: self.tool_windows().get(title), timeout, f"the {title!r} window")
 
+    def move_tool_window(self, title, x, y):
+        """Moves a tool window's frame to (x, y) on the screen, as dragging its caption would."""
+        window = wait_for(lambda: [w for w in find_windows(title) if window_name(w) == title],
+                          10, f"the X window of {title!r}")[0]
+        xdotool("windowmove", "--sync", window, x, y, check=False)
+        return wait_for(lambda: (lambda t: t and abs(t.rect[0] - x) < 20 and t)(
+            self.tool_windows().get(title)), 10, f"{title!r} at its new place")
+
     def wait_tool_window_gone(self, title, timeout=20):
         wait_for(lambda: title not in self.tool_windows(), timeout, f"the {title!r} window to go")
 

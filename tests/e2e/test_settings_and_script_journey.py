@@ -1,7 +1,8 @@
 """The settings and Run JavaScript windows as a person uses them, with the mouse: Settings opens
-from the main menu, choosing "Dark" turns the chrome, the settings window and the page dark at
-once and is saved; Run JavaScript changes the page's title, the caption follows and the result
-shows under the code; Escape closes the window and the code is kept for the next run."""
+from the main menu, choosing "Dark" turns the chrome, the settings window, the Run JavaScript
+window beside it and the page dark at once and is saved; Run JavaScript changes the page's
+title, the caption follows and the result shows under the code; Escape closes the window and the
+code is kept for the next run."""
 import configparser
 import os
 import sys
@@ -27,16 +28,17 @@ def saved(browser, key):
     return parser["General"].get(key)
 
 
-def colours(browser, settings_window):
-    """The address bar (right of the settings window), the settings window's background and
-    the page (left of it), as now painted."""
+def colours(browser, settings_window, script_window):
+    """The address bar (right of the settings window), the settings window's background, the
+    page (left of it) and the Run JavaScript window's background, as now painted."""
     shot = qbe2e.screenshot(f"{browser.root}/theme.png")
     ox, oy = browser.client_origin()
     width, height = browser.client_size()
     sx, sy, swidth, _ = settings_window.rect
+    rx, ry, _, _ = script_window.rect
     return [qbe2e.read_region(shot, x, y, 1, 1)[0][0]
             for x, y in ((ox + width - 70, oy + 62), (sx + swidth - 20, sy + 20),
-                         (ox + 20, oy + height - 20))]
+                         (ox + 20, oy + height - 20), (rx + 4, ry + 4))]
 
 
 def main():
@@ -46,28 +48,34 @@ def main():
         browser.type_address("http://alpha.qb-e2e.test/plain")
         wait_for(lambda: browser.caption() == "Quellis Browser - Plain page", 30, "the page")
 
-        # Settings: light at first; "Dark" from the theme box turns everything dark at once.
+        # Run JavaScript open at the left, then Settings: light at first; "Dark" from the theme
+        # box turns everything dark at once, the other open window too.
+        browser.choose_from_main_menu("Run JavaScript")
+        browser.wait_tool_window("Run JavaScript")
+        script = browser.move_tool_window("Run JavaScript", 0, 300)
         browser.choose_from_main_menu("Settings")
         window = browser.wait_tool_window("Settings")
         theme = window.control(id=7001)
         assert theme["text"] == "Light", theme
-        wait_for(lambda: all(near(c, w) for c, w in zip(colours(browser, window),
-                                                          (LIGHT_FIELD, LIGHT_BASE, LIGHT_BASE))),
-                 20, "light chrome, settings and page")
+
+        def painted(expected):
+            found = colours(browser, window, script)
+            return all(near(c, w) for c, w in zip(found, expected)) and found
+
+        wait_for(lambda: painted((LIGHT_FIELD, LIGHT_BASE, LIGHT_BASE, LIGHT_BASE)), 20,
+                 "light chrome, windows and page")
         browser.choose_in_combo(theme, 1)
         wait_for(lambda: browser.tool_windows()["Settings"].control(id=7001)["text"] == "Dark",
                  10, "Dark chosen")
-        found = wait_for(lambda: (lambda c: all(near(p, w) for p, w in zip(
-            c, (DARK_FIELD, DARK_BASE, DARK_BASE))) and c)(colours(browser, window)), 30,
-            "dark chrome, settings and page")
+        found = wait_for(lambda: painted((DARK_FIELD, DARK_BASE, DARK_BASE, DARK_BASE)), 30,
+                         "dark chrome, windows and page")
         qbe2e.log(f"dark: {found}, screenshot {browser.root}/theme.png")
         assert saved(browser, "theme") == "dark"
         browser.click_control(window.control("Done"))
         browser.wait_tool_window_gone("Settings")
 
         # Run JavaScript: the code runs in the page; its title becomes the caption.
-        browser.choose_from_main_menu("Run JavaScript")
-        window = browser.wait_tool_window("Run JavaScript")
+        window = browser.tool_windows()["Run JavaScript"]
         code = window.control(cls="Edit", index=1)
         browser.click_control(code)
         xdotool("key", "--clearmodifiers", "ctrl+a")
