@@ -10,6 +10,7 @@
 #include "content/content_protection.h"
 #include "downloads/downloads.h"
 #include "engine/engine_host.h"
+#include "speech/speech.h"
 #include "store/settings.h"
 #include "ui/tool_window.h"
 
@@ -22,6 +23,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
     InstallContentProtection();
     InstallDownloadHandling();
     InstallWebMessageBridge();
+    InstallSpeech();
     InstallKeyboardShortcuts();
 
     HWND window = CreateMainWindow(instance);

@@ -52,20 +52,21 @@ void ShowShortcutMenu(const std::shared_ptr<Tab>& tab, int index) {
     RunShortcutMenuCommand(tab, index, shown, chosen);
 }
 
-void Speak(const WebMessage& message) {
+void Speak(const std::shared_ptr<Tab>& tab, const WebMessage& message) {
     // A text past the limit is refused as a whole, as a speech service refuses what it cannot
     // take: the page hears of it through its utterance's error event.
     if (message.text.size() > MaxSpokenTextLength) {
-        RunScriptInActiveTab(TtsEventScript(message.id, L"error"));
+        RunScriptInTab(tab, TtsEventScript(message.id, L"error"));
         return;
     }
     if (Speech.speak)
-        Speech.speak(message.text, message.lang, message.rate, message.pitch, message.id);
+        Speech.speak(tab, message.text, message.lang, message.rate, message.pitch, message.id);
 }
 
-void Call(const std::function<void()>& handler) {
+void Call(const std::function<void(const std::shared_ptr<Tab>&)>& handler,
+          const std::shared_ptr<Tab>& tab) {
     if (handler)
-        handler();
+        handler(tab);
 }
 
 } // namespace
@@ -98,16 +99,16 @@ void HandleWebMessage(const std::shared_ptr<Tab>& tab, const std::wstring& json,
         if (FromHomePage(tab, source) && message->index)
             ShowShortcutMenu(tab, *message->index);
     } else if (type == L"qb-speak") {
-        Speak(*message);
+        Speak(tab, *message);
     } else if (type == L"qb-cancel-speech") {
-        Call(Speech.cancelSpeech);
+        Call(Speech.cancelSpeech, tab);
     } else if (type == L"qb-start-speech") {
         if (Speech.startRecognition)
-            Speech.startRecognition(message->lang);
+            Speech.startRecognition(tab, message->lang);
     } else if (type == L"qb-stop-speech") {
-        Call(Speech.stopRecognition);
+        Call(Speech.stopRecognition, tab);
     } else if (type == L"qb-abort-speech") {
-        Call(Speech.abortRecognition);
+        Call(Speech.abortRecognition, tab);
     }
 }
 
@@ -133,8 +134,11 @@ void RunShortcutMenuCommand(const std::shared_ptr<Tab>& tab, int index, const Re
 }
 
 void RunScriptInActiveTab(const std::wstring& script) {
-    const auto tab = GetActiveTab();
-    if (tab && tab->webview)
+    RunScriptInTab(GetActiveTab(), script);
+}
+
+void RunScriptInTab(const std::shared_ptr<Tab>& tab, const std::wstring& script) {
+    if (tab && tab->alive && tab->webview)
         tab->webview->ExecuteScript(script.c_str(), nullptr);
 }
 

@@ -14,18 +14,21 @@
 struct Tab;
 
 // Where the speech messages go. The speech parts fill these in; a message whose handler is
-// empty is read and dropped. Any page may post these, not only the home page.
+// empty is read and dropped. Any page may post these, not only the home page. Each handler gets
+// the tab that posted the message; one that keeps it beyond the call holds it weakly, and
+// answers that tab only (RunScriptInTab), never whichever tab is active by then.
 struct SpeechHandlers {
     // "qb-speak": the text (at most MaxSpokenTextLength), language, rate, pitch and the page's
     // utterance id. The handler owns the utterance queue and bounds it, answering the page
     // with TtsEventScript(id, "error") when it is full.
-    std::function<void(const std::wstring& text, const std::wstring& lang, double rate,
-                       double pitch, int id)>
+    std::function<void(const std::shared_ptr<Tab>& tab, const std::wstring& text,
+                       const std::wstring& lang, double rate, double pitch, int id)>
         speak;
-    std::function<void()> cancelSpeech;                             // "qb-cancel-speech"
-    std::function<void(const std::wstring& lang)> startRecognition; // "qb-start-speech"
-    std::function<void()> stopRecognition;                          // "qb-stop-speech"
-    std::function<void()> abortRecognition;                         // "qb-abort-speech"
+    std::function<void(const std::shared_ptr<Tab>& tab)> cancelSpeech; // "qb-cancel-speech"
+    std::function<void(const std::shared_ptr<Tab>& tab, const std::wstring& lang)>
+        startRecognition;                                                  // "qb-start-speech"
+    std::function<void(const std::shared_ptr<Tab>& tab)> stopRecognition;  // "qb-stop-speech"
+    std::function<void(const std::shared_ptr<Tab>& tab)> abortRecognition; // "qb-abort-speech"
 };
 extern SpeechHandlers Speech;
 
@@ -59,6 +62,9 @@ void RunShortcutMenuCommand(const std::shared_ptr<Tab>& tab, int index, const Re
 
 // Runs a script in the active tab's web view, without waiting for a result.
 void RunScriptInActiveTab(const std::wstring& script);
+
+// Runs a script in the tab's web view while the tab is open; nothing for a closed tab.
+void RunScriptInTab(const std::shared_ptr<Tab>& tab, const std::wstring& script);
 
 // "if(window.__qbTtsEvent)__qbTtsEvent('<id>','<event>');"
 std::wstring TtsEventScript(int id, const wchar_t* event);

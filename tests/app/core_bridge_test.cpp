@@ -151,19 +151,31 @@ TEST_F(Bridge, EditAndOpenActOnTheChosenShortcut) {
     EXPECT_EQ(LoadShortcuts().size(), 3u);
 }
 
-TEST_F(Bridge, SpeechMessagesComeFromAnyPageToTheirHandlers) {
+TEST_F(Bridge, SpeechMessagesComeFromAnyPageToTheirHandlersWithTheSendingTab) {
     std::vector<std::wstring> calls;
-    Speech.speak = [&](const std::wstring& text, const std::wstring& lang, double rate,
-                       double pitch, int id) {
+    std::vector<std::shared_ptr<Tab>> senders;
+    Speech.speak = [&](const std::shared_ptr<Tab>& tab, const std::wstring& text,
+                       const std::wstring& lang, double rate, double pitch, int id) {
+        senders.push_back(tab);
         calls.push_back(L"speak " + text + L"|" + lang + L"|" + std::to_wstring(rate) + L"|" +
                         std::to_wstring(pitch) + L"|" + std::to_wstring(id));
     };
-    Speech.cancelSpeech = [&] { calls.push_back(L"cancel"); };
-    Speech.startRecognition = [&](const std::wstring& lang) { calls.push_back(L"start " + lang); };
-    Speech.stopRecognition = [&] { calls.push_back(L"stop"); };
-    Speech.abortRecognition = [&] { calls.push_back(L"abort"); };
+    auto simple = [&](const wchar_t* name) {
+        return [&, name](const std::shared_ptr<Tab>& tab) {
+            senders.push_back(tab);
+            calls.push_back(name);
+        };
+    };
+    Speech.cancelSpeech = simple(L"cancel");
+    Speech.startRecognition = [&](const std::shared_ptr<Tab>& tab, const std::wstring& lang) {
+        senders.push_back(tab);
+        calls.push_back(L"start " + lang);
+    };
+    Speech.stopRecognition = simple(L"stop");
+    Speech.abortRecognition = simple(L"abort");
 
     auto web = OpenTab(L"https://site.test/");
+    auto active = OpenTab(L"https://other.test/");
     for (const wchar_t* json :
          {LR"({"type":"qb-speak","id":4,"rate":1.5,"lang":"de-DE","text":"say \"id\":9"})",
           LR"({"type":"qb-cancel-speech"})", LR"({"type":"qb-start-speech","lang":"en-US"})",
@@ -172,15 +184,19 @@ TEST_F(Bridge, SpeechMessagesComeFromAnyPageToTheirHandlers) {
         ViewOf(web)->FireWebMessage(json, L"https://site.test/");
     EXPECT_EQ(calls, (std::vector<std::wstring>{L"speak say \"id\":9|de-DE|1.500000|1.000000|4",
                                                 L"cancel", L"start en-US", L"stop", L"abort"}));
+    EXPECT_EQ(senders, std::vector<std::shared_ptr<Tab>>(5, web));
 
-    // A text past the limit is refused: the page's utterance gets its error event.
+    // A text past the limit is refused: the sending page's utterance gets its error event,
+    // not the active tab's.
     const std::wstring text(MaxSpokenTextLength + 1, L'x');
+    const size_t activeScripts = ViewOf(active)->executed.size();
     ViewOf(web)->FireWebMessage(L"{\"type\":\"qb-speak\",\"id\":-3,\"text\":\"" + text + L"\"}",
                                 L"https://site.test/");
     EXPECT_EQ(calls.size(), 5u);
     ASSERT_FALSE(ViewOf(web)->executed.empty());
     EXPECT_EQ(ViewOf(web)->executed.back().script,
               L"if(window.__qbTtsEvent)__qbTtsEvent('-3','error');");
+    EXPECT_EQ(ViewOf(active)->executed.size(), activeScripts);
 
     // Without handlers the messages are read and dropped.
     Speech = SpeechHandlers{};

@@ -1,0 +1,27 @@
+// Speech recognition for pages: the system's shared recognizer in dictation mode, on the GUI
+// thread. One tab listens at a time, and only the tab that started hears the outcome.
+#pragma once
+
+#include <memory>
+#include <string>
+
+struct Tab;
+
+// Opens the microphone for tab, the active tab only: a background tab is refused with
+// "not-allowed", and a session another tab still holds ends first (that tab gets its end).
+// The page hears "start", or "service-not-allowed" and its end when the service is missing;
+// the next start tries the service again.
+void StartRecognition(const std::shared_ptr<Tab>& tab, const std::wstring& lang);
+
+// Stops listening for the tab's own session; events already on their way still reach it.
+void StopRecognition(const std::shared_ptr<Tab>& tab);
+
+// Ends the tab's session at once: the page gets its end, and what was heard is dropped.
+void AbortRecognition(const std::shared_ptr<Tab>& tab);
+
+// Takes the recognizer's waiting events (its window message) and answers the listening tab;
+// results for a tab that has gone are dropped and listening stops.
+void OnRecognitionEvents();
+
+// Gives up the recognizer (shutdown): a later start begins anew.
+void ReleaseRecognition();

@@ -1,0 +1,152 @@
+// Speech recognition on fake speech services: the page that started hears the outcome, and
+// only the active tab may open the microphone.
+#include <gtest/gtest.h>
+
+#include "speech/speech_text.h"
+#include "speech_fixture.h"
+
+namespace core_test {
+namespace {
+
+constexpr wchar_t kStart[] = LR"({"type":"qb-start-speech","lang":"en-US"})";
+constexpr wchar_t kAbort[] = LR"({"type":"qb-abort-speech"})";
+constexpr wchar_t kStop[] = LR"({"type":"qb-stop-speech"})";
+
+using Calls = std::vector<std::wstring>;
+
+class Recognition : public SpeechTest {};
+
+TEST_F(Recognition, LooksForAProfileOfThePagesLanguage) {
+    fake::Speech().tokens[L"Language=40c"] = L"French profile";
+    const struct {
+        const wchar_t* lang;
+        const wchar_t* attribute;
+        const wchar_t* profile; // the profile made current, if any
+    } cases[] = {
+        {L"", L"Language=445", nullptr},
+        {L"bn-BD", L"Language=445", nullptr},
+        {L"fr-CA", L"Language=40c", L"profile French profile"},
+        {L"xx-YY", L"Language=409", nullptr},
+    };
+    auto tab = OpenTab(L"https://site.test/");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lang);
+        fake::Speech().tokenQueries.clear();
+        fake::Speech().recognition.clear();
+        Post(tab, LR"({"type":"qb-start-speech","lang":")" + std::wstring(c.lang) + L"\"}");
+        EXPECT_EQ(
+            fake::Speech().tokenQueries,
+            Calls{std::wstring(L"HKEY_CURRENT_USER\\SOFTWARE\\Microsoft\\Speech\\RecoProfiles ") +
+                  c.attribute});
+        Calls expected;
+        if (c.profile)
+            expected.push_back(c.profile);
+        expected.push_back(L"dictation on");
+        std::erase(fake::Speech().recognition, L"dictation off");
+        EXPECT_EQ(fake::Speech().recognition, expected);
+        EXPECT_EQ(Told(tab).back(), SpeechStartCall());
+    }
+}
+
+TEST_F(Recognition, AMissingServiceIsReportedAndTriedAgainAtTheNextStart) {
+    auto tab = OpenTab(L"https://site.test/");
+    fake::Speech().recognizerResult = REGDB_E_CLASSNOTREG;
+    Post(tab, kStart);
+    EXPECT_EQ(Told(tab), Calls{SpeechErrorCall(L"service-not-allowed")});
+
+    fake::Speech().recognizerResult = S_OK;
+    Post(tab, kStart);
+    EXPECT_EQ(Told(tab).back(), SpeechStartCall());
+
+    // Dictation that cannot be turned on is the same failure.
+    fake::Speech().dictationResult = E_FAIL;
+    Post(tab, kStart);
+    EXPECT_EQ(Told(tab).back(), SpeechErrorCall(L"service-not-allowed"));
+}
+
+TEST_F(Recognition, AHypothesisThenTheFinalResultEndsListening) {
+    auto tab = OpenTab(L"https://site.test/");
+    Post(tab, kStart);
+    fake::Hear(L"it's", false);
+    fake::Hear(L"it's done", true);
+    Pump();
+    EXPECT_EQ(Told(tab), (Calls{SpeechStartCall(), SpeechResultCall(L"it's", false),
+                                SpeechResultCall(L"it's done", true)}));
+    EXPECT_EQ(fake::Speech().recognition.back(), L"dictation off");
+
+    // Later speech belongs to nobody until the page starts again; rejected speech ends a
+    // session with "no-speech".
+    fake::Hear(L"stray", true);
+    Pump();
+    EXPECT_EQ(Told(tab).size(), 3u);
+    Post(tab, kStart);
+    fake::HearNothingUseful();
+    Pump();
+    EXPECT_EQ(Told(tab).back(), SpeechErrorCall(L"no-speech"));
+    EXPECT_EQ(fake::Speech().phrasesAlive, 0);
+}
+
+TEST_F(Recognition, AfterAbortTheNextStartHearsAgain) {
+    auto tab = OpenTab(L"https://site.test/");
+    Post(tab, kStart);
+    Post(tab, kAbort);
+    EXPECT_EQ(Told(tab).back(), SpeechEndCall());
+    Post(tab, kStart);
+    EXPECT_FALSE(fake::Speech().paused);
+    fake::Hear(L"again", true);
+    Pump();
+    EXPECT_EQ(Told(tab).back(), SpeechResultCall(L"again", true));
+
+    // Stop ends listening quietly; what was already heard still arrives.
+    Post(tab, kStart);
+    Post(tab, kStop);
+    EXPECT_EQ(fake::Speech().recognition.back(), L"dictation off");
+    EXPECT_EQ(Told(tab).back(), SpeechStartCall());
+    fake::Hear(L"late", true);
+    Pump();
+    EXPECT_EQ(Told(tab).back(), SpeechResultCall(L"late", true));
+}
+
+TEST_F(Recognition, ResultsReachTheTabThatStartedWhicheverIsActive) {
+    auto starter = OpenTab(L"https://site.test/");
+    Post(starter, kStart);
+    auto other = OpenTab(L"https://other.test/");
+    ASSERT_EQ(GetActiveTab(), other);
+    fake::Hear(L"mine", false);
+    Pump();
+    EXPECT_EQ(Told(starter).back(), SpeechResultCall(L"mine", false));
+    EXPECT_TRUE(Told(other).empty());
+    // Another tab's stop or abort leaves the session alone.
+    Post(other, kStop);
+    Post(other, kAbort);
+    EXPECT_EQ(fake::Speech().recognition.back(), L"dictation on");
+
+    // Once the starter is gone its results go nowhere, and the microphone closes.
+    CloseTab(0);
+    fake::Hear(L"gone", true);
+    Pump();
+    EXPECT_EQ(Told(other), Calls{SpeechEndCall()});
+    EXPECT_EQ(fake::Speech().recognition.back(), L"dictation off");
+}
+
+TEST_F(Recognition, OnlyTheActiveTabMayListen) {
+    auto first = OpenTab(L"https://first.test/");
+    auto second = OpenTab(L"https://second.test/");
+    Post(first, kStart);
+    EXPECT_EQ(Told(first), Calls{SpeechErrorCall(L"not-allowed")});
+    EXPECT_TRUE(fake::Speech().recognition.empty());
+
+    Post(second, kStart);
+    SwitchToTab(0);
+    Post(first, kStart);
+    // The earlier session ends for its page before the new one starts.
+    EXPECT_EQ(Told(second), (Calls{SpeechStartCall(), SpeechEndCall()}));
+    EXPECT_EQ(Told(first).back(), SpeechStartCall());
+    fake::Hear(L"first", true);
+    Pump();
+    EXPECT_EQ(Told(first).back(), SpeechResultCall(L"first", true));
+    EXPECT_EQ(Told(second).size(), 2u);
+}
+
+} // namespace
+} // namespace core_test
