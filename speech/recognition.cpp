@@ -25,10 +25,6 @@ struct RecognitionState {
 };
 RecognitionState Reco;
 
-bool SameTab(const std::weak_ptr<Tab>& held, const std::shared_ptr<Tab>& tab) {
-    return !held.owner_before(tab) && !tab.owner_before(held) && !held.expired();
-}
-
 std::shared_ptr<Tab> Listener() {
     auto tab = Reco.listener.lock();
     return tab && tab->alive ? tab : nullptr;
@@ -167,14 +163,14 @@ void StartRecognition(const std::shared_ptr<Tab>& tab, const std::wstring& lang)
 }
 
 void StopRecognition(const std::shared_ptr<Tab>& tab) {
-    if (SameTab(Reco.listener, tab))
+    if (tab && Reco.listener.lock() == tab)
         SetDictation(SPRS_INACTIVE);
 }
 
 void AbortRecognition(const std::shared_ptr<Tab>& tab) {
     if (!tab)
         return;
-    if (SameTab(Reco.listener, tab)) {
+    if (tab && Reco.listener.lock() == tab) {
         if (Reco.context && SUCCEEDED(Reco.context->Pause(0)))
             Reco.paused = true;
         CloseSession();
