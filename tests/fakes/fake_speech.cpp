@@ -11,6 +11,16 @@ SpeechServices* Services = new SpeechServices;
 
 using Lock = std::lock_guard<std::mutex>;
 
+// A CoTaskMem copy, as the speech services hand out their strings. (Kept here so this file
+// needs nothing else of the fakes: the live tests use it alone.)
+LPWSTR CoTaskString(const std::wstring& text) {
+    const size_t bytes = (text.size() + 1) * sizeof(wchar_t);
+    auto* copy = static_cast<LPWSTR>(CoTaskMemAlloc(bytes));
+    if (copy)
+        memcpy(copy, text.c_str(), bytes);
+    return copy;
+}
+
 template <class Interface> bool Is(REFIID iid) {
     return iid == __uuidof(Interface);
 }
@@ -19,7 +29,7 @@ class Token final : public TokenStub {
 public:
     explicit Token(std::wstring name) : name_(std::move(name)) {}
     HRESULT STDMETHODCALLTYPE GetId(LPWSTR* id) override {
-        *id = CoString(name_);
+        *id = CoTaskString(name_);
         return S_OK;
     }
 
@@ -93,7 +103,7 @@ public:
     explicit Phrase(std::wstring text) : text_(std::move(text)) { ++Services->phrasesAlive; }
     ~Phrase() override { --Services->phrasesAlive; }
     HRESULT STDMETHODCALLTYPE GetText(ULONG, ULONG, BOOL, LPWSTR* text, BYTE*) override {
-        *text = CoString(text_);
+        *text = CoTaskString(text_);
         return S_OK;
     }
 
