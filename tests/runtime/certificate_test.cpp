@@ -2,79 +2,14 @@
 // certificate (made with openssl when the test starts) gives Chromium's own error page for a
 // page and a failed request for a picture, and the handler hears of both.
 #include "runtime_fixture.h"
+#include "self_signed_server.h"
 
 #include "browser/launcher.h"
 
 #include <gtest/gtest.h>
-#include <winsock2.h>
 
 namespace qbtest {
 namespace {
-
-// openssl's test server with a fresh self-signed certificate, in a folder of its own.
-class SelfSignedServer {
-public:
-    SelfSignedServer() {
-        port_ = FreePort();
-        std::string dir = rt::NativePath(folder_.Path());
-        // Ends by itself after a while should the test never stop it.
-        std::string script =
-            "cd '" + dir +
-            "' && openssl req -x509 -newkey rsa:2048 -nodes -days 1 "
-            "-subj /CN=bad.test -keyout key.pem -out cert.pem >/dev/null 2>&1 && "
-            "{ timeout 600 openssl s_server -quiet -www -accept " +
-            std::to_string(port_) +
-            " -cert cert.pem -key key.pem >/dev/null 2>&1 </dev/null & echo $! > server.pid; }";
-        RunBash(script);
-        ready_ = PumpUntil([this] { return Listening(); }, 20000);
-    }
-    ~SelfSignedServer() {
-        RunBash("cd '" + rt::NativePath(folder_.Path()) + "' && kill $(cat server.pid)");
-        PumpUntil([this] { return !Listening(); }, 5000);
-    }
-    bool Ready() const { return ready_; }
-    int Port() const { return port_; }
-
-private:
-    static int FreePort() {
-        SOCKET probe = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-        int length = sizeof(address);
-        getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
-        closesocket(probe);
-        return ntohs(address.sin_port);
-    }
-    bool Listening() const {
-        SOCKET probe = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = htons(static_cast<u_short>(port_));
-        bool connected =
-            connect(probe, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
-        closesocket(probe);
-        return connected;
-    }
-    // Starts a command line under the system's own shell. Under Wine a Linux process cannot
-    // be waited on: callers watch for its effect instead.
-    static void RunBash(const std::string& command) {
-        std::wstring line = L"Z:\\bin\\bash -c \"" + rt::Widen(command) + L"\"";
-        STARTUPINFOW startup{sizeof(startup)};
-        PROCESS_INFORMATION process{};
-        if (CreateProcessW(L"Z:\\bin\\bash", line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW,
-                           nullptr, nullptr, &startup, &process)) {
-            CloseHandle(process.hThread);
-            CloseHandle(process.hProcess);
-        }
-    }
-
-    TempFolder folder_;
-    int port_ = 0;
-    bool ready_ = false;
-};
 
 using CertificateErrors = EngineSuite;
 
@@ -98,7 +33,7 @@ TEST_F(CertificateErrors, ThePageGetsChromiumsErrorPageAndAPictureFails) {
             .Get(),
         nullptr);
 
-    std::wstring page = L"https://bad.test:" + std::to_wstring(bad.Port()) + L"/";
+    std::wstring page = bad.Url("bad.test");
     bool success = true;
     ASSERT_TRUE(NavigateAndWait(webView, page, &success));
     EXPECT_FALSE(success);
