@@ -9,6 +9,7 @@
 #include "content/request_filter.h"
 #include "engine/engine_host.h"
 #include "engine/engine_string.h"
+#include "engine/ev_handler.h"
 #include "store/settings.h"
 #include "tabs/tabs.h"
 
@@ -21,6 +22,7 @@ void InstallContentProtection() {
     EngineHooks.applyDarkMode = ApplyDarkModeToTab;
     EngineHooks.webResourceRequested = OnWebResourceRequested;
     EngineHooks.newWindowRequested = OnNewWindowRequested;
+    EngineHooks.newWindowShown = OnNewWindowShown;
     EngineHooks.permissionRequested = OnPermissionRequested;
     EngineHooks.serverCertificateErrorDetected = OnServerCertificateError;
 }
@@ -64,6 +66,26 @@ void OnNewWindowRequested(const std::shared_ptr<Tab>& tab, ICoreWebView2*,
     if (auto opened = GetActiveTab(); opened && TabList.size() > before)
         HoldNewWindow(*opened, args);
     args->put_Handled(TRUE);
+}
+
+void OnNewWindowShown(const std::shared_ptr<Tab>& tab) {
+    if (!tab || !tab->webview)
+        return;
+    // Both scripts leave a document they already served as it is, so running them after every
+    // completed navigation of this tab touches only the pop-up's first page.
+    WithHandler<ICoreWebView2NavigationCompletedEventHandler>(
+        [weak = std::weak_ptr<Tab>(tab)](ICoreWebView2* sender,
+                                         ICoreWebView2NavigationCompletedEventArgs*) {
+            auto live = weak.lock();
+            if (!live || !live->alive || !sender)
+                return S_OK;
+            if (Settings.theme == 1)
+                sender->ExecuteScript(DarkModeScript(), nullptr);
+            if (Settings.adblock)
+                sender->ExecuteScript(SponsoredPostHiderScript(), nullptr);
+            return S_OK;
+        },
+        [&](auto* handler) { return tab->webview->add_NavigationCompleted(handler, nullptr); });
 }
 
 COREWEBVIEW2_PERMISSION_STATE PermissionDecision(COREWEBVIEW2_PERMISSION_KIND kind) {

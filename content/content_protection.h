@@ -21,6 +21,10 @@ void OnWebResourceRequested(const std::shared_ptr<Tab>& tab, ICoreWebView2* send
 void OnNewWindowRequested(const std::shared_ptr<Tab>& tab, ICoreWebView2* sender,
                           ICoreWebView2NewWindowRequestedEventArgs* args);
 
+// A pop-up's first page replaces the blank document its window began with, and the page scripts
+// that style a document do not run again there: the tab's pages are styled as they complete.
+void OnNewWindowShown(const std::shared_ptr<Tab>& tab);
+
 // The microphone is left to the engine's own prompt; everything else is refused at once.
 COREWEBVIEW2_PERMISSION_STATE PermissionDecision(COREWEBVIEW2_PERMISSION_KIND kind);
 void OnPermissionRequested(const std::shared_ptr<Tab>& tab, ICoreWebView2* sender,

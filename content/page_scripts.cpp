@@ -127,8 +127,6 @@ constexpr wchar_t kFingerprintRest[] = LR"js(;
 
 constexpr wchar_t kDarkModeScript[] = LR"js((function () {
     try {
-        var url = String(document.URL || '');
-        if (url.indexOf('data:') === 0 || url === 'quellisbrowser://home') return;
         var css =
             'html, body, div, section, article, main, header, footer, nav, aside, p, span, a, ' +
             'li, ul, ol, table, tr, td, th, h1, h2, h3, h4, h5, h6, form, label, blockquote, ' +
@@ -137,15 +135,21 @@ constexpr wchar_t kDarkModeScript[] = LR"js((function () {
             'input, textarea, select, button { background-color: #303134 !important; ' +
             'color: #e8eaed !important; border-color: #5f6368 !important; }\n' +
             'img, video, picture, svg, canvas { background-color: transparent !important; }\n';
+        // Styles the current document once (a second run finds it styled); false while it
+        // has no root element yet.
         var insert = function () {
-            var style = document.createElement('style');
+            var doc = document;
+            if (doc.__qbDarkStyled) return true;
+            var url = String(doc.URL || '');
+            if (url.indexOf('data:') === 0 || url === 'quellisbrowser://home') return true;
+            if (!doc.documentElement) return false;
+            doc.__qbDarkStyled = true;
+            var style = doc.createElement('style');
             style.textContent = css;
-            (document.head || document.documentElement).appendChild(style);
+            (doc.head || doc.documentElement).appendChild(style);
+            return true;
         };
-        if (document.documentElement) {
-            insert();
-            return;
-        }
+        if (insert()) return;
         // The script runs before the parser has made the root element: insert the style the
         // moment it appears.
         var observer = new MutationObserver(function () {

@@ -271,6 +271,8 @@ HRESULT OnControllerCreated(const std::weak_ptr<Tab>& weakTab, const std::wstrin
     // A tab opened for a page's new window shows what the page opens there, not the home page.
     if (HandOverNewWindow(*tab)) {
         tab->isHome = false;
+        if (EngineHooks.newWindowShown)
+            EngineHooks.newWindowShown(tab);
     } else if (tab->isHome) {
         ShowHomePage(tab);
     }

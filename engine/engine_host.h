@@ -57,6 +57,8 @@ struct WebViewHooks {
     std::function<std::wstring()> sponsoredPostHider; // added while ad blocking is on
     // The theme's page style, applied once the web view is set up.
     std::function<void(const std::shared_ptr<Tab>&)> applyDarkMode;
+    // The tab's web view was handed to a page as its new window.
+    std::function<void(const std::shared_ptr<Tab>&)> newWindowShown;
 
     std::function<void(const std::shared_ptr<Tab>&, ICoreWebView2*,
                        ICoreWebView2WebResourceRequestedEventArgs*)>

@@ -67,11 +67,14 @@ TEST_F(PagePoliciesLive, LinksWithATargetAndWindowOpenShowThePopUpInANewActiveTa
         const char* name;
         bool incognito;
         bool customHomePage; // the pop-up's tab first starts loading it, then gives way
+        bool dark;           // the pop-up's page replaces its blank one in the same window
     };
-    for (const Case& c : {Case{"normal", false, false}, Case{"incognito", true, false},
-                          Case{"custom home page", false, true}}) {
+    for (const Case& c :
+         {Case{"normal", false, false, false}, Case{"incognito", true, false, false},
+          Case{"custom home page", false, true, false}, Case{"dark theme", false, false, true}}) {
         SCOPED_TRACE(c.name);
         Settings.homepage = c.customHomePage ? Url("home.test", "/start") : L"";
+        Settings.theme = c.dark ? 1 : 0;
         auto opener = OpenTab(Url("popup.test", "/opener"), c.incognito);
         for (auto [y, path] :
              {std::pair{kLinkY, "/popup"}, std::pair{kWindowOpenY, "/popup?open"}}) {
@@ -82,7 +85,9 @@ TEST_F(PagePoliciesLive, LinksWithATargetAndWindowOpenShowThePopUpInANewActiveTa
             EXPECT_EQ(Evaluate(popup, L"document.title"), "\"Popup\"");
             EXPECT_EQ(Evaluate(popup, L"window.opener !== null && window.opener.document.title"),
                       "\"Opener\"");
-            // Nothing loads over the pop-up later (the home page once did, after the hand-over).
+            EXPECT_EQ(Evaluate(popup, L"getComputedStyle(document.body).backgroundColor"),
+                      c.dark ? "\"rgb(32, 33, 36)\"" : "\"rgba(0, 0, 0, 0)\"");
+            // Nothing loads over the pop-up afterwards.
             qbtest::PumpFor(1000);
             EXPECT_EQ(popup->url, Url("popup.test", path));
             EXPECT_EQ(Evaluate(popup, L"document.title"), "\"Popup\"");
