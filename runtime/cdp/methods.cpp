@@ -141,6 +141,10 @@ void PageStopScreencast(Session& page, ReplyCallback done) {
     page.Send("Page.stopScreencast", json::object(), std::move(done));
 }
 
+void PageBringToFront(Session& page, ReplyCallback done) {
+    page.Send("Page.bringToFront", json::object(), std::move(done));
+}
+
 void PageScreencastFrameAck(Session& page, int frameSessionId) {
     page.Send("Page.screencastFrameAck", {{"sessionId", frameSessionId}});
 }

@@ -599,6 +599,9 @@ void Page::SetScreencast(bool on) {
     }
     screencast_ = on;
     if (on) {
+        // A window opened with an opener is a tab in its opener's Chromium window, in front of
+        // it: the opener's page turns hidden and draws nothing until its tab is in front again.
+        cdp::PageBringToFront(*session_);
         cdp::PageStartScreencast(*session_);
     } else {
         cdp::PageStopScreencast(*session_);

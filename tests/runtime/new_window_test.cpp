@@ -118,6 +118,33 @@ TEST_F(NewWindows, AWindowOpenedByAClickShowsInTheHandedOverViewWithItsOpener) {
     }));
 }
 
+TEST_F(NewWindows, AnOpenerShownAgainAfterItsPopUpIsVisibleAndPaints) {
+    auto second = CreateView(environment);
+    ASSERT_TRUE(second);
+    OpenOpener(OpenerPage(kOpenPopup), [&](ICoreWebView2NewWindowRequestedEventArgs* args) {
+        args->put_NewWindow(second->webView.Get());
+        args->put_Handled(TRUE);
+    });
+    Click();
+    ASSERT_TRUE(Shows(second->webView.Get(), "/popup"));
+    // As a browser switching from the pop-up's tab back to its opener's.
+    second->controller->put_IsVisible(FALSE);
+    opener->controller->put_IsVisible(FALSE);
+    opener->controller->put_IsVisible(TRUE);
+    EXPECT_TRUE(PumpUntil([&] {
+        return Evaluate(opener->webView.Get(), L"document.visibilityState") == "\"visible\"";
+    }));
+    Evaluate(opener->webView.Get(), L"document.body.style.background = 'rgb(0, 0, 200)'");
+    HWND target = opener->ViewWindow();
+    EXPECT_TRUE(PumpUntil([&] {
+        RedrawWindow(target, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+        HDC dc = GetDC(target);
+        COLORREF pixel = GetPixel(dc, 200, 150);
+        ReleaseDC(target, dc);
+        return GetRValue(pixel) < 40 && GetGValue(pixel) < 40 && GetBValue(pixel) > 160;
+    })) << "the opener's view shows its page as it is now";
+}
+
 TEST_F(NewWindows, AViewHandedOverLaterThroughTheDeferralTakesTheWindow) {
     ComPtr<ICoreWebView2NewWindowRequestedEventArgs> pending;
     ComPtr<ICoreWebView2Deferral> deferral;

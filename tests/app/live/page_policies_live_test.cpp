@@ -91,6 +91,12 @@ TEST_F(PagePoliciesLive, LinksWithATargetAndWindowOpenShowThePopUpInANewActiveTa
             qbtest::PumpFor(1000);
             EXPECT_EQ(popup->url, Url("popup.test", path));
             EXPECT_EQ(Evaluate(popup, L"document.title"), "\"Popup\"");
+            // Back in the opener's tab, its page is in front again and draws (the pop-up had
+            // hidden it).
+            SwitchToTab(static_cast<int>(TabList.size()) - 2);
+            ASSERT_EQ(GetActiveTab(), opener);
+            EXPECT_EQ(WaitForValue(opener, L"document.visibilityState == 'visible' || null"),
+                      "true");
             CloseTab(static_cast<int>(TabList.size()) - 1);
             ASSERT_TRUE(qbtest::PumpUntil([&] { return GetActiveTab() == opener; }));
         }
