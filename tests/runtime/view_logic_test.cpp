@@ -185,6 +185,28 @@ TEST(ViewKeys, ClipboardShortcutsNeedExactlyTheirModifiers) {
         EXPECT_EQ(ClassifyShortcut(c.vk, c.modifiers), c.expected) << c.vk << " " << c.modifiers;
 }
 
+TEST(ViewKeys, TheHostIsOfferedEveryKeyThatMayBeAShortcutAndNoTypedCharacter) {
+    struct Case {
+        unsigned vk;
+        int modifiers;
+        bool offered;
+    };
+    const int ctrl = kModifierCtrl, shift = kModifierShift, alt = kModifierAlt;
+    const Case cases[] = {
+        {'T', 0, false},           {'T', shift, false},  {'7', 0, false},
+        {VK_OEM_PERIOD, 0, false}, {VK_SPACE, 0, false}, {VK_NUMPAD4, 0, false},
+        {VK_ADD, 0, false},        {'T', ctrl, true},    {'D', alt, true},
+        {'Q', ctrl | alt, true}, // AltGr: the host declines it and the page types '@'
+        {VK_F5, 0, true},          {VK_ESCAPE, 0, true}, {VK_TAB, 0, true},
+        {VK_RETURN, 0, true},      {VK_LEFT, 0, true},   {VK_BACK, 0, true},
+        {VK_CONTROL, ctrl, true},  {VK_F5, shift, true},
+    };
+    for (const Case& c : cases) {
+        KeyDescription key = DescribeKey(c.vk, 0, false, (c.modifiers & shift) != 0, false);
+        EXPECT_EQ(IsAcceleratorKey(key, c.modifiers), c.offered) << c.vk << " " << c.modifiers;
+    }
+}
+
 TEST(ViewMouse, ModifiersAndButtonsUseTheDevToolsBits) {
     EXPECT_EQ(ModifierMask({}), 0);
     EXPECT_EQ(ModifierMask({true, false, false, false}), 1);
