@@ -157,6 +157,7 @@ QB_ENGINE_INTERFACE(ICoreWebView2ClearBrowsingDataCompletedHandler, 0x7dd11b95, 
 QB_ENGINE_INTERFACE(ICoreWebView2AcceleratorKeyPressedEventArgs, 0xeec7f5e4, 0xa1e6, 0x4bf1, 0xa5, 0xe0, 0xc1, 0x41, 0x46, 0x77, 0xb6, 0x4e)
 QB_ENGINE_INTERFACE(ICoreWebView2AcceleratorKeyPressedEventHandler, 0x00fe0c2d, 0x9c2f, 0x4817, 0x95, 0xf3, 0x13, 0xe1, 0x7a, 0x55, 0xbe, 0x0b)
 QB_ENGINE_INTERFACE(ICoreWebView2_15, 0x52137d7c, 0xa765, 0x461d, 0xa5, 0xe7, 0xfb, 0xef, 0x58, 0x73, 0x1f, 0xe6)
+QB_ENGINE_INTERFACE(ICoreWebView2NewWindowRequestedEventArgs2, 0xe01dfb6a, 0x4a79, 0x416f, 0xba, 0xdb, 0x72, 0xd8, 0x26, 0x6b, 0xf2, 0x79)
 
 // ---------------------------------------------------------------------------------------------
 // Handlers the browser implements: one Invoke each, called on the GUI thread.
@@ -371,6 +372,12 @@ struct ICoreWebView2NewWindowRequestedEventArgs : public IUnknown {
     virtual HRESULT STDMETHODCALLTYPE GetDeferral(ICoreWebView2Deferral** deferral) = 0;
     // The address the new window is to load (empty when the page gave none).
     virtual HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) = 0;
+};
+
+struct ICoreWebView2NewWindowRequestedEventArgs2 : public ICoreWebView2NewWindowRequestedEventArgs {
+    // TRUE when the user asked for a link in a tab of its own (a middle click or Ctrl+click on
+    // it), which desktop browsers open behind the current tab; such a window has no opener.
+    virtual HRESULT STDMETHODCALLTYPE get_IsBackgroundTab(BOOL* isBackgroundTab) = 0;
 };
 
 // A page asks to use a capability. DEFAULT (the state unless a handler sets another) makes the

@@ -4,16 +4,19 @@
 #include "com/webview.h"
 #include "page/page.h"
 
+#include <algorithm>
+
 namespace rt {
 
 namespace {
 
 const HRESULT kDecided = HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
 
-class NewWindowArgs : public ComObject<ICoreWebView2NewWindowRequestedEventArgs> {
+class NewWindowArgs : public ComObject<ICoreWebView2NewWindowRequestedEventArgs2,
+                                       ICoreWebView2NewWindowRequestedEventArgs> {
 public:
-    NewWindowArgs(std::shared_ptr<PopupRequest> request, std::wstring uri)
-        : request_(std::move(request)), uri_(std::move(uri)) {}
+    NewWindowArgs(std::shared_ptr<PopupRequest> request, std::wstring uri, bool background)
+        : request_(std::move(request)), uri_(std::move(uri)), background_(background) {}
 
     HRESULT STDMETHODCALLTYPE put_NewWindow(ICoreWebView2* newWindow) override {
         return request_->SetNewWindow(newWindow);
@@ -25,10 +28,18 @@ public:
     }
     HRESULT STDMETHODCALLTYPE GetDeferral(ICoreWebView2Deferral** deferral) override;
     HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override { return CopyOut(uri_, uri); }
+    HRESULT STDMETHODCALLTYPE get_IsBackgroundTab(BOOL* background) override {
+        if (!background) {
+            return E_POINTER;
+        }
+        *background = background_ ? TRUE : FALSE;
+        return S_OK;
+    }
 
 private:
     std::shared_ptr<PopupRequest> request_;
     std::wstring uri_;
+    bool background_;
 };
 
 // Completing it, or releasing it without completing, lets the request be decided.
@@ -80,15 +91,13 @@ void ClosePopup(Browser& browser, const std::string& targetId, const std::string
     cdp::TargetCloseTarget(browser.Root(), targetId);
 }
 
+// link: the user opened a link in a tab or window of its own; Chromium's target for it is not
+// taken over but replaced (see PopupRequest::Carry).
 void OfferPopup(const std::shared_ptr<Page>& opener, const std::string& targetId,
-                const std::string& sessionId, const nlohmann::json& targetInfo) {
-    auto request =
-        std::make_shared<PopupRequest>(opener->GetBrowser(), opener, targetId, sessionId);
-    std::string uri = opener->TakeWindowOpenUrl();
-    if (uri.empty()) {
-        uri = targetInfo.value("url", std::string());
-    }
-    auto args = MakeCom<NewWindowArgs>(request, Widen(uri));
+                const std::string& sessionId, const std::string& uri, bool link, bool background) {
+    auto request = std::make_shared<PopupRequest>(opener->GetBrowser(), opener, targetId, sessionId,
+                                                  link ? uri : std::string());
+    auto args = MakeCom<NewWindowArgs>(request, Widen(uri), background);
     opener->newWindowRequested.Invoke(opener->Sender().Get(), args.Get());
     request->HandlersReturned();
 }
@@ -96,9 +105,9 @@ void OfferPopup(const std::shared_ptr<Page>& opener, const std::string& targetId
 } // namespace
 
 PopupRequest::PopupRequest(std::shared_ptr<Browser> browser, std::weak_ptr<Page> opener,
-                           std::string targetId, std::string sessionId)
+                           std::string targetId, std::string sessionId, std::string linkUrl)
     : browser_(std::move(browser)), opener_(std::move(opener)), targetId_(std::move(targetId)),
-      sessionId_(std::move(sessionId)) {}
+      sessionId_(std::move(sessionId)), linkUrl_(std::move(linkUrl)) {}
 
 PopupRequest::~PopupRequest() {
     // Normally carried out long before; a request dropped undecided still lets its opener go.
@@ -156,6 +165,14 @@ void PopupRequest::Carry() {
     carried_ = true;
     ComPtr<ICoreWebView2> view = std::move(view_);
     WebView* ours = view ? RuntimeWebViewOf(view.Get()) : nullptr;
+    if (ours && !linkUrl_.empty()) {
+        // Chromium puts a link's tab in the window of the page it came from, behind that page,
+        // where it never paints: the view loads the link in its own window instead. The link
+        // has no opener, so nothing but the first request is lost with Chromium's tab.
+        Refuse();
+        ours->GetPage()->Navigate(Widen(linkUrl_));
+        return;
+    }
     if (ours && ours->GetPage()->AdoptTarget(targetId_, sessionId_)) {
         return;
     }
@@ -175,12 +192,29 @@ void RoutePopups(const std::shared_ptr<Browser>& browser) {
         std::string openerId = info.is_object() ? info.value("openerId", std::string()) : "";
         std::string targetId = info.is_object() ? info.value("targetId", std::string()) : "";
         std::string sessionId = params.value("sessionId", std::string());
-        if (!strong || openerId.empty() || targetId.empty() || sessionId.empty()) {
+        if (!strong || targetId.empty() || sessionId.empty()) {
+            return false;
+        }
+        if (openerId.empty()) {
+            // A link the user opened in a tab of its own has no opener: the page that asked
+            // for it claims it.
+            std::string url = info.is_object() ? info.value("url", std::string()) : "";
+            for (auto& page : PagesOf(*strong)) {
+                Page::LinkTab link;
+                if (page->TakeLinkTab(url, &link)) {
+                    OfferPopup(page, targetId, sessionId, link.url, true, link.background);
+                    return true;
+                }
+            }
             return false; // not a new window (the start page, a target of someone else)
         }
         for (auto& page : PagesOf(*strong)) {
             if (page->OwnsTarget(openerId)) {
-                OfferPopup(page, targetId, sessionId, info);
+                std::string uri = page->TakeWindowOpenUrl();
+                if (uri.empty()) {
+                    uri = info.value("url", std::string());
+                }
+                OfferPopup(page, targetId, sessionId, uri, false, false);
                 return true;
             }
         }
@@ -219,6 +253,7 @@ bool Page::AdoptTarget(const std::string& targetId, const std::string& sessionId
         script.sessionIds.clear();
     }
     windowOpenUrl_.clear();
+    linkTabs_.clear();
     navigating_ = committed_ = failed_ = false;
     navigationError_.clear();
     historyIds_.clear();
@@ -237,6 +272,39 @@ bool Page::AdoptTarget(const std::string& targetId, const std::string& sessionId
         cdp::PageStartScreencast(*session_);
     }
     FetchWindow();
+    return true;
+}
+
+void Page::OnFrameRequestedNavigation(const nlohmann::json& params) {
+    // Chromium reports the disposition it chose for the click: "newTab" for a middle click or
+    // Ctrl+click, "newWindow" for Shift+click. Pop-ups of window.open and target=_blank come
+    // with an opener instead, and "currentTab" navigations stay in the page.
+    std::string disposition = params.value("disposition", std::string());
+    if (disposition != "newTab" && disposition != "newWindow") {
+        return;
+    }
+    linkTabs_.push_back({params.value("url", std::string()), disposition == "newTab"});
+    // A request Chromium did not follow with a target must not pile up.
+    constexpr size_t kMaxPending = 8;
+    while (linkTabs_.size() > kMaxPending) {
+        linkTabs_.pop_front();
+    }
+}
+
+bool Page::TakeLinkTab(const std::string& url, LinkTab* taken) {
+    if (closed_ || linkTabs_.empty()) {
+        return false;
+    }
+    auto match = linkTabs_.begin();
+    if (!url.empty()) {
+        match = std::find_if(linkTabs_.begin(), linkTabs_.end(),
+                             [&](const LinkTab& link) { return link.url == url; });
+        if (match == linkTabs_.end()) {
+            return false;
+        }
+    }
+    *taken = std::move(*match);
+    linkTabs_.erase(match);
     return true;
 }
 

@@ -3,7 +3,8 @@
 // the host hands over another web view, which then takes that target in place of its own, or
 // hands over none, and the new window is closed unseen. Chromium holds the opener's
 // window.open until the new window runs, so every request ends in one of the two, whatever
-// the host does.
+// the host does. A link the user opens in a tab of its own (middle click, Ctrl+click) comes
+// the same way, without an opener; the web view handed over loads the link itself.
 #pragma once
 
 #include "browser/browser.h"
@@ -18,8 +19,10 @@ class Page;
 
 class PopupRequest : public std::enable_shared_from_this<PopupRequest> {
 public:
+    // linkUrl: the address of a link the user opened in a tab or window of its own; empty for a
+    // window the page opened.
     PopupRequest(std::shared_ptr<Browser> browser, std::weak_ptr<Page> opener, std::string targetId,
-                 std::string sessionId);
+                 std::string sessionId, std::string linkUrl = {});
     ~PopupRequest();
     PopupRequest(const PopupRequest&) = delete;
     PopupRequest& operator=(const PopupRequest&) = delete;
@@ -41,6 +44,7 @@ private:
     std::weak_ptr<Page> opener_;
     std::string targetId_;
     std::string sessionId_;
+    std::string linkUrl_;
     ComPtr<ICoreWebView2> view_;
     int deferrals_ = 0;
     bool handlersReturned_ = false;

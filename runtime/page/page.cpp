@@ -156,6 +156,7 @@ void Page::SubscribeSession() {
     on("Page.frameNavigated", &Page::OnFrameNavigated);
     on("Page.navigatedWithinDocument", &Page::OnNavigatedWithinDocument);
     on("Page.frameStoppedLoading", &Page::OnFrameStoppedLoading);
+    on("Page.frameRequestedNavigation", &Page::OnFrameRequestedNavigation);
     on("Page.javascriptDialogOpening", &Page::OnDialogOpening);
     on("Runtime.bindingCalled", &Page::OnBindingCalled);
     on("Security.certificateError", &Page::OnCertificateError);
@@ -967,6 +968,11 @@ void Page::OnChildAttached(const nlohmann::json& params) {
     frame.session->On("Page.windowOpen", [self](const nlohmann::json& event) {
         if (auto page = self.lock()) {
             page->windowOpenUrl_ = event.value("url", std::string());
+        }
+    });
+    frame.session->On("Page.frameRequestedNavigation", [self](const nlohmann::json& event) {
+        if (auto page = self.lock(); page && !page->closed_) {
+            page->OnFrameRequestedNavigation(event);
         }
     });
     SetUpSession(*frame.session);

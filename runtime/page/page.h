@@ -8,6 +8,7 @@
 #include "page/downloads.h"
 #include "page/interception.h"
 
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -62,6 +63,15 @@ public:
     bool OwnsTarget(const std::string& targetId) const;
     // The address the page's last window.open (or link, or form) asked for; once.
     std::string TakeWindowOpenUrl() { return std::exchange(windowOpenUrl_, {}); }
+    // A link the user opened in a tab or window of its own (a middle click, Ctrl+ or Shift+click):
+    // Chromium opens it without an opener, right after telling the page's session.
+    struct LinkTab {
+        std::string url;
+        bool background = false; // a tab, not a window
+    };
+    // Takes the oldest such link for a new target of this address (any, for a target whose
+    // address is not known yet); false when the page asked for none.
+    bool TakeLinkTab(const std::string& url, LinkTab* taken);
 
     HRESULT Navigate(const std::wstring& uri);
     HRESULT NavigateToString(const std::wstring& html);
@@ -142,6 +152,7 @@ private:
     void OnPermissionAsked(const std::string& sessionId, int contextId, const std::string& origin,
                            const std::string& payload);
     void SetUpSession(cdp::Session& session, std::function<void(bool ok)> ready = {});
+    void OnFrameRequestedNavigation(const nlohmann::json& params); // new_windows.cpp
     void OnFrameStartedNavigating(const nlohmann::json& params);
     void OnFrameNavigated(const nlohmann::json& params);
     void OnNavigatedWithinDocument(const nlohmann::json& params);
@@ -206,6 +217,7 @@ private:
     std::shared_ptr<Interception> interception_; // made by Attach
     std::shared_ptr<Downloads> downloads_;       // the profile's, taken by Attach
     std::string windowOpenUrl_;
+    std::deque<LinkTab> linkTabs_; // oldest first
 
     int windowId_ = 0;
     int width_ = 0;

@@ -1,6 +1,7 @@
 // New windows against this machine's Chromium: a page opens one after a real click, and the
 // test, as a browser would, hands it another web view (at once or later through a deferral), or
 // none. Host names *.test map to a loopback server.
+#include "../fakes/held_keys.h"
 #include "runtime_fixture.h"
 
 #include <gtest/gtest.h>
@@ -254,6 +255,75 @@ TEST_F(NewWindows, APageCannotOpenAWindowWithoutAUserGesture) {
     EXPECT_EQ("null", Evaluate(opener->webView.Get(), L"window.w"));
     PumpFor(500);
     EXPECT_TRUE(requestedUris.empty());
+}
+
+TEST_F(NewWindows, ALinkMiddleClickedOrCtrlClickedAsksForABackgroundTabWithoutAnOpener) {
+    std::unique_ptr<View> tabs[] = {CreateView(environment), CreateView(environment)};
+    int completed[2] = {0, 0};
+    for (int i = 0; i < 2; ++i) {
+        tabs[i]->webView->add_NavigationCompleted(
+            Handler<ICoreWebView2NavigationCompletedEventHandler>(
+                [&completed, i](ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs* args) {
+                    BOOL success = FALSE;
+                    args->get_IsSuccess(&success);
+                    completed[i] += success ? 1 : 0;
+                    return S_OK;
+                })
+                .Get(),
+            nullptr);
+    }
+    size_t requests = 0;
+    std::vector<BOOL> background;
+    OpenOpener(
+        OpenerPage("", "<a href='/popup' style='position:fixed;inset:0'>popup</a>"),
+        [&](ICoreWebView2NewWindowRequestedEventArgs* args) {
+            ComPtr<ICoreWebView2NewWindowRequestedEventArgs2> args2;
+            BOOL isBackground = FALSE;
+            if (SUCCEEDED(args->QueryInterface(IID_ICoreWebView2NewWindowRequestedEventArgs2,
+                                               reinterpret_cast<void**>(args2.GetAddressOf()))))
+                args2->get_IsBackgroundTab(&isBackground);
+            background.push_back(isBackground);
+            if (requests < 2)
+                args->put_NewWindow(tabs[requests]->webView.Get());
+            ++requests;
+        });
+    HWND target = opener->ViewWindow();
+    SendMessageW(target, WM_MBUTTONDOWN, MK_MBUTTON, MAKELPARAM(100, 100));
+    SendMessageW(target, WM_MBUTTONUP, 0, MAKELPARAM(100, 100));
+    ASSERT_TRUE(PumpUntil([&] { return requests == 1; }));
+    EXPECT_TRUE(Shows(tabs[0]->webView.Get(), "/popup")) << Utf8(SourceOf(tabs[0]->webView.Get()));
+    {
+        HeldKeys ctrl({VK_CONTROL});
+        SendMessageW(target, WM_LBUTTONDOWN, MK_LBUTTON | MK_CONTROL, MAKELPARAM(100, 100));
+        SendMessageW(target, WM_LBUTTONUP, MK_CONTROL, MAKELPARAM(100, 100));
+    }
+    ASSERT_TRUE(PumpUntil([&] { return requests == 2; }));
+    EXPECT_TRUE(Shows(tabs[1]->webView.Get(), "/popup")) << Utf8(SourceOf(tabs[1]->webView.Get()));
+
+    const std::wstring popup = server->Url("a.test", "/popup");
+    EXPECT_EQ(requestedUris, (std::vector<std::wstring>{popup, popup}));
+    EXPECT_EQ(background, (std::vector<BOOL>{TRUE, TRUE}));
+    // Each view loads the link as its own navigation, in its own window, which it paints (the
+    // tab Chromium made for the link would sit unseen behind the opener), names and scripts.
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_TRUE(PumpUntil([&] { return completed[i] == 1; })) << i;
+        LPWSTR title = nullptr;
+        tabs[i]->webView->get_DocumentTitle(&title);
+        EXPECT_EQ(L"popup", TakeString(title)) << i;
+        EXPECT_EQ("\"function\"",
+                  Evaluate(tabs[i]->webView.Get(), L"typeof window.chrome.webview.postMessage"));
+        HWND window = tabs[i]->ViewWindow();
+        EXPECT_TRUE(PumpUntil([&] {
+            RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+            HDC dc = GetDC(window);
+            COLORREF pixel = GetPixel(dc, 200, 150);
+            ReleaseDC(window, dc);
+            return GetRValue(pixel) < 40 && GetGValue(pixel) > 130 && GetBValue(pixel) < 40;
+        })) << i;
+    }
+    // The link's page is a tab of its own, and the page it came from stays where it was.
+    EXPECT_EQ("true", Evaluate(tabs[1]->webView.Get(), L"window.opener === null"));
+    EXPECT_EQ(server->Url("a.test", "/opener"), SourceOf(opener->webView.Get()));
 }
 
 } // namespace
