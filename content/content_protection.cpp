@@ -55,16 +55,30 @@ void OnWebResourceRequested(const std::shared_ptr<Tab>& tab, ICoreWebView2*,
         args->put_Response(response.Get());
 }
 
+namespace {
+
+// A link the user opened in a tab of its own (a middle click or Ctrl+click) opens behind the
+// current tab, as in every desktop browser.
+bool OpensInBackground(ICoreWebView2NewWindowRequestedEventArgs* args) {
+    ComPtr<ICoreWebView2NewWindowRequestedEventArgs2> args2;
+    BOOL background = FALSE;
+    return SUCCEEDED(args->QueryInterface(IID_ICoreWebView2NewWindowRequestedEventArgs2,
+                                          reinterpret_cast<void**>(args2.GetAddressOf()))) &&
+           SUCCEEDED(args2->get_IsBackgroundTab(&background)) && background;
+}
+
+} // namespace
+
 void OnNewWindowRequested(const std::shared_ptr<Tab>& tab, ICoreWebView2*,
                           ICoreWebView2NewWindowRequestedEventArgs* args) {
     if (!args)
         return;
     const size_t before = TabList.size();
-    CreateNewTab(NewTabUrl(), true, tab->incognito);
+    CreateNewTab(NewTabUrl(), !OpensInBackground(args), tab->incognito);
     // A "javascript:" home page runs in the current tab instead of opening one: the page gets
     // no window, and no tab is left holding a request its opener would wait on.
-    if (auto opened = GetActiveTab(); opened && TabList.size() > before)
-        HoldNewWindow(*opened, args);
+    if (TabList.size() > before)
+        HoldNewWindow(*TabList.back(), args);
     args->put_Handled(TRUE);
 }
 

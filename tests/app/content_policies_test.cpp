@@ -114,6 +114,33 @@ TEST_F(ContentPolicies, PopUpOpensInANewActiveTabOfTheSameKindShowingThePopUp) {
     }
 }
 
+TEST_F(ContentPolicies, ALinkOpenedInATabOfItsOwnOpensBehindTheCurrentTabOfTheSameKind) {
+    for (bool incognito : {false, true}) {
+        auto opener = OpenTab(L"https://a.test/", incognito);
+        auto* environment = static_cast<fake::Environment*>(
+            (incognito ? IncognitoEnvironment : NormalEnvironment).Get());
+        ComPtr<fake::NewWindowArgs> request;
+        request.Attach(new fake::NewWindowArgs());
+        request->background = true;
+        const size_t before = TabList.size();
+        OnNewWindowRequested(opener, ViewOf(opener), request.Get());
+
+        EXPECT_TRUE(request->handled);
+        ASSERT_EQ(TabList.size(), before + 1);
+        EXPECT_EQ(GetActiveTab(), opener);
+        auto link = TabList.back();
+        EXPECT_EQ(link->incognito, incognito);
+        auto controller = environment->CompleteController(environment->pending.size() - 1);
+        EXPECT_EQ(request->newWindow.Get(), link->webview.Get());
+        EXPECT_EQ(request->deferral->completions, 1);
+        EXPECT_FALSE(link->isHome);
+        EXPECT_LE(controller->view->loadedStrings.size(), 1u);
+        EXPECT_EQ(GetActiveTab(), opener);
+        EXPECT_FALSE(ControllerOf(link)->visible);
+        EXPECT_TRUE(ControllerOf(opener)->visible);
+    }
+}
+
 TEST_F(ContentPolicies, ClosingAPopUpTabBeforeItsViewExistsLetsTheOpenerGoOn) {
     auto opener = OpenTab(L"https://a.test/");
     ComPtr<fake::NewWindowArgs> request;

@@ -18,9 +18,10 @@ protected:
     bool Accepts(REFIID iid) const override { return iid == IID_ICoreWebView2Deferral; }
 };
 
-class NewWindowArgs final : public Object<ICoreWebView2NewWindowRequestedEventArgs> {
+class NewWindowArgs final : public Object<ICoreWebView2NewWindowRequestedEventArgs2> {
 public:
     NewWindowArgs() { deferral.Attach(new Deferral()); }
+    bool background = false; // a link the user opened in a tab of its own
     ComPtr<ICoreWebView2> newWindow;
     bool handled = false;
     int deferralsTaken = 0;
@@ -43,10 +44,15 @@ public:
         *out = CoString(uri);
         return S_OK;
     }
+    HRESULT STDMETHODCALLTYPE get_IsBackgroundTab(BOOL* out) override {
+        *out = background ? TRUE : FALSE;
+        return S_OK;
+    }
 
 protected:
     bool Accepts(REFIID iid) const override {
-        return iid == IID_ICoreWebView2NewWindowRequestedEventArgs;
+        return iid == IID_ICoreWebView2NewWindowRequestedEventArgs ||
+               iid == IID_ICoreWebView2NewWindowRequestedEventArgs2;
     }
 };
 
