@@ -11,6 +11,9 @@
 #include "store/settings.h"
 #include "tabs/closed_tabs.h"
 #include "tabs/tabs.h"
+#include "tool_windows.h"
+#include "ui/edit_form.h"
+#include "ui/list_panel.h"
 
 namespace core_test {
 namespace {
@@ -220,6 +223,47 @@ TEST_F(Keyboard, TheMouseBackAndForwardButtonsOverTheChromeNavigate) {
                  MAKELPARAM(0, FAPPCOMMAND_MOUSE | APPCOMMAND_BROWSER_FORWARD));
     EXPECT_EQ(ViewOf(tab)->backs, 1);
     EXPECT_EQ(ViewOf(tab)->forwards, 1);
+}
+
+// The menu's windows from a page's keys: the panels open as the menu opens them, and the page
+// never sees the keys.
+class KeyboardMenus : public tool_test::ToolWindowTest {
+protected:
+    void SetUp() override {
+        ToolWindowTest::SetUp();
+        InstallKeyboardShortcuts();
+    }
+    void TearDown() override {
+        while (!OpenForms.empty())
+            DestroyWindow(OpenForms.back()->window);
+        ToolWindowTest::TearDown();
+    }
+    bool Press(UINT vk, std::initializer_list<int> modifiers) {
+        HeldKeys held(modifiers);
+        fake::ComPtr<fake::Controller> controller = ControllerOf(GetActiveTab());
+        return controller->OfferKey(COREWEBVIEW2_KEY_EVENT_KIND_KEY_DOWN, vk);
+    }
+};
+
+TEST_F(KeyboardMenus, HistoryBookmarksAndBookmarkThisPageOpenTheirWindows) {
+    auto tab = OpenTab(L"https://page.test/a");
+    ViewOf(tab)->FireNavigationStarting(L"https://page.test/a");
+    ViewOf(tab)->FireDocumentTitleChanged(L"Page A");
+    ViewOf(tab)->FireNavigationCompleted();
+
+    EXPECT_TRUE(Press('H', {VK_CONTROL}));
+    EXPECT_TRUE(ListPanelWindow(PanelMode::History));
+    EXPECT_FALSE(ListPanelWindow(PanelMode::Bookmarks));
+    EXPECT_TRUE(Press('O', {VK_CONTROL, VK_SHIFT}));
+    EXPECT_TRUE(ListPanelWindow(PanelMode::Bookmarks));
+    // Ctrl+O alone is not the browser's.
+    EXPECT_FALSE(Press('O', {VK_CONTROL}));
+
+    EXPECT_TRUE(Press('D', {VK_CONTROL}));
+    ASSERT_EQ(OpenForms.size(), 1u);
+    EXPECT_EQ(OpenForms[0]->kind, BookmarkKind);
+    EXPECT_EQ(tool_test::Text(OpenForms[0]->urlBox), L"https://page.test/a");
+    EXPECT_EQ(tool_test::Text(OpenForms[0]->nameBox), L"Page A");
 }
 
 } // namespace
