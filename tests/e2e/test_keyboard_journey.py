@@ -1,6 +1,7 @@
 """The shortcuts of desktop browsers, pressed with the focus inside a page: a tab opened, used and
 closed, brought back at its address, the address bar reached from the page, Back by keyboard and
-by the mouse's buttons; the page never hears of a key the browser used, and hears every other."""
+by the mouse's buttons; the page never hears of a key the browser used, and hears every other.
+And the mouse's: links opened in background tabs, tabs closed and opened on the tab strip."""
 import sys
 import time
 
@@ -11,7 +12,9 @@ from qbe2e import wait_for, xdotool
 KEY_LOG = ("<script>window.keys = [];addEventListener('keydown', e => "
            "keys.push(e.key + (e.ctrlKey ? '^' : '')));</script>")
 PAGES = {
-    "/a": "<title>Alpha</title><body style='margin:0;height:2000px'>" + KEY_LOG + "alpha",
+    "/a": "<title>Alpha</title><body style='margin:0;height:2000px'>" + KEY_LOG +
+          "<a href='http://beta.qb-e2e.test/b' style='display:block;width:300px;height:100px;"
+          "background:#c33'>to beta</a>alpha",
     "/b": "<title>Beta</title><body style='margin:0'>" + KEY_LOG + "beta",
     "/c": "<title>Gamma</title><body style='margin:0'>" + KEY_LOG + "gamma",
 }
@@ -42,6 +45,29 @@ def main():
         def into_page():
             browser.click(400, 400)
             time.sleep(0.3)
+
+        # A link middle-clicked or Ctrl+clicked opens in a tab behind this one; a middle click on
+        # a tab's chip closes it.
+        ox, oy = browser.client_origin()
+        xdotool("mousemove", ox + 150, oy + 87 + 50)
+        time.sleep(0.2)
+        xdotool("click", 2)
+        wait_for(lambda: page_count(browser) == 2, 30, "the middle-clicked link's tab")
+        xdotool("keydown", "ctrl")
+        xdotool("click", 1)
+        xdotool("keyup", "ctrl")
+        wait_for(lambda: page_count(browser) == 3, 30, "the Ctrl+clicked link's tab")
+        wait_for(lambda: len([p for p in browser.pages() if p["url"] == BETA]) == 2, 30,
+                 "both links' pages loaded")
+        # Each new tab's own blank view gives way once the tab takes the link's page.
+        wait_for(lambda: not [p for p in browser.pages() if p["url"] == "about:blank" and
+                              not p["title"]], 30, "the new tabs taking the links' pages")
+        assert browser.probe()["caption"] == "Quellis Browser - Alpha", browser.probe()
+        for chip_x in (4 + 2 * 204 + 100, 4 + 204 + 100):
+            xdotool("mousemove", ox + chip_x, oy + 20)
+            time.sleep(0.2)
+            xdotool("click", 2)
+        wait_for(lambda: page_count(browser) == 1, 30, "the middle-clicked chips' tabs closing")
 
         # Keys the browser does not use reach the page; Ctrl+T opens a tab and the page never
         # hears it.
@@ -90,18 +116,11 @@ def main():
         assert not any(k.lower() in ("t^", "w^", "l^") for k in heard), heard
         qbe2e.screenshot(f"{browser.root}/keyboard.png")
 
-        # Mouse habits of the tab strip: a double click on its empty band opens a tab, a middle
-        # click on a chip closes that tab.
-        ox, oy = browser.client_origin()
+        # A double click on the tab strip's empty band opens a tab.
         xdotool("mousemove", ox + 900, oy + 20)
         time.sleep(0.2)
         xdotool("click", "--repeat", "2", "--delay", "80", 1)
         wait_for(lambda: page_count(browser) == 3, 30, "a double click's new tab")
-        xdotool("mousemove", ox + 60, oy + 20)
-        time.sleep(0.2)
-        xdotool("click", 2)
-        wait_for(lambda: page_count(browser) == 2, 30, "a middle click closing the first tab")
-        assert not [p for p in browser.pages() if p["url"] == ALPHA], browser.pages()
     print("PASS")
 
 
