@@ -2,6 +2,7 @@
 
 #include "bridge/web_message.h"
 #include "engine/engine_host.h"
+#include "engine/engine_string.h"
 #include "home/shortcuts.h"
 #include "nav/address.h"
 #include "shell/shell.h"
@@ -16,16 +17,6 @@ std::function<int(HMENU menu, POINT at)> TrackShortcutMenu = [](HMENU menu, POIN
 };
 
 namespace {
-
-// Takes an engine string: empty when the call failed; the engine's copy is freed.
-template <class Getter> std::wstring EngineString(Getter getter) {
-    LPWSTR text = nullptr;
-    std::wstring result;
-    if (SUCCEEDED(getter(&text)) && text)
-        result = text;
-    CoTaskMemFree(text);
-    return result;
-}
 
 // The home page is loaded from a string, so the engine reports it as an internal address; no
 // web site can post from one while the tab shows the home page.
@@ -80,10 +71,10 @@ void OnWebMessageReceived(const std::shared_ptr<Tab>& tab, ICoreWebView2*,
     if (!tab || !tab->alive || !args)
         return;
     const std::wstring json =
-        EngineString([&](LPWSTR* s) { return args->get_WebMessageAsJson(s); });
+        ReadEngineString([&](LPWSTR* s) { return args->get_WebMessageAsJson(s); });
     if (json.empty())
         return;
-    HandleWebMessage(tab, json, EngineString([&](LPWSTR* s) { return args->get_Source(s); }));
+    HandleWebMessage(tab, json, ReadEngineString([&](LPWSTR* s) { return args->get_Source(s); }));
 }
 
 void HandleWebMessage(const std::shared_ptr<Tab>& tab, const std::wstring& json,
