@@ -127,33 +127,68 @@ bool MoveFileReplacing(const std::wstring& from, const std::wstring& to) {
                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
 }
 
+namespace {
+
+// Creates or truncates the file, writes every byte and flushes it to the disk.
+bool WriteAndFlush(const std::wstring& path, const std::string& bytes) {
+    FileHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.valid()) {
+        return false;
+    }
+    size_t done = 0;
+    while (done < bytes.size()) {
+        DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1u << 30));
+        DWORD wrote = 0;
+        if (!WriteFile(file.handle, bytes.data() + done, chunk, &wrote, nullptr) ||
+            wrote != chunk) {
+            return false;
+        }
+        done += wrote;
+    }
+    return FlushFileBuffers(file.handle) != FALSE;
+}
+
+} // namespace
+
 bool WriteFileAtomically(const std::wstring& path, const std::string& bytes,
                          const ReplaceFileStep& replace) {
     // Truncating the target in place would leave a torn file if the program or the machine
     // stopped mid-write. The new content goes to a sibling file first (same folder, so the
-    // replace is a rename on one volume) and takes the target's place in one step.
+    // replace is a rename on one volume) and takes the target's place in one step; its bytes
+    // are on the disk before the rename makes them the file of record.
     std::wstring temporary = path + L".tmp";
-    bool written = false;
-    {
-        FileHandle file(CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (!file.valid()) {
-            return false;
-        }
-        written = true;
-        size_t done = 0;
-        while (written && done < bytes.size()) {
-            DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1u << 30));
-            DWORD wrote = 0;
-            written = WriteFile(file.handle, bytes.data() + done, chunk, &wrote, nullptr) &&
-                      wrote == chunk;
-            done += wrote;
-        }
-        // The bytes must be on disk before the rename makes them the file of record.
-        written = written && FlushFileBuffers(file.handle);
-    }
-    if (!written || !replace(temporary, path)) {
+    if (!WriteAndFlush(temporary, bytes) || !replace(temporary, path)) {
         DeleteFileW(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool EditFileAtomically(const std::wstring& path,
+                        const std::function<void(const std::wstring& copy)>& edit,
+                        const ReplaceFileStep& replace) {
+    std::string bytes;
+    if (!ReadFileBytes(path, bytes) &&
+        GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) {
+        return false;
+    }
+    // Written afresh rather than copied: a copy keeps the old file's time stamp, and the
+    // profile functions take an unchanged time stamp for an unchanged file.
+    const std::wstring copy = path + L".new";
+    if (!WriteAndFlush(copy, bytes)) {
+        DeleteFileW(copy.c_str());
+        return false;
+    }
+    edit(copy);
+    bool flushed = false;
+    {
+        FileHandle file(CreateFileW(copy.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        flushed = file.valid() && FlushFileBuffers(file.handle);
+    }
+    if (!flushed || !replace(copy, path)) {
+        DeleteFileW(copy.c_str());
         return false;
     }
     return true;

@@ -40,3 +40,12 @@ bool MoveFileReplacing(const std::wstring& from, const std::wstring& to);
 // target in one step. On any failure the temporary file is removed and the target is untouched.
 bool WriteFileAtomically(const std::wstring& path, const std::string& bytes,
                          const ReplaceFileStep& replace = MoveFileReplacing);
+
+// Changes a file that only other functions know how to write (the INI profile functions): the
+// current bytes are copied to a sibling file, edit changes that copy through its path, and the
+// copy then replaces the file in one step. A crash at any moment leaves the old file or the new
+// one whole, never a mix. A file that exists but cannot be read is left alone (false), so no
+// value of it is lost; a missing one starts the copy empty.
+bool EditFileAtomically(const std::wstring& path,
+                        const std::function<void(const std::wstring& copy)>& edit,
+                        const ReplaceFileStep& replace = MoveFileReplacing);

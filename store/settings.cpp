@@ -1,6 +1,7 @@
 #include "store/settings.h"
 
 #include <cstdio>
+#include <functional>
 #include <random>
 
 #include "store/data_folder.h"
@@ -37,16 +38,16 @@ const AccentColorRow& CurrentAccentRow() {
                                                                                    : 0];
 }
 
-// The value of a key, or nullopt-like absence reported through found. Reads the whole value
+// The value of a key in file, or its absence reported through found. Reads the whole value
 // however long it is; callers apply the length cut themselves.
-std::wstring ReadText(const wchar_t* key, const wchar_t* fallback, bool* found = nullptr) {
+std::wstring ReadText(const std::wstring& file, const wchar_t* key, const wchar_t* fallback,
+                      bool* found = nullptr) {
     // A default that no real value can equal tells a missing key from an empty one.
     const wchar_t* missing = L"\x01missing\x01";
     std::wstring buffer(8192, L'\0');
     for (;;) {
-        DWORD length =
-            GetPrivateProfileStringW(Section, key, missing, buffer.data(),
-                                     static_cast<DWORD>(buffer.size()), Settings.iniPath.c_str());
+        DWORD length = GetPrivateProfileStringW(Section, key, missing, buffer.data(),
+                                                static_cast<DWORD>(buffer.size()), file.c_str());
         if (length + 1 < buffer.size() || buffer.size() >= (1u << 24)) {
             buffer.resize(length);
             break;
@@ -61,7 +62,7 @@ std::wstring ReadText(const wchar_t* key, const wchar_t* fallback, bool* found =
 }
 
 std::wstring ReadCutText(const wchar_t* key, const wchar_t* fallback) {
-    std::wstring text = ReadText(key, fallback);
+    std::wstring text = ReadText(Settings.iniPath, key, fallback);
     if (text.size() > MaxTextLength) {
         text.resize(MaxTextLength);
     }
@@ -73,16 +74,23 @@ int ReadInt(const wchar_t* key, int fallback) {
         GetPrivateProfileIntW(Section, key, fallback, Settings.iniPath.c_str()));
 }
 
-void WriteText(const wchar_t* key, const std::wstring& value) {
-    WritePrivateProfileStringW(Section, key, value.c_str(), Settings.iniPath.c_str());
+void WriteText(const std::wstring& file, const wchar_t* key, const std::wstring& value) {
+    WritePrivateProfileStringW(Section, key, value.c_str(), file.c_str());
 }
 
-void WriteInt(const wchar_t* key, int value) {
-    WriteText(key, std::to_wstring(value));
+void WriteInt(const std::wstring& file, const wchar_t* key, int value) {
+    WriteText(file, key, std::to_wstring(value));
 }
 
-void WriteFlag(const wchar_t* key, bool value) {
-    WriteText(key, value ? L"1" : L"0");
+void WriteFlag(const std::wstring& file, const wchar_t* key, bool value) {
+    WriteText(file, key, value ? L"1" : L"0");
+}
+
+// The profile functions rewrite the whole file for every key, so a crash between or during
+// them would leave a file with some keys, or none. Every change goes to a copy that replaces
+// the file once it holds all of them.
+void ChangeSettingsFile(const std::function<void(const std::wstring& file)>& writes) {
+    EditFileAtomically(Settings.iniPath, writes);
 }
 
 // JSON escaping, then every unit outside printable ASCII as \uXXXX.
@@ -160,9 +168,9 @@ void MakeSettingsFileUnicode() {
 }
 
 std::wstring LoadLastScript() {
-    std::wstring plain = ReadText(L"lastjs", L"");
+    std::wstring plain = ReadText(Settings.iniPath, L"lastjs", L"");
     bool found = false;
-    std::wstring exact = ReadText(ExactScriptKey, L"", &found);
+    std::wstring exact = ReadText(Settings.iniPath, ExactScriptKey, L"", &found);
     std::wstring text;
     std::wstring belongsTo;
     if (found && SplitExactScript(exact, &text, &belongsTo) && belongsTo == plain) {
@@ -174,20 +182,20 @@ std::wstring LoadLastScript() {
     return plain;
 }
 
-void SaveLastScript(const std::wstring& text) {
+void SaveLastScript(const std::wstring& file, const std::wstring& text) {
     // The plain key keeps the first line, written exactly as a one-line value always was.
     std::wstring firstLine = text.substr(0, text.find_first_of(L"\r\n"));
-    WriteText(L"lastjs", firstLine);
-    std::wstring readBack = ReadText(L"lastjs", L"");
+    WriteText(file, L"lastjs", firstLine);
+    std::wstring readBack = ReadText(file, L"lastjs", L"");
     if (readBack == text) {
         bool found = false;
-        ReadText(ExactScriptKey, L"", &found);
+        ReadText(file, ExactScriptKey, L"", &found);
         if (found) {
-            WritePrivateProfileStringW(Section, ExactScriptKey, nullptr, Settings.iniPath.c_str());
+            WritePrivateProfileStringW(Section, ExactScriptKey, nullptr, file.c_str());
         }
         return;
     }
-    WriteText(ExactScriptKey, EscapeToAscii(text) + L"\"" + EscapeToAscii(readBack) + L"\"");
+    WriteText(file, ExactScriptKey, EscapeToAscii(text) + L"\"" + EscapeToAscii(readBack) + L"\"");
 }
 
 } // namespace
@@ -197,7 +205,7 @@ void LoadSettings() {
     MakeSettingsFileUnicode();
 
     bool themeFound = false;
-    std::wstring theme = ReadText(L"theme", L"light", &themeFound);
+    std::wstring theme = ReadText(Settings.iniPath, L"theme", L"light", &themeFound);
     Settings.theme = themeFound && theme == L"dark" ? 1 : 0;
     Settings.desktop = ReadInt(L"desktop", 0) != 0;
     Settings.adblock = ReadInt(L"adblock", 1) != 0;
@@ -208,7 +216,8 @@ void LoadSettings() {
         std::uint32_t drawn = source();
         Settings.fp_seed = drawn != 0 ? static_cast<std::int32_t>(drawn) : FallbackSeed;
         // The seed must stay stable for the data folder: this is the only place it is written.
-        WriteInt(L"fp_seed", Settings.fp_seed);
+        ChangeSettingsFile(
+            [](const std::wstring& file) { WriteInt(file, L"fp_seed", Settings.fp_seed); });
     }
 
     Settings.lastjs = LoadLastScript();
@@ -228,17 +237,19 @@ void LoadSettings() {
 
 void SaveSettings() {
     MakeSettingsFileUnicode();
-    WriteText(L"theme", Settings.theme == 1 ? L"dark" : L"light");
-    WriteFlag(L"desktop", Settings.desktop);
-    WriteFlag(L"adblock", Settings.adblock);
-    SaveLastScript(Settings.lastjs);
-    WriteInt(L"accent", Settings.accent);
-    WriteInt(L"search", Settings.search);
-    WriteText(L"homepage", Settings.homepage);
-    WriteInt(L"startup", Settings.startup);
-    WriteInt(L"zoom", Settings.zoom);
-    WriteText(L"downloadfolder", Settings.downloadfolder);
-    WriteFlag(L"fingerprint", Settings.fingerprint);
+    ChangeSettingsFile([](const std::wstring& file) {
+        WriteText(file, L"theme", Settings.theme == 1 ? L"dark" : L"light");
+        WriteFlag(file, L"desktop", Settings.desktop);
+        WriteFlag(file, L"adblock", Settings.adblock);
+        SaveLastScript(file, Settings.lastjs);
+        WriteInt(file, L"accent", Settings.accent);
+        WriteInt(file, L"search", Settings.search);
+        WriteText(file, L"homepage", Settings.homepage);
+        WriteInt(file, L"startup", Settings.startup);
+        WriteInt(file, L"zoom", Settings.zoom);
+        WriteText(file, L"downloadfolder", Settings.downloadfolder);
+        WriteFlag(file, L"fingerprint", Settings.fingerprint);
+    });
 }
 
 COLORREF AccentColor() {

@@ -30,7 +30,9 @@ extern SettingsRecord Settings;
 // Fills Settings from DataFolder()\settings.ini with defaults and range checks; generates and
 // writes "fp_seed" once per data folder. Text values are cut to 8191 UTF-16 units.
 void LoadSettings();
-// Writes every field except fp_seed to Settings.iniPath. Failures are ignored.
+// Writes every field except fp_seed to Settings.iniPath. The keys go to a copy of the file that
+// then replaces it in one step, so a crash never leaves some keys written and others not.
+// Failures are ignored.
 void SaveSettings();
 
 struct AccentColorRow {

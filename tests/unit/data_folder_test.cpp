@@ -106,3 +106,55 @@ TEST(AtomicWrite, MissingFolderFailsQuietlyAndCreatesNothing) {
     EXPECT_FALSE(WriteUtf8File(folder.File(L"no-such-folder\\x.txt"), L"x"));
     EXPECT_EQ(L"", ReadUtf8File(folder.File(L"no-such-folder\\x.txt")));
 }
+
+TEST(AtomicEdit, TheFileStaysWholeUntilTheEditedCopyReplacesIt) {
+    TempDataFolder folder;
+    DataFolder();
+    const std::wstring path = folder.File(L"settings.ini");
+    folder.WriteBytes(L"settings.ini", "[General]\r\nfp_seed=7\r\n");
+
+    const auto edit = [&](const std::wstring& copy) {
+        // The copy starts as the file; the file itself is untouched while the copy changes.
+        EXPECT_NE(path, copy);
+        WritePrivateProfileStringW(L"General", L"theme", L"dark", copy.c_str());
+        WritePrivateProfileStringW(L"General", L"zoom", L"125", copy.c_str());
+        EXPECT_EQ("[General]\r\nfp_seed=7\r\n", folder.ReadBytes(L"settings.ini"));
+    };
+    EXPECT_TRUE(EditFileAtomically(path, edit));
+    const std::string edited = folder.ReadBytes(L"settings.ini");
+    for (const char* line : {"fp_seed=7", "theme=dark", "zoom=125"})
+        EXPECT_NE(std::string::npos, edited.find(line)) << line;
+    EXPECT_FALSE(folder.Exists(L"settings.ini.new"));
+
+    // A replace that fails leaves the file as it was and no copy behind.
+    EXPECT_FALSE(EditFileAtomically(
+        path,
+        [](const std::wstring& copy) {
+            WritePrivateProfileStringW(L"General", L"theme", L"light", copy.c_str());
+        },
+        [](const std::wstring&, const std::wstring&) { return false; }));
+    EXPECT_EQ(edited, folder.ReadBytes(L"settings.ini"));
+    EXPECT_FALSE(folder.Exists(L"settings.ini.new"));
+}
+
+TEST(AtomicEdit, AFileThatCannotBeReadIsLeftAloneAndAMissingOneStartsEmpty) {
+    TempDataFolder folder;
+    DataFolder();
+    const std::wstring path = folder.File(L"settings.ini");
+    int edits = 0;
+    const auto edit = [&](const std::wstring& copy) {
+        ++edits;
+        WritePrivateProfileStringW(L"General", L"zoom", L"90", copy.c_str());
+    };
+    EXPECT_TRUE(EditFileAtomically(path, edit));
+    EXPECT_EQ("[General]\r\nzoom=90\r\n", folder.ReadBytes(L"settings.ini"));
+
+    // Held without read sharing by another program: nothing is lost by starting over.
+    HANDLE holder = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, holder);
+    EXPECT_FALSE(EditFileAtomically(path, edit));
+    CloseHandle(holder);
+    EXPECT_EQ(1, edits);
+    EXPECT_EQ("[General]\r\nzoom=90\r\n", folder.ReadBytes(L"settings.ini"));
+}
