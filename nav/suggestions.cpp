@@ -8,6 +8,8 @@
 #include "nav/address_bar.h"
 #include "scripts/run_javascript.h"
 #include "shell/shell.h"
+#include "store/data_folder.h"
+#include "store/file_cache.h"
 #include "store/settings.h"
 #include "tabs/tabs.h"
 #include "ui/chrome_layout.h"
@@ -60,6 +62,27 @@ bool WantsSuggestions(const std::wstring& query, bool hasActiveWebPage,
 }
 
 namespace {
+
+// Every keystroke asks for the three lists: they are parsed once and again only when their file
+// changed, so a large file costs its read once rather than on every key.
+std::wstring StorePath(const wchar_t* fileName) {
+    return DataFolder() + L"\\" + fileName;
+}
+
+const std::vector<RecordEntry>& CachedBookmarks() {
+    static CachedFile<std::vector<RecordEntry>> file(ParseRecords);
+    return file.Get(StorePath(BookmarksFileName));
+}
+
+const std::vector<RecordEntry>& CachedHistory() {
+    static CachedFile<std::vector<RecordEntry>> file(ParseRecords);
+    return file.Get(StorePath(HistoryFileName));
+}
+
+const std::vector<SavedScript>& CachedScripts() {
+    static CachedFile<std::vector<SavedScript>> file(ParseScripts);
+    return file.Get(StorePath(ScriptsFileName));
+}
 
 HWND SuggestionList() {
     return Main.suggestPopup ? GetDlgItem(Main.suggestPopup, IDC_SUGGESTION_LIST) : nullptr;
@@ -137,9 +160,9 @@ void UpdateSuggestions() {
 
     // An incognito tab must not surface what normal browsing recorded.
     const bool withHistory = !tab || !tab->incognito;
-    const auto items = BuildSuggestions(query, ReadRecordFile(BookmarksFileName), LoadScripts(),
-                                        withHistory ? ReadRecordFile(HistoryFileName)
-                                                    : std::vector<RecordEntry>{});
+    const std::vector<RecordEntry> none;
+    const auto items = BuildSuggestions(query, CachedBookmarks(), CachedScripts(),
+                                        withHistory ? CachedHistory() : none);
     if (items.empty()) {
         HideSuggestions();
         return;

@@ -3,6 +3,7 @@
 #include <shlobj.h>
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace {
 
@@ -149,10 +150,20 @@ bool WriteAndFlush(const std::wstring& path, const std::string& bytes) {
     return FlushFileBuffers(file.handle) != FALSE;
 }
 
+unsigned long long& WriteCountOf(const std::wstring& path) {
+    static std::unordered_map<std::wstring, unsigned long long> counts;
+    return counts[path];
+}
+
 } // namespace
+
+unsigned long long FileWriteCount(const std::wstring& path) {
+    return WriteCountOf(path);
+}
 
 bool WriteFileAtomically(const std::wstring& path, const std::string& bytes,
                          const ReplaceFileStep& replace) {
+    ++WriteCountOf(path);
     // Truncating the target in place would leave a torn file if the program or the machine
     // stopped mid-write. The new content goes to a sibling file first (same folder, so the
     // replace is a rename on one volume) and takes the target's place in one step; its bytes
@@ -168,6 +179,7 @@ bool WriteFileAtomically(const std::wstring& path, const std::string& bytes,
 bool EditFileAtomically(const std::wstring& path,
                         const std::function<void(const std::wstring& copy)>& edit,
                         const ReplaceFileStep& replace) {
+    ++WriteCountOf(path);
     std::string bytes;
     if (!ReadFileBytes(path, bytes) &&
         GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) {

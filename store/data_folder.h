@@ -36,6 +36,10 @@ bool WriteUtf8File(const std::wstring& path, const std::wstring& text);
 using ReplaceFileStep = std::function<bool(const std::wstring& from, const std::wstring& to)>;
 bool MoveFileReplacing(const std::wstring& from, const std::wstring& to);
 
+// How many times this process wrote or replaced the file at path through the functions below
+// (or tried to): readers that keep a file's contents in memory compare it. GUI thread only.
+unsigned long long FileWriteCount(const std::wstring& path);
+
 // Writes the bytes to a temporary file in the target's folder, flushes it, and replaces the
 // target in one step. On any failure the temporary file is removed and the target is untouched.
 bool WriteFileAtomically(const std::wstring& path, const std::string& bytes,
