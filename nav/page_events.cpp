@@ -57,9 +57,10 @@ HRESULT OnNavigationCompleted(const std::weak_ptr<Tab>& weakTab, ICoreWebView2* 
         TakeAddress(*tab, ReadEngineString([&](LPWSTR* s) { return sender->get_Source(s); }));
     if (IsActive(tab))
         RefreshChrome();
-    // Failed navigations count as visits too; incognito tabs never leave a trace.
+    // Failed navigations count as visits too; incognito tabs never leave a trace. A page that
+    // has not reported its title yet is recorded by its address, never by the previous title.
     if (!tab->incognito && !tab->url.empty() && IsHttpUrl(tab->url))
-        RecordVisit(tab->title, tab->url);
+        RecordVisit(tab->titleUrl == tab->url ? tab->title : std::wstring(), tab->url);
     return S_OK;
 }
 
@@ -92,8 +93,11 @@ HRESULT OnDocumentTitleChanged(const std::weak_ptr<Tab>& weakTab, ICoreWebView2*
     if (view) {
         std::wstring title =
             ReadEngineString([&](LPWSTR* s) { return view->get_DocumentTitle(s); });
-        if (!title.empty())
+        if (!title.empty()) {
             tab->title = std::move(title);
+            std::wstring source = ReadEngineString([&](LPWSTR* s) { return view->get_Source(s); });
+            tab->titleUrl = source.empty() ? tab->url : source;
+        }
     }
     if (IsActive(tab) && Main.window)
         SetWindowTextW(Main.window, MainWindowCaption(tab->title).c_str());

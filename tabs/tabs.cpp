@@ -156,6 +156,7 @@ void ShowHomePage(const std::shared_ptr<Tab>& tab) {
     tab->isHome = true;
     tab->url = HomeUrl;
     tab->title.clear();
+    tab->titleUrl.clear();
     tab->webview->NavigateToString(BuildHomePage(tab->incognito).c_str());
     RefreshChrome();
     RepaintTabStrip();

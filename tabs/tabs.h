@@ -22,6 +22,9 @@ struct Tab {
     // Cleared when the web view is given up: late engine callbacks then do nothing.
     bool alive = true;
     std::wstring title;
+    // The page's address when it reported title: a navigation that completes before its page
+    // reported a title of its own must not take the previous page's.
+    std::wstring titleUrl;
     std::wstring url;
     std::wstring darkScriptId;
     // A dark-style registration whose id the engine has not reported yet.

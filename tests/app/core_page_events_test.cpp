@@ -90,15 +90,35 @@ TEST_F(PageEvents, ANavigationThatBecameADownloadLeavesTheTabAtItsPage) {
     EXPECT_EQ(History(), (std::vector<RecordEntry>{{L"Files", L"https://files.test/"}}));
 }
 
-TEST_F(PageEvents, ACompletionBeforeTheNewTitleRecordsThePreviousTitle) {
+TEST_F(PageEvents, EachVisitIsRecordedWithItsOwnPagesTitleOrItsAddress) {
     auto tab = OpenTab(L"https://one.test/");
     auto* view = ViewOf(tab);
+    // A page that completes before it reported a title of its own is recorded by its address,
+    // never by the title of the page before it.
     view->FireNavigationStarting(L"https://one.test/");
+    view->FireSourceChanged(L"https://one.test/");
     view->FireDocumentTitleChanged(L"One");
     view->FireNavigationCompleted();
-    view->FireNavigationStarting(L"https://two.test/");
+    view->FireNavigationStarting(L"https://three.test/");
+    view->FireSourceChanged(L"https://three.test/");
     view->FireNavigationCompleted();
-    EXPECT_EQ(History()[0], (RecordEntry{L"One", L"https://two.test/"}));
+    // The old page renaming itself while the next one loads is still the old page's title.
+    view->FireNavigationStarting(L"https://four.test/");
+    view->FireDocumentTitleChanged(L"One, renamed");
+    view->FireSourceChanged(L"https://four.test/");
+    view->FireNavigationCompleted();
+    // Reloading a page keeps its title, which belongs to that same address.
+    view->FireNavigationStarting(L"https://four.test/");
+    view->FireDocumentTitleChanged(L"Four");
+    view->FireNavigationCompleted();
+    view->FireNavigationStarting(L"https://four.test/");
+    view->FireNavigationCompleted();
+    EXPECT_EQ(History(), (std::vector<RecordEntry>{
+                             {L"Four", L"https://four.test/"},
+                             {L"https://three.test/", L"https://three.test/"},
+                             {L"One", L"https://one.test/"},
+                         }));
+    EXPECT_EQ(tab->title, L"Four"); // the tab itself shows the last title it heard
 }
 
 TEST_F(PageEvents, AnIncognitoTabNeverRecords) {
