@@ -89,22 +89,13 @@ void ApplySettings(ICoreWebView2* webview) {
 bool WriteLoaderIfChanged(const std::wstring& path, const void* data, size_t size) {
     if (!data || size == 0)
         return false;
-    WIN32_FILE_ATTRIBUTE_DATA attributes;
-    if (GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &attributes)) {
-        const ULONGLONG existing =
-            (static_cast<ULONGLONG>(attributes.nFileSizeHigh) << 32) | attributes.nFileSizeLow;
-        // Same size counts as the same library: a running second instance keeps it locked.
-        if (existing == size)
-            return false;
-    }
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
+    const std::string image(static_cast<const char*>(data), size);
+    // Compared byte for byte: a damaged library of the right size would otherwise fail every
+    // start. Written beside its place and moved there, so a crash never leaves half a library.
+    std::string existing;
+    if (ReadFileBytes(path, existing) && existing == image)
         return false;
-    DWORD written = 0;
-    const BOOL ok = WriteFile(file, data, static_cast<DWORD>(size), &written, nullptr);
-    CloseHandle(file);
-    return ok && written == size;
+    return WriteFileAtomically(path, image);
 }
 
 bool PrepareEngineLoader() {

@@ -22,8 +22,8 @@ extern std::wstring DefaultUserAgent;
 // false when it cannot be loaded or lacks the environment factory.
 bool PrepareEngineLoader();
 
-// Writes the loader image to path unless a file of exactly that size is already there (a loader
-// of the same size counts as the same one, and may be held open by another instance). Returns
+// Writes the loader image to path unless the file there already holds exactly these bytes (a
+// file that cannot be replaced, for example because it is loaded, is left as it is). Returns
 // true when the file was written.
 bool WriteLoaderIfChanged(const std::wstring& path, const void* data, size_t size);
 

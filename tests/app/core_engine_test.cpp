@@ -314,7 +314,7 @@ TEST_F(EngineHost, FirstTabFollowsStartupAndHomePageSettings) {
     }
 }
 
-TEST(LoaderFile, IsRewrittenOnlyWhenItsSizeDiffers) {
+TEST(LoaderFile, IsRewrittenOnlyWhenItsBytesDiffer) {
     wchar_t base[MAX_PATH];
     GetTempPathW(MAX_PATH, base);
     const std::wstring path = std::wstring(base) + L"qb-appcore-loader.dll";
@@ -329,10 +329,11 @@ TEST(LoaderFile, IsRewrittenOnlyWhenItsSizeDiffers) {
     EXPECT_EQ(read(), image);
     {
         std::ofstream out(std::filesystem::path(path), std::ios::binary);
-        out << "OTHER-0123456789"; // same size, other content: used as it is
+        out << "OTHER-0123456789"; // same size, damaged content: replaced
     }
-    EXPECT_FALSE(WriteLoaderIfChanged(path, image.data(), image.size()));
-    EXPECT_EQ(read(), "OTHER-0123456789");
+    EXPECT_TRUE(WriteLoaderIfChanged(path, image.data(), image.size()));
+    EXPECT_EQ(read(), image);
+    EXPECT_FALSE(WriteLoaderIfChanged(path, image.data(), image.size())); // the same: left
     {
         std::ofstream out(std::filesystem::path(path), std::ios::binary);
         out << "TRUNC"; // truncated: replaced
