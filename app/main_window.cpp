@@ -136,10 +136,29 @@ LRESULT OnCtlColorListBox(HDC dc) {
     return reinterpret_cast<LRESULT>(WindowBrush());
 }
 
+BOOL CALLBACK HideOne(HWND window, LPARAM) {
+    if (IsWindowVisible(window))
+        ShowWindow(window, SW_HIDE);
+    return TRUE;
+}
+
+// Ending the engines takes seconds (each Chromium is asked to close and waited for, so that its
+// profile is flushed or can be deleted). The user is done with the browser once they said Yes:
+// every window of it leaves the screen first, and the clean-up happens behind them.
+void HideBrowserWindows() {
+    EnumThreadWindows(GetCurrentThreadId(), HideOne, 0);
+    // The hiding is only queued for the display until the thread next looks at its messages;
+    // looking (without taking any) sends it now, before the thread is busy for seconds.
+    MSG message;
+    PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE);
+}
+
 LRESULT OnClose(HWND window) {
     if (ShowMessageBox(window, L"Close Quellis Browser?", L"Exit", MB_YESNO | MB_ICONQUESTION) ==
-        IDYES)
+        IDYES) {
+        HideBrowserWindows();
         DestroyWindow(window);
+    }
     return 0;
 }
 
@@ -381,6 +400,10 @@ void OpenFirstTab() {
 
 bool FirstLoad() {
     DataFolder();
+    // A browser that was killed left its incognito profile behind (the visited pages' cache,
+    // storage and cookies): it goes before any engine starts, so nothing of it is kept or
+    // taken up by the next incognito tab.
+    DeleteIncognitoProfile();
     if (!PrepareEngineLoader()) {
         ShowMessageBox(
             Main.window,

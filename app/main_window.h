@@ -27,8 +27,8 @@ struct MainLayout {
 };
 MainLayout ComputeMainLayout(int width, int height);
 
-// The first load: loader, normal environment, first tab. False when the loader failed (the
-// user has been told and asked to close).
+// The first load: a left-over incognito profile removed, loader, normal environment, first tab.
+// False when the loader failed (the user has been told and asked to close).
 bool FirstLoad();
 
 // Creates the main window 1100 x 760 centred on the primary screen; null on failure.

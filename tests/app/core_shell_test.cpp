@@ -2,11 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <vector>
 
 #include "app/main_window.h"
 #include "core_fixture.h"
 #include "engine/engine_host.h"
 #include "nav/address.h"
+#include "shell/shell.h"
 #include "store/settings.h"
 #include "tabs/tabs.h"
 
@@ -112,10 +115,25 @@ TEST_F(MainWindow, ShutdownReleasesTabsAndRemovesOnlyTheIncognitoProfile) {
     auto* normalController = ControllerOf(normal);
     Settings.zoom = 125;
 
+    // The clean-up takes seconds with a real engine: the window is off the screen before it
+    // starts, and so is every other window of the browser.
+    HWND panel = CreateWindowExW(WS_EX_TOOLWINDOW, L"STATIC", L"panel", WS_POPUP | WS_VISIBLE, 0, 0,
+                                 50, 50, Main.window, nullptr, nullptr, nullptr);
+    std::vector<bool> visibleDuringCleanUp;
+    MainHooks.stopSpeechWorker = [&] {
+        visibleDuringCleanUp = {IsWindowVisible(Main.window) != FALSE,
+                                IsWindow(panel) && IsWindowVisible(panel)};
+    };
+    ShowWindow(Main.window, SW_SHOWNOACTIVATE);
+    const bool normalVisibleAtClose = IsWindowVisible(Main.window);
+
     messageAnswer_ = IDYES;
     HWND window = Main.window;
     SendMessageW(window, WM_CLOSE, 0, 0);
+    MainHooks.stopSpeechWorker = nullptr;
 
+    EXPECT_TRUE(normalVisibleAtClose);
+    EXPECT_EQ(visibleDuringCleanUp, (std::vector<bool>{false, false}));
     EXPECT_FALSE(IsWindow(window));
     EXPECT_TRUE(TabList.empty());
     EXPECT_EQ(ActiveIndex, -1);
@@ -132,6 +150,16 @@ TEST_F(MainWindow, ShutdownReleasesTabsAndRemovesOnlyTheIncognitoProfile) {
     MSG msg;
     EXPECT_TRUE(PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
     EXPECT_EQ(msg.wParam, 0u);
+}
+
+TEST_F(MainWindow, TheFirstLoadRemovesAnIncognitoProfileThatAKilledBrowserLeft) {
+    std::filesystem::create_directories(DataPath(L"WebView2-Incognito\\Default\\Local Storage"));
+    std::ofstream(std::filesystem::path(DataPath(L"WebView2-Incognito\\Default\\History")))
+        << "https://private.test/";
+    std::filesystem::create_directories(DataPath(L"WebView2\\Default"));
+    FirstLoad(); // the test executable carries no loader: the load itself fails
+    EXPECT_FALSE(std::filesystem::exists(DataPath(L"WebView2-Incognito")));
+    EXPECT_TRUE(std::filesystem::exists(DataPath(L"WebView2\\Default")));
 }
 
 TEST_F(MainWindow, AMissingLoaderIsReportedAndTheCloseQuestionFollows) {
