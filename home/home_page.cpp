@@ -5,6 +5,7 @@
 
 #include "home/shortcuts.h"
 #include "nav/address.h"
+#include "store/data_folder.h"
 #include "store/settings.h"
 
 namespace {
@@ -135,6 +136,11 @@ std::wstring HtmlEscape(const std::wstring& text) {
         case L'>':
             escaped += L"&gt;";
             break;
+        case L'\0':
+            // The page travels as a C string: a NUL would end it there. A parser would take it
+            // for the replacement character anyway.
+            escaped += L'\uFFFD';
+            break;
         default:
             escaped += c;
         }
@@ -166,7 +172,7 @@ std::wstring FaviconUrl(const std::wstring& url) {
            L"&sz=64";
 }
 
-std::wstring BuildHomePage(bool incognito) {
+std::wstring BuildHomePage(bool incognito, size_t maxBytes) {
     bool dark = incognito || Settings.theme == 1;
     COLORREF accentColor = AccentColor();
     wchar_t accent[16];
@@ -181,13 +187,22 @@ std::wstring BuildHomePage(bool incognito) {
     page += Header(incognito);
     page += SearchForm();
     page += L"<div class=\"grid\">";
+    std::wstring end = L"<div class=\"tile\" id=\"addTile\"><div class=\"circle add\">+</div>"
+                       L"<span>Add</span></div></div>";
+    end += PageScript;
+    end += L"</body></html>";
+
+    // The engine refuses a larger document and the tab would stay blank: the tiles that do not
+    // fit are left out (their records stay in the file).
+    size_t bytes = ToUtf8(page).size() + ToUtf8(end).size();
     std::vector<RecordEntry> shortcuts = LoadShortcuts();
     for (size_t i = 0; i < shortcuts.size(); ++i) {
-        page += Tile(i, shortcuts[i]);
+        std::wstring tile = Tile(i, shortcuts[i]);
+        bytes += ToUtf8(tile).size();
+        if (bytes > maxBytes)
+            break;
+        page += tile;
     }
-    page += L"<div class=\"tile\" id=\"addTile\"><div class=\"circle add\">+</div>"
-            L"<span>Add</span></div></div>";
-    page += PageScript;
-    page += L"</body></html>";
+    page += end;
     return page;
 }

@@ -1,14 +1,19 @@
 // The built-in home page: an HTML document generated from the shortcuts and settings.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
-// The whole document for a tab: light or dark by Settings.theme, or the incognito variant.
-// Reads the shortcuts (which writes the defaults when no file exists) and nothing else.
-std::wstring BuildHomePage(bool incognito);
+#include "webview_api.h"
 
-// Escapes " & ' < > for text and attribute values.
+// The whole document for a tab: light or dark by Settings.theme, or the incognito variant.
+// Reads the shortcuts (which writes the defaults when no file exists) and nothing else. Holds
+// the first shortcuts' tiles that fit in maxBytes of UTF-8, the most the engine loads.
+std::wstring BuildHomePage(bool incognito,
+                           size_t maxBytes = COREWEBVIEW2_MAX_NAVIGATE_TO_STRING_BYTES);
+
+// Escapes " & ' < > for text and attribute values; a NUL becomes U+FFFD.
 std::wstring HtmlEscape(const std::wstring& text);
 
 // Colour of a tile as 0xRRGGBB: a hash of name + url into a ten-colour palette.

@@ -448,3 +448,8 @@ extern "C" HRESULT STDAPICALLTYPE CreateCoreWebView2EnvironmentWithOptions(
 typedef HRESULT(STDAPICALLTYPE* CreateCoreWebView2EnvironmentWithOptionsFn)(
     PCWSTR, PCWSTR, ICoreWebView2EnvironmentOptions*,
     ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler*);
+
+// The largest document NavigateToString takes, in bytes of UTF-8; a larger one is refused
+// (E_INVALIDARG) and the view keeps its page. The document travels to the engine as a base64
+// data address, which must stay within the 2 MiB an address may have.
+inline constexpr size_t COREWEBVIEW2_MAX_NAVIGATE_TO_STRING_BYTES = 1536 * 1024 - 64;

@@ -14,7 +14,7 @@ namespace rt {
 
 namespace {
 
-constexpr size_t kMaxHtmlBytes = 2 * 1024 * 1024;
+constexpr size_t kMaxHtmlBytes = COREWEBVIEW2_MAX_NAVIGATE_TO_STRING_BYTES;
 constexpr int kHistoryRetries = 5; // reads of a history that lags behind a commit
 
 const HRESULT kClosed = HRESULT_FROM_WIN32(ERROR_INVALID_STATE);

@@ -152,6 +152,23 @@ TEST_F(Engine, NavigateToStringReportsADataUrlSource) {
     EXPECT_EQ("\"\u00e4\"", Evaluate(webView, L"document.querySelector('p').textContent"));
 }
 
+TEST_F(Engine, NavigateToStringLoadsTheLargestDocumentItPromisesAndRefusesALargerOne) {
+    // The host sizes its generated pages by this limit: a document of that size must show.
+    const std::wstring head = L"<title>Large</title><p>";
+    const std::wstring tail = L"</p>";
+    std::wstring html = head;
+    html.append(COREWEBVIEW2_MAX_NAVIGATE_TO_STRING_BYTES - head.size() - tail.size(), L'x');
+    html += tail;
+    EXPECT_EQ(E_INVALIDARG, webView->NavigateToString((html + L" ").c_str()));
+    EventLog log;
+    log.Attach(webView);
+    ASSERT_HRESULT_SUCCEEDED(webView->NavigateToString(html.c_str()));
+    ASSERT_TRUE(PumpUntil([&] { return log.completions == 1; }));
+    EXPECT_TRUE(log.success);
+    EXPECT_EQ(std::to_string(html.size() - head.size() - tail.size()),
+              Evaluate(webView, L"document.querySelector('p').textContent.length"));
+}
+
 TEST_F(Engine, ExecuteScriptReportsValuesAsJson) {
     ASSERT_TRUE(NavigateAndWait(webView, server->Url("a.test", "/plain")));
     const std::pair<const wchar_t*, const char*> cases[] = {

@@ -216,3 +216,42 @@ TEST(Shortcuts, AFileThatExistsButCannotBeReadIsNotReplacedByTheDefaults) {
     CloseHandle(holder);
     EXPECT_EQ("Mine\thttps://mine.example\n", folder.ReadBytes(L"shortcuts.txt"));
 }
+
+TEST_F(HomePageTest, ANulInTheShortcutsFileNeverCutsThePage) {
+    CreateDirectoryW(folder.path().c_str(), nullptr);
+    folder.WriteBytes(L"shortcuts.txt", std::string("Bad\0name\thttps://a.example/\0x\n", 30) +
+                                            "After\thttps://b.example\n");
+    const std::wstring page = BuildHomePage(false);
+    EXPECT_EQ(std::wstring::npos, page.find(L'\0'));
+    EXPECT_NE(std::wstring::npos, page.find(L"<span>Bad\uFFFDname</span>"));
+    EXPECT_NE(std::wstring::npos, page.find(L"href=\"https://a.example/\uFFFDx\""));
+    EXPECT_NE(std::wstring::npos, page.find(L"data-idx=\"1\""));
+    EXPECT_TRUE(page.ends_with(L"</script></body></html>"));
+}
+
+TEST_F(HomePageTest, TooManyShortcutsGiveThePageWithTheFirstTilesThatFit) {
+    std::vector<RecordEntry> many;
+    for (int i = 0; i < 20000; ++i)
+        many.push_back(
+            {L"Site " + std::to_wstring(i), L"https://s" + std::to_wstring(i) + L".test"});
+    WriteRecordFile(ShortcutsFileName, many);
+
+    struct Case {
+        size_t maxBytes;
+        size_t fewestTiles;
+    } cases[] = {{COREWEBVIEW2_MAX_NAVIGATE_TO_STRING_BYTES, 5000}, {20000, 10}};
+    for (const Case& c : cases) {
+        const std::wstring page = BuildHomePage(false, c.maxBytes);
+        EXPECT_LE(ToUtf8(page).size(), c.maxBytes);
+        EXPECT_TRUE(page.ends_with(L"</script></body></html>"));
+        EXPECT_NE(std::wstring::npos, page.find(L"id=\"addTile\""));
+        // The tiles that are there are the first ones, in order, each for its own record.
+        const size_t tiles = Count(page, L"<a class=\"tile\"");
+        EXPECT_GE(tiles, c.fewestTiles);
+        EXPECT_LT(tiles, many.size());
+        EXPECT_NE(std::wstring::npos,
+                  page.find(L"data-idx=\"" + std::to_wstring(tiles - 1) + L"\" href=\"https://s" +
+                            std::to_wstring(tiles - 1) + L".test\""));
+        EXPECT_EQ(std::wstring::npos, page.find(L"data-idx=\"" + std::to_wstring(tiles) + L"\""));
+    }
+}
