@@ -200,6 +200,28 @@ void CreateNewTab(const std::wstring& url, bool activate, bool incognito) {
     RepaintTabStrip();
 }
 
+namespace {
+
+// An incognito tab's view is made in-private: what its pages store stays in the engine's memory
+// and never reaches the incognito profile folder. An engine without controller options makes an
+// ordinary view, whose traces the folder's deletion at start and at close removes.
+HRESULT CreateController(ICoreWebView2Environment* environment, bool incognito,
+                         ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) {
+    ComPtr<ICoreWebView2Environment10> withOptions;
+    ComPtr<ICoreWebView2ControllerOptions> options;
+    if (incognito &&
+        SUCCEEDED(
+            environment->QueryInterface(IID_ICoreWebView2Environment10,
+                                        reinterpret_cast<void**>(withOptions.GetAddressOf()))) &&
+        SUCCEEDED(withOptions->CreateCoreWebView2ControllerOptions(&options)) && options &&
+        SUCCEEDED(options->put_IsInPrivateModeEnabled(TRUE)))
+        return withOptions->CreateCoreWebView2ControllerWithOptions(Main.window, options.Get(),
+                                                                    handler);
+    return environment->CreateCoreWebView2Controller(Main.window, handler);
+}
+
+} // namespace
+
 void CreateTabController(const std::shared_ptr<Tab>& tab, const std::wstring& url) {
     // A tab closed while its environment was on its way gets no web view.
     if (!tab || !tab->alive)
@@ -213,7 +235,7 @@ void CreateTabController(const std::shared_ptr<Tab>& tab, const std::wstring& ur
             return OnControllerCreated(weak, url, result, controller);
         },
         [&](ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) {
-            return environment->CreateCoreWebView2Controller(Main.window, handler);
+            return CreateController(environment, tab->incognito, handler);
         });
 }
 

@@ -192,7 +192,7 @@ void Browser::OnConnected(bool ok, const std::string& /*error*/) {
     cdp::TargetSetAutoAttach(*root_, true);
     // None until the profile's downloads are followed (page/downloads): without a behaviour,
     // headless Chromium saves silently into the user's own Downloads folder.
-    cdp::BrowserSetDownloadBehavior(*root_, "deny", {});
+    cdp::BrowserSetDownloadBehavior(*root_, "deny", {}, {});
     cdp::BrowserGetVersion(*root_, [self](const cdp::Reply& reply) {
         auto browser = self.lock();
         if (!browser) {
@@ -265,32 +265,62 @@ void Browser::FinishStart(HRESULT result) {
     }
 }
 
-void Browser::CreatePage(PageCallback done) {
-    ++pendingCreates_;
+void Browser::CreatePage(bool inMemory, PageCallback done) {
+    if (!inMemory || !memoryContext_.empty()) {
+        CreateTarget(inMemory ? memoryContext_ : std::string(), std::move(done));
+        return;
+    }
+    memoryContextWaiters_.push_back(std::move(done));
+    if (memoryContextWaiters_.size() > 1) {
+        return; // the context is on its way
+    }
     std::weak_ptr<Browser> self = weak_from_this();
-    cdp::TargetCreateTarget(*root_, "about:blank", [self, done](const cdp::Reply& reply) {
+    cdp::TargetCreateBrowserContext(*root_, [self](const cdp::Reply& reply) {
         auto browser = self.lock();
         if (!browser) {
-            done(false, {}, {});
             return;
         }
-        --browser->pendingCreates_;
-        std::string targetId = reply.ok ? reply.result.value("targetId", std::string()) : "";
-        if (targetId.empty()) {
-            done(false, {}, {});
-        } else if (auto held = browser->heldTargets_.find(targetId);
-                   held != browser->heldTargets_.end()) {
-            std::string sessionId = held->second.value("sessionId", std::string());
-            browser->heldTargets_.erase(held);
-            done(true, targetId, sessionId);
-        } else {
-            // The attach event is still to come.
-            browser->claims_[targetId] = done;
-        }
-        if (browser->pendingCreates_ == 0) {
-            browser->ReleaseHeldTargets();
+        auto waiters = std::move(browser->memoryContextWaiters_);
+        browser->memoryContextWaiters_.clear();
+        browser->memoryContext_ =
+            reply.ok ? reply.result.value("browserContextId", std::string()) : "";
+        for (auto& waiter : waiters) {
+            if (browser->memoryContext_.empty()) {
+                waiter(false, {}, {});
+            } else {
+                browser->CreateTarget(browser->memoryContext_, std::move(waiter));
+            }
         }
     });
+}
+
+void Browser::CreateTarget(const std::string& browserContextId, PageCallback done) {
+    ++pendingCreates_;
+    std::weak_ptr<Browser> self = weak_from_this();
+    cdp::TargetCreateTarget(
+        *root_, "about:blank", browserContextId, [self, done](const cdp::Reply& reply) {
+            auto browser = self.lock();
+            if (!browser) {
+                done(false, {}, {});
+                return;
+            }
+            --browser->pendingCreates_;
+            std::string targetId = reply.ok ? reply.result.value("targetId", std::string()) : "";
+            if (targetId.empty()) {
+                done(false, {}, {});
+            } else if (auto held = browser->heldTargets_.find(targetId);
+                       held != browser->heldTargets_.end()) {
+                std::string sessionId = held->second.value("sessionId", std::string());
+                browser->heldTargets_.erase(held);
+                done(true, targetId, sessionId);
+            } else {
+                // The attach event is still to come.
+                browser->claims_[targetId] = done;
+            }
+            if (browser->pendingCreates_ == 0) {
+                browser->ReleaseHeldTargets();
+            }
+        });
 }
 
 void Browser::OnAttachedToTarget(const nlohmann::json& params) {
@@ -339,12 +369,16 @@ Browser::~Browser() {
     }
     link_->cancelled = true;
     // Views still on their way are told they will not come, later, as their creators expect.
-    if (!claims_.empty()) {
-        dispatcher_->Post([claims = std::move(claims_)] {
-            for (const auto& [targetId, done] : claims) {
-                done(false, {}, {});
-            }
-        });
+    if (!claims_.empty() || !memoryContextWaiters_.empty()) {
+        dispatcher_->Post(
+            [claims = std::move(claims_), waiters = std::move(memoryContextWaiters_)] {
+                for (const auto& [targetId, done] : claims) {
+                    done(false, {}, {});
+                }
+                for (const auto& done : waiters) {
+                    done(false, {}, {});
+                }
+            });
     }
     if (!connection_->IsClosed()) {
         cdp::BrowserClose(*root_);

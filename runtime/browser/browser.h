@@ -45,7 +45,12 @@ public:
     const std::string& PreferredColorScheme() const { return preferredColorScheme_; }
     void SetPreferredColorScheme(std::string scheme) { preferredColorScheme_ = std::move(scheme); }
 
-    void CreatePage(PageCallback done);
+    // A new page target: in the default context (the profile on disk), or in memory, in the
+    // one in-memory context of this browser, made with its first page. A page that should be
+    // in memory is never made on disk instead: it fails.
+    void CreatePage(bool inMemory, PageCallback done);
+    // The in-memory context's id; "" until it was made.
+    const std::string& MemoryContext() const { return memoryContext_; }
     // A page target this process did not ask for (a popup): called with its attach event.
     void SetUnclaimedPageHandler(std::function<bool(const nlohmann::json&)> handler) {
         unclaimedPageHandler_ = std::move(handler);
@@ -64,6 +69,7 @@ private:
     void DisarmStartDeadline();
     void OnStartDeadline();
     void FinishStart(HRESULT result);
+    void CreateTarget(const std::string& browserContextId, PageCallback done);
     void OnAttachedToTarget(const nlohmann::json& params);
     void ReleaseHeldTargets();
 
@@ -79,6 +85,8 @@ private:
     std::string userAgent_;
     std::string preferredColorScheme_;
     int pendingCreates_ = 0;
+    std::string memoryContext_;
+    std::vector<PageCallback> memoryContextWaiters_;    // pages waiting for the context to exist
     std::map<std::string, nlohmann::json> heldTargets_; // target id -> its attach event
     std::map<std::string, PageCallback> claims_;        // target id -> creator waiting for attach
     std::function<bool(const nlohmann::json&)> unclaimedPageHandler_;

@@ -20,9 +20,27 @@ void TargetSetAutoAttach(Session& session, bool pagesOnly, ReplyCallback done) {
     session.Send("Target.setAutoAttach", std::move(params), std::move(done));
 }
 
-void TargetCreateTarget(Session& browser, const std::string& url, ReplyCallback done) {
+namespace {
+
+// Adds the browser context to a browser-level command's parameters; none for the default one.
+json InContext(json params, const std::string& browserContextId) {
+    if (!browserContextId.empty()) {
+        params["browserContextId"] = browserContextId;
+    }
+    return params;
+}
+
+} // namespace
+
+void TargetCreateBrowserContext(Session& browser, ReplyCallback done) {
+    browser.Send("Target.createBrowserContext", json::object(), std::move(done));
+}
+
+void TargetCreateTarget(Session& browser, const std::string& url,
+                        const std::string& browserContextId, ReplyCallback done) {
     // Its own window: a page hidden behind another in one window sends no frames.
-    browser.Send("Target.createTarget", {{"url", url}, {"newWindow", true}}, std::move(done));
+    browser.Send("Target.createTarget",
+                 InContext({{"url", url}, {"newWindow", true}}, browserContextId), std::move(done));
 }
 
 void TargetCloseTarget(Session& browser, const std::string& targetId, ReplyCallback done) {
@@ -52,23 +70,30 @@ void BrowserSetContentsSize(Session& browser, int windowId, int width, int heigh
 }
 
 void BrowserSetDownloadBehavior(Session& browser, const std::string& behavior,
-                                const std::string& downloadPath, ReplyCallback done) {
+                                const std::string& downloadPath,
+                                const std::string& browserContextId, ReplyCallback done) {
     json params = {{"behavior", behavior}, {"eventsEnabled", true}};
     if (!downloadPath.empty()) {
         params["downloadPath"] = downloadPath;
     }
-    browser.Send("Browser.setDownloadBehavior", std::move(params), std::move(done));
+    browser.Send("Browser.setDownloadBehavior", InContext(std::move(params), browserContextId),
+                 std::move(done));
 }
 
-void StorageClearCookies(Session& browser, ReplyCallback done) {
-    browser.Send("Storage.clearCookies", json::object(), std::move(done));
+void StorageClearCookies(Session& browser, const std::string& browserContextId,
+                         ReplyCallback done) {
+    browser.Send("Storage.clearCookies", InContext(json::object(), browserContextId),
+                 std::move(done));
 }
 
 void BrowserSetPermission(Session& browser, const std::string& name, const std::string& setting,
-                          const std::string& origin, ReplyCallback done) {
-    browser.Send("Browser.setPermission",
-                 {{"permission", {{"name", name}}}, {"setting", setting}, {"origin", origin}},
-                 std::move(done));
+                          const std::string& origin, const std::string& browserContextId,
+                          ReplyCallback done) {
+    browser.Send(
+        "Browser.setPermission",
+        InContext({{"permission", {{"name", name}}}, {"setting", setting}, {"origin", origin}},
+                  browserContextId),
+        std::move(done));
 }
 
 void PageEnable(Session& page, ReplyCallback done) {

@@ -14,7 +14,12 @@ namespace rt::cdp {
 void TargetSetDiscoverTargets(Session& browser, ReplyCallback done = {});
 // Browser or page level: new targets arrive paused and attached to flat sessions.
 void TargetSetAutoAttach(Session& session, bool pagesOnly, ReplyCallback done = {});
-void TargetCreateTarget(Session& browser, const std::string& url, ReplyCallback done);
+// A browser context of its own: what its pages store (cookies, storage, cache) stays in memory.
+// The reply names it ("browserContextId").
+void TargetCreateBrowserContext(Session& browser, ReplyCallback done);
+// browserContextId, here and below: "" for the default context, the profile on disk.
+void TargetCreateTarget(Session& browser, const std::string& url,
+                        const std::string& browserContextId, ReplyCallback done);
 void TargetCloseTarget(Session& browser, const std::string& targetId, ReplyCallback done = {});
 void TargetDetachFromTarget(Session& browser, const std::string& sessionId,
                             ReplyCallback done = {});
@@ -24,11 +29,14 @@ void BrowserGetWindowForTarget(Session& browser, const std::string& targetId, Re
 void BrowserSetContentsSize(Session& browser, int windowId, int width, int height,
                             ReplyCallback done = {});
 void BrowserSetDownloadBehavior(Session& browser, const std::string& behavior,
-                                const std::string& downloadPath, ReplyCallback done = {});
-void StorageClearCookies(Session& browser, ReplyCallback done = {});
-// setting: "granted", "denied" or "prompt"; for origin, in the default browser context.
+                                const std::string& downloadPath,
+                                const std::string& browserContextId, ReplyCallback done = {});
+void StorageClearCookies(Session& browser, const std::string& browserContextId,
+                         ReplyCallback done = {});
+// setting: "granted", "denied" or "prompt"; for origin.
 void BrowserSetPermission(Session& browser, const std::string& name, const std::string& setting,
-                          const std::string& origin, ReplyCallback done = {});
+                          const std::string& origin, const std::string& browserContextId,
+                          ReplyCallback done = {});
 
 // Page level.
 void PageEnable(Session& page, ReplyCallback done = {});

@@ -44,8 +44,45 @@ std::string ReadStream(IStream* stream) {
 
 } // namespace
 
+HRESULT ControllerOptions::get_IsInPrivateModeEnabled(BOOL* value) {
+    if (!value) {
+        return E_POINTER;
+    }
+    *value = inPrivate_ ? TRUE : FALSE;
+    return S_OK;
+}
+
+HRESULT ControllerOptions::put_IsInPrivateModeEnabled(BOOL value) {
+    inPrivate_ = value != FALSE;
+    return S_OK;
+}
+
 HRESULT Environment::CreateCoreWebView2Controller(
     HWND parentWindow, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) {
+    return CreateController(parentWindow, false, handler);
+}
+
+HRESULT Environment::CreateCoreWebView2ControllerOptions(ICoreWebView2ControllerOptions** options) {
+    if (!options) {
+        return E_POINTER;
+    }
+    *options = MakeCom<ControllerOptions>().Detach();
+    return S_OK;
+}
+
+HRESULT Environment::CreateCoreWebView2ControllerWithOptions(
+    HWND parentWindow, ICoreWebView2ControllerOptions* options,
+    ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) {
+    BOOL inPrivate = FALSE;
+    if (options && FAILED(options->get_IsInPrivateModeEnabled(&inPrivate))) {
+        return E_INVALIDARG;
+    }
+    return CreateController(parentWindow, inPrivate != FALSE, handler);
+}
+
+HRESULT
+Environment::CreateController(HWND parentWindow, bool inPrivate,
+                              ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) {
     if (!handler) {
         return E_POINTER;
     }
@@ -62,25 +99,29 @@ HRESULT Environment::CreateCoreWebView2Controller(
     // A view on its way does not keep the browser: once the host has released the environment
     // and every view, Chromium must end (and leave its profile alone) even while one is made.
     std::weak_ptr<Browser> weak = browser;
-    browser->CreatePage([weak, done, parentWindow](bool ok, const std::string& targetId,
-                                                   const std::string& sessionId) {
-        auto browser = weak.lock();
-        if (!ok || !browser) {
-            done->Invoke(browser ? E_FAIL : E_ABORT, nullptr);
-            return;
-        }
-        auto page = std::make_shared<Page>(browser, targetId, sessionId);
-        TrackPage(page);
-        page->Attach([page, done, parentWindow](bool ready) {
-            if (!ready || page->IsClosed() || !IsWindow(parentWindow)) {
-                page->Close();
-                done->Invoke(ready ? E_ABORT : E_FAIL, nullptr);
+    auto downloads = downloads_;
+    browser->CreatePage(
+        inPrivate, [weak, downloads, done, parentWindow,
+                    inPrivate](bool ok, const std::string& targetId, const std::string& sessionId) {
+            auto browser = weak.lock();
+            if (!ok || !browser) {
+                done->Invoke(browser ? E_FAIL : E_ABORT, nullptr);
                 return;
             }
-            auto controller = MakeCom<Controller>(parentWindow, page);
-            done->Invoke(S_OK, controller.Get());
+            const std::string context = inPrivate ? browser->MemoryContext() : std::string();
+            downloads->FollowContext(context);
+            auto page = std::make_shared<Page>(browser, targetId, sessionId, context);
+            TrackPage(page);
+            page->Attach([page, done, parentWindow](bool ready) {
+                if (!ready || page->IsClosed() || !IsWindow(parentWindow)) {
+                    page->Close();
+                    done->Invoke(ready ? E_ABORT : E_FAIL, nullptr);
+                    return;
+                }
+                auto controller = MakeCom<Controller>(parentWindow, page);
+                done->Invoke(S_OK, controller.Get());
+            });
         });
-    });
     return S_OK;
 }
 

@@ -7,13 +7,27 @@
 
 namespace rt {
 
-class Environment : public ComObject<ICoreWebView2Environment> {
+class ControllerOptions : public ComObject<ICoreWebView2ControllerOptions> {
+public:
+    HRESULT STDMETHODCALLTYPE get_IsInPrivateModeEnabled(BOOL* value) override;
+    HRESULT STDMETHODCALLTYPE put_IsInPrivateModeEnabled(BOOL value) override;
+
+private:
+    bool inPrivate_ = false;
+};
+
+class Environment : public ComObject<ICoreWebView2Environment10, ICoreWebView2Environment> {
 public:
     explicit Environment(std::shared_ptr<Browser> browser)
         : browser_(std::move(browser)), downloads_(Downloads::Of(browser_)) {}
 
     HRESULT STDMETHODCALLTYPE CreateCoreWebView2Controller(
         HWND parentWindow,
+        ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) override;
+    HRESULT STDMETHODCALLTYPE
+    CreateCoreWebView2ControllerOptions(ICoreWebView2ControllerOptions** options) override;
+    HRESULT STDMETHODCALLTYPE CreateCoreWebView2ControllerWithOptions(
+        HWND parentWindow, ICoreWebView2ControllerOptions* options,
         ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) override;
     HRESULT STDMETHODCALLTYPE CreateWebResourceResponse(
         IStream* content, int statusCode, LPCWSTR reasonPhrase, LPCWSTR headers,
@@ -22,6 +36,10 @@ public:
     const std::shared_ptr<Browser>& GetBrowser() const { return browser_; }
 
 private:
+    // An in-private view's page lives in the browser's in-memory context.
+    HRESULT CreateController(HWND parentWindow, bool inPrivate,
+                             ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler);
+
     std::shared_ptr<Browser> browser_;
     // Followed from the start: no page of this environment downloads unseen.
     std::shared_ptr<Downloads> downloads_;

@@ -196,7 +196,7 @@ HRESULT WebView::get_CookieManager(ICoreWebView2CookieManager** cookieManager) {
     if (!cookieManager) {
         return E_POINTER;
     }
-    *cookieManager = MakeCom<CookieManager>(page_->GetBrowser()).Detach();
+    *cookieManager = MakeCom<CookieManager>(page_->GetBrowser(), page_->BrowserContext()).Detach();
     return S_OK;
 }
 
@@ -204,7 +204,7 @@ HRESULT WebView::get_Profile(ICoreWebView2Profile** profile) {
     if (!profile) {
         return E_POINTER;
     }
-    *profile = MakeCom<Profile>(page_->GetBrowser()).Detach();
+    *profile = MakeCom<Profile>(page_->GetBrowser(), page_->BrowserContext()).Detach();
     return S_OK;
 }
 
@@ -304,7 +304,7 @@ HRESULT Profile::put_PreferredColorScheme(COREWEBVIEW2_PREFERRED_COLOR_SCHEME va
 HRESULT Profile::ClearBrowsingData(COREWEBVIEW2_BROWSING_DATA_KINDS dataKinds,
                                    ICoreWebView2ClearBrowsingDataCompletedHandler* handler) {
     ComPtr<ICoreWebView2ClearBrowsingDataCompletedHandler> done(handler);
-    rt::ClearBrowsingData(browser_, static_cast<int>(dataKinds), [done](bool ok) {
+    rt::ClearBrowsingData(browser_, context_, static_cast<int>(dataKinds), [done](bool ok) {
         if (done) {
             done->Invoke(ok ? S_OK : E_FAIL);
         }
@@ -316,7 +316,7 @@ HRESULT CookieManager::DeleteAllCookies() {
     if (!browser_->IsAlive()) {
         return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
     }
-    cdp::StorageClearCookies(browser_->Root());
+    cdp::StorageClearCookies(browser_->Root(), context_);
     return S_OK;
 }
 

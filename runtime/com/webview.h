@@ -103,7 +103,9 @@ private:
 // The profile: every page of one browser (one user data folder).
 class Profile : public ComObject<ICoreWebView2Profile2, ICoreWebView2Profile> {
 public:
-    explicit Profile(std::shared_ptr<Browser> browser) : browser_(std::move(browser)) {}
+    // context: the browser context of the view it came from ("" for the default one).
+    Profile(std::shared_ptr<Browser> browser, std::string context)
+        : browser_(std::move(browser)), context_(std::move(context)) {}
     HRESULT STDMETHODCALLTYPE
     put_PreferredColorScheme(COREWEBVIEW2_PREFERRED_COLOR_SCHEME value) override;
     HRESULT STDMETHODCALLTYPE
@@ -112,15 +114,18 @@ public:
 
 private:
     std::shared_ptr<Browser> browser_;
+    std::string context_;
 };
 
 class CookieManager : public ComObject<ICoreWebView2CookieManager> {
 public:
-    explicit CookieManager(std::shared_ptr<Browser> browser) : browser_(std::move(browser)) {}
+    CookieManager(std::shared_ptr<Browser> browser, std::string context)
+        : browser_(std::move(browser)), context_(std::move(context)) {}
     HRESULT STDMETHODCALLTYPE DeleteAllCookies() override;
 
 private:
     std::shared_ptr<Browser> browser_;
+    std::string context_;
 };
 
 // The runtime's web view behind object (not referenced), or null when it is none of ours.

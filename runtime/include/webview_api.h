@@ -113,6 +113,8 @@ typedef enum COREWEBVIEW2_MOVE_FOCUS_REASON {
 
 QB_ENGINE_INTERFACE(ICoreWebView2EnvironmentOptions, 0x61cbbd46, 0xc8d6, 0x4591, 0x9d, 0x8c, 0x77, 0x6e, 0xba, 0x7a, 0x52, 0xe9)
 QB_ENGINE_INTERFACE(ICoreWebView2Environment, 0xf0e16452, 0x2e9f, 0x4ff3, 0x85, 0xa8, 0x3d, 0x93, 0x4d, 0x2d, 0xeb, 0xb2)
+QB_ENGINE_INTERFACE(ICoreWebView2Environment10, 0xe8a30566, 0xb091, 0x41cc, 0xb1, 0xae, 0x22, 0xcc, 0x1d, 0x83, 0xf9, 0x02)
+QB_ENGINE_INTERFACE(ICoreWebView2ControllerOptions, 0xdf8c5e82, 0xd481, 0x4cd2, 0xa9, 0x43, 0xeb, 0x80, 0x65, 0xc6, 0xe3, 0xaf)
 QB_ENGINE_INTERFACE(ICoreWebView2Controller, 0xafc1bdf7, 0xc509, 0x49d9, 0xb5, 0x54, 0x4f, 0x16, 0x99, 0x1a, 0xbf, 0xfc)
 QB_ENGINE_INTERFACE(ICoreWebView2, 0xbf8f2496, 0xf2e6, 0x4a50, 0x9c, 0xcc, 0xca, 0xc7, 0x5b, 0x41, 0x68, 0xcd)
 QB_ENGINE_INTERFACE(ICoreWebView2_2, 0x7098b55f, 0x7786, 0x4135, 0xb4, 0xef, 0x89, 0x58, 0x98, 0x7c, 0x48, 0x1d)
@@ -216,6 +218,25 @@ struct ICoreWebView2Environment : public IUnknown {
     virtual HRESULT STDMETHODCALLTYPE CreateWebResourceResponse(
         IStream* content, int statusCode, LPCWSTR reasonPhrase, LPCWSTR headers,
         ICoreWebView2WebResourceResponse** response) = 0;
+};
+
+// How a controller is to be made, before it is made.
+struct ICoreWebView2ControllerOptions : public IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE get_IsInPrivateModeEnabled(BOOL* value) = 0;
+    // An in-private view keeps what its pages store (cookies, local storage, cache, history) in
+    // the engine's memory, shared with the other in-private views of its environment and gone
+    // with the environment: nothing of it is written to the user data folder.
+    virtual HRESULT STDMETHODCALLTYPE put_IsInPrivateModeEnabled(BOOL value) = 0;
+};
+
+struct ICoreWebView2Environment10 : public ICoreWebView2Environment {
+    virtual HRESULT STDMETHODCALLTYPE CreateCoreWebView2ControllerOptions(
+        ICoreWebView2ControllerOptions** options) = 0;
+    // As CreateCoreWebView2Controller; options may be null (the defaults). An in-private view
+    // that the engine cannot keep in memory is not made: the handler gets a failure.
+    virtual HRESULT STDMETHODCALLTYPE CreateCoreWebView2ControllerWithOptions(
+        HWND parentWindow, ICoreWebView2ControllerOptions* options,
+        ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) = 0;
 };
 
 struct ICoreWebView2Controller : public IUnknown {

@@ -25,8 +25,8 @@ struct Progress {
 
 } // namespace
 
-void ClearBrowsingData(const std::shared_ptr<Browser>& browser, int kinds,
-                       std::function<void(bool ok)> done) {
+void ClearBrowsingData(const std::shared_ptr<Browser>& browser, const std::string& context,
+                       int kinds, std::function<void(bool ok)> done) {
     auto progress = std::make_shared<Progress>();
     progress->done = std::move(done);
     auto track = [progress]() {
@@ -34,6 +34,7 @@ void ClearBrowsingData(const std::shared_ptr<Browser>& browser, int kinds,
         return [progress](const cdp::Reply& reply) { progress->Finish(reply.ok); };
     };
     auto pages = PagesOf(*browser);
+    std::erase_if(pages, [&](const auto& page) { return page->BrowserContext() != context; });
     // Cache and storage are cleared through a page of the profile: Chromium clears them for
     // every origin of its storage, not only the page's own.
     std::shared_ptr<Page> any = pages.empty() ? nullptr : pages.front();
@@ -57,7 +58,7 @@ void ClearBrowsingData(const std::shared_ptr<Browser>& browser, int kinds,
     }
     if (kinds & COREWEBVIEW2_BROWSING_DATA_KINDS_COOKIES) {
         if (browser->IsAlive()) {
-            cdp::StorageClearCookies(browser->Root(), track());
+            cdp::StorageClearCookies(browser->Root(), context, track());
         } else {
             progress->ok = false;
         }

@@ -100,7 +100,18 @@ Downloads::Downloads(const std::shared_ptr<Browser>& browser)
         FindClose(find);
     }
     if (browser->IsAlive()) {
-        cdp::BrowserSetDownloadBehavior(browser->Root(), "allowAndName", NativePath(folder_));
+        cdp::BrowserSetDownloadBehavior(browser->Root(), "allowAndName", NativePath(folder_), {});
+    }
+}
+
+void Downloads::FollowContext(const std::string& context) {
+    auto browser = browser_.lock();
+    if (!browser || !contexts_.insert(context).second) {
+        return;
+    }
+    if (browser->IsAlive()) {
+        cdp::BrowserSetDownloadBehavior(browser->Root(), "allowAndName", NativePath(folder_),
+                                        context);
     }
 }
 
@@ -108,7 +119,9 @@ Downloads::~Downloads() {
     // Nobody follows this profile's downloads any more: none may start unseen.
     auto browser = browser_.lock();
     if (browser && browser->IsAlive()) {
-        cdp::BrowserSetDownloadBehavior(browser->Root(), "deny", {});
+        for (const std::string& context : contexts_) {
+            cdp::BrowserSetDownloadBehavior(browser->Root(), "deny", {}, context);
+        }
     }
 }
 

@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 
 namespace rt {
@@ -33,6 +34,10 @@ public:
     void Begin(const nlohmann::json& params, const std::string& contentDisposition,
                const Raise& raise);
 
+    // Follows the downloads of one more browser context of the browser (the default one is
+    // followed from the start); a context already followed is left as it is.
+    void FollowContext(const std::string& context);
+
     explicit Downloads(const std::shared_ptr<Browser>& browser);
 
 private:
@@ -54,6 +59,7 @@ private:
     std::weak_ptr<Browser> browser_;
     std::wstring folder_; // where Chromium saves
     std::map<std::string, Entry> entries_;
+    std::set<std::string> contexts_{""}; // the browser contexts whose downloads come here
 };
 
 } // namespace rt

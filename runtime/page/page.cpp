@@ -94,8 +94,10 @@ std::string HtmlDataUrl(const std::string& utf8Html) {
     return "data:text/html;charset=utf-8;base64," + EncodeBase64(utf8Html);
 }
 
-Page::Page(std::shared_ptr<Browser> browser, std::string targetId, std::string sessionId)
+Page::Page(std::shared_ptr<Browser> browser, std::string targetId, std::string sessionId,
+           std::string browserContextId)
     : browser_(std::move(browser)), targetId_(std::move(targetId)),
+      browserContextId_(std::move(browserContextId)),
       session_(std::make_unique<cdp::Session>(browser_->Conn(), std::move(sessionId))) {}
 
 Page::~Page() {

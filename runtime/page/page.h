@@ -38,7 +38,9 @@ std::string HtmlDataUrl(const std::string& utf8Html);
 
 class Page : public std::enable_shared_from_this<Page> {
 public:
-    Page(std::shared_ptr<Browser> browser, std::string targetId, std::string sessionId);
+    // browserContextId: the browser context the target lives in, "" for the default one.
+    Page(std::shared_ptr<Browser> browser, std::string targetId, std::string sessionId,
+         std::string browserContextId = {});
     ~Page();
     Page(const Page&) = delete;
     Page& operator=(const Page&) = delete;
@@ -50,6 +52,8 @@ public:
     void Close();
     bool IsClosed() const { return closed_; }
     const std::shared_ptr<Browser>& GetBrowser() const { return browser_; }
+    // Browser-level commands about this page's data (cookies, permissions) name its context.
+    const std::string& BrowserContext() const { return browserContextId_; }
 
     // The web view the events name as their sender (not owned).
     void SetOwner(ICoreWebView2* owner) { owner_ = owner; }
@@ -184,6 +188,7 @@ private:
 
     std::shared_ptr<Browser> browser_;
     std::string targetId_;
+    std::string browserContextId_;
     std::unique_ptr<cdp::Session> session_;
     std::map<std::string, Frame> frames_; // out-of-process frames by session id
     std::map<int, Context> contexts_;

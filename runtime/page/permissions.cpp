@@ -265,7 +265,8 @@ void Request::Apply(const Capability& capability, bool allow) {
     auto self = shared_from_this();
     for (const char* name : capability.chromiumNames) {
         cdp::BrowserSetPermission(page->GetBrowser()->Root(), name, allow ? "granted" : "denied",
-                                  origin_, [self, waiting](const cdp::Reply&) {
+                                  origin_, page->BrowserContext(),
+                                  [self, waiting](const cdp::Reply&) {
                                       if (--*waiting == 0) {
                                           self->Next();
                                       }

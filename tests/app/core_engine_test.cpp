@@ -247,7 +247,7 @@ TEST_F(EngineHost, IncognitoTabClosedBeforeItsEnvironmentGetsNoWebView) {
     EXPECT_EQ(GetActiveTab(), normal);
 }
 
-TEST_F(EngineHost, IncognitoEnvironmentIsCreatedOnceAndReused) {
+TEST_F(EngineHost, IncognitoEnvironmentIsCreatedOnceAndReusedForInPrivateViews) {
     CreateNewTab(HomeUrl, true, true);
     auto environment = fake::CompleteEnvironment(0);
     ASSERT_EQ(environment->pending.size(), 1u);
@@ -257,7 +257,13 @@ TEST_F(EngineHost, IncognitoEnvironmentIsCreatedOnceAndReused) {
 
     CreateNewTab(HomeUrl, true, true);
     EXPECT_EQ(fake::PendingEnvironments.size(), 1u);
-    EXPECT_EQ(environment->pending.size(), 2u);
+    ASSERT_EQ(environment->pending.size(), 2u);
+    // Incognito pages keep what they store in the engine's memory; normal ones on disk.
+    EXPECT_TRUE(environment->pending[0].inPrivate);
+    EXPECT_TRUE(environment->pending[1].inPrivate);
+    CreateNewTab(HomeUrl, true, false);
+    ASSERT_FALSE(normal_->pending.empty());
+    EXPECT_FALSE(normal_->pending.back().inPrivate);
 }
 
 TEST_F(EngineHost, FailedEnvironmentShowsTheRuntimeMissingMessage) {

@@ -543,7 +543,35 @@ HRESULT Environment::CreateWebResourceResponse(IStream* content, int statusCode,
     return made.CopyTo(response);
 }
 bool Environment::Accepts(REFIID iid) const {
-    return iid == IID_ICoreWebView2Environment;
+    return iid == IID_ICoreWebView2Environment || iid == IID_ICoreWebView2Environment10;
+}
+
+HRESULT Environment::CreateCoreWebView2ControllerOptions(ICoreWebView2ControllerOptions** options) {
+    ComPtr<ControllerOptions> made;
+    made.Attach(new ControllerOptions());
+    return made.CopyTo(options);
+}
+
+HRESULT Environment::CreateCoreWebView2ControllerWithOptions(
+    HWND parent, ICoreWebView2ControllerOptions* options,
+    ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* h) {
+    BOOL inPrivate = FALSE;
+    if (options)
+        options->get_IsInPrivateModeEnabled(&inPrivate);
+    pending.push_back({parent, h, inPrivate != FALSE});
+    return S_OK;
+}
+
+HRESULT ControllerOptions::get_IsInPrivateModeEnabled(BOOL* value) {
+    *value = inPrivate ? TRUE : FALSE;
+    return S_OK;
+}
+HRESULT ControllerOptions::put_IsInPrivateModeEnabled(BOOL value) {
+    inPrivate = value != FALSE;
+    return S_OK;
+}
+bool ControllerOptions::Accepts(REFIID iid) const {
+    return iid == IID_ICoreWebView2ControllerOptions;
 }
 
 HRESULT STDAPICALLTYPE

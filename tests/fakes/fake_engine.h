@@ -292,6 +292,17 @@ private:
 struct PendingController {
     HWND parent;
     ComPtr<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler> handler;
+    bool inPrivate = false;
+};
+
+class ControllerOptions final : public Object<ICoreWebView2ControllerOptions> {
+public:
+    bool inPrivate = false;
+    HRESULT STDMETHODCALLTYPE get_IsInPrivateModeEnabled(BOOL* value) override;
+    HRESULT STDMETHODCALLTYPE put_IsInPrivateModeEnabled(BOOL value) override;
+
+protected:
+    bool Accepts(REFIID iid) const override;
 };
 
 // A response built by CreateWebResourceResponse, as the browser asked for it.
@@ -306,7 +317,7 @@ protected:
     bool Accepts(REFIID iid) const override;
 };
 
-class Environment final : public Object<ICoreWebView2Environment> {
+class Environment final : public Object<ICoreWebView2Environment10> {
 public:
     explicit Environment(std::wstring folder) : userDataFolder(std::move(folder)) {}
     std::wstring userDataFolder;
@@ -321,6 +332,11 @@ public:
         HWND parent, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* h) override;
     HRESULT STDMETHODCALLTYPE CreateWebResourceResponse(
         IStream*, int, LPCWSTR, LPCWSTR, ICoreWebView2WebResourceResponse**) override;
+    HRESULT STDMETHODCALLTYPE
+    CreateCoreWebView2ControllerOptions(ICoreWebView2ControllerOptions** options) override;
+    HRESULT STDMETHODCALLTYPE CreateCoreWebView2ControllerWithOptions(
+        HWND parent, ICoreWebView2ControllerOptions* options,
+        ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* h) override;
 
 protected:
     bool Accepts(REFIID iid) const override;

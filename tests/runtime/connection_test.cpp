@@ -41,7 +41,7 @@ TEST(Connection, CommandsCarryUniqueIdsTheirSessionAndParams) {
     auto connection = transport.Connect();
     rt::cdp::Session browser(connection, "");
     rt::cdp::Session page(connection, "S1");
-    rt::cdp::TargetCreateTarget(browser, "about:blank", [](const rt::cdp::Reply&) {});
+    rt::cdp::TargetCreateTarget(browser, "about:blank", "", [](const rt::cdp::Reply&) {});
     rt::cdp::PageNavigate(page, "http://a.test/");
     ASSERT_EQ(2u, transport.sent.size());
     EXPECT_NE(transport.sent[0]["id"], transport.sent[1]["id"]);
@@ -113,7 +113,7 @@ TEST(Connection, AnEventBeforeTheReplyOfItsCommandIsStillDelivered) {
     rt::cdp::Session browser(connection, "");
     std::vector<std::string> order;
     browser.On("Target.attachedToTarget", [&](const json&) { order.push_back("event"); });
-    rt::cdp::TargetCreateTarget(browser, "about:blank",
+    rt::cdp::TargetCreateTarget(browser, "about:blank", "",
                                 [&](const rt::cdp::Reply&) { order.push_back("reply"); });
     connection->Dispatch({{"method", "Target.attachedToTarget"}, {"params", json::object()}});
     connection->Dispatch({{"id", transport.sent[0]["id"]}, {"result", {{"targetId", "T"}}}});

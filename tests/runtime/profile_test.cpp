@@ -1,6 +1,6 @@
 // A profile's settings and data against this machine's Chromium: the preferred colour scheme
 // reaches every page of the profile, frames and later views too, and clearing takes exactly the
-// kinds asked for, from this profile and no other.
+// kinds asked for, from this profile and no other; in-private views keep theirs apart, in memory.
 #include "runtime_fixture.h"
 
 #include <gtest/gtest.h>
@@ -164,6 +164,44 @@ TEST_F(Profiles, ClearingTakesEachKindFromThisProfileOnly) {
                                        COREWEBVIEW2_BROWSING_DATA_KINDS_CACHE_STORAGE));
     ASSERT_TRUE(NavigateAndWait(webView, local));
     EXPECT_EQ("\"\"", keys());
+}
+
+TEST_F(Profiles, InPrivateViewsShareTheirDataWithEachOtherAndWithNothingElse) {
+    server->Add("/data", "<title>data</title>");
+    const wchar_t kStore[] = L"localStorage.setItem('k', 'v'); document.cookie = "
+                             L"'c=1; max-age=3600'; 'stored'";
+    const wchar_t kRead[] = L"(localStorage.getItem('k') || '-') + '|' + document.cookie";
+    std::wstring c = server->Url("private.test", "/data");
+    auto read = [&](ICoreWebView2* target) {
+        NavigateAndWait(target, c);
+        return Evaluate(target, kRead);
+    };
+    auto first = CreateView(environment, 480, 360, true);
+    auto second = CreateView(environment, 480, 360, true);
+    ASSERT_TRUE(first && second);
+    ICoreWebView2* inPrivate = first->webView.Get();
+
+    ASSERT_TRUE(NavigateAndWait(inPrivate, c));
+    ASSERT_EQ("\"stored\"", Evaluate(inPrivate, kStore));
+    EXPECT_EQ("\"v|c=1\"", read(second->webView.Get()));
+    EXPECT_EQ("\"-|\"", read(webView)); // the profile on disk has none of it
+
+    // What the profile's view stores stays there, and clearing the in-private cookies leaves
+    // the profile's.
+    ASSERT_TRUE(NavigateAndWait(webView, c));
+    ASSERT_EQ("\"stored\"",
+              Evaluate(webView, L"localStorage.setItem('k', 'disk'); document.cookie = "
+                                L"'d=2; max-age=3600'; 'stored'"));
+    EXPECT_EQ("\"v|c=1\"", read(inPrivate));
+    ComPtr<ICoreWebView2_2> inPrivate2;
+    ASSERT_HRESULT_SUCCEEDED(inPrivate->QueryInterface(IID_PPV_ARGS(&inPrivate2)));
+    ComPtr<ICoreWebView2CookieManager> cookies;
+    ASSERT_HRESULT_SUCCEEDED(inPrivate2->get_CookieManager(&cookies));
+    ASSERT_HRESULT_SUCCEEDED(cookies->DeleteAllCookies());
+    EXPECT_TRUE(PumpUntil([&] { return read(inPrivate) == "\"v|\""; })) << read(inPrivate);
+    EXPECT_EQ(S_OK, Clear(inPrivate, COREWEBVIEW2_BROWSING_DATA_KINDS_ALL_DOM_STORAGE));
+    EXPECT_EQ("\"-|\"", read(inPrivate));
+    EXPECT_EQ("\"disk|d=2\"", read(webView));
 }
 
 } // namespace

@@ -306,7 +306,8 @@ View::~View() {
     }
 }
 
-std::unique_ptr<View> CreateView(ICoreWebView2Environment* environment, int width, int height) {
+std::unique_ptr<View> CreateView(ICoreWebView2Environment* environment, int width, int height,
+                                 bool inPrivate) {
     static const ATOM registered = [] {
         WNDCLASSEXW wc{sizeof(wc)};
         wc.lpfnWndProc = DefWindowProcW;
@@ -333,8 +334,21 @@ std::unique_ptr<View> CreateView(ICoreWebView2Environment* environment, int widt
             done = true;
             return S_OK;
         });
-    if (FAILED(environment->CreateCoreWebView2Controller(view->window, handler.Get())) ||
-        !PumpUntil([&] { return done; }) || FAILED(outcome) || !view->controller) {
+    HRESULT started = E_NOINTERFACE;
+    if (inPrivate) {
+        ComPtr<ICoreWebView2Environment10> withOptions;
+        ComPtr<ICoreWebView2ControllerOptions> options;
+        if (SUCCEEDED(environment->QueryInterface(IID_PPV_ARGS(&withOptions))) &&
+            SUCCEEDED(withOptions->CreateCoreWebView2ControllerOptions(&options)) &&
+            SUCCEEDED(options->put_IsInPrivateModeEnabled(TRUE))) {
+            started = withOptions->CreateCoreWebView2ControllerWithOptions(
+                view->window, options.Get(), handler.Get());
+        }
+    } else {
+        started = environment->CreateCoreWebView2Controller(view->window, handler.Get());
+    }
+    if (FAILED(started) || !PumpUntil([&] { return done; }) || FAILED(outcome) ||
+        !view->controller) {
         return nullptr;
     }
     view->controller->get_CoreWebView2(&view->webView);

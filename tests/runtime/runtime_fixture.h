@@ -105,7 +105,7 @@ struct View {
     ~View();
 };
 std::unique_ptr<View> CreateView(ICoreWebView2Environment* environment, int width = 480,
-                                 int height = 360);
+                                 int height = 360, bool inPrivate = false);
 
 // Navigates and pumps until NavigationCompleted; false on timeout.
 bool NavigateAndWait(ICoreWebView2* webView, const std::wstring& url, bool* success = nullptr);
