@@ -88,6 +88,11 @@ std::optional<unsigned long long> InspectSettings(std::string* why) {
     wchar_t home[256] = {};
     GetPrivateProfileStringW(L"General", L"homepage", L"", home, 256, path.c_str());
     if (!*seedText) {
+        // A file that holds no key at all is what the first load makes before it writes the
+        // seed: the state before any write, as if there were no file.
+        wchar_t section[8] = {};
+        if (GetPrivateProfileSectionW(L"General", section, 8, path.c_str()) == 0)
+            return 0;
         *why = "no seed";
         return std::nullopt;
     }
