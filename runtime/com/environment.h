@@ -3,6 +3,7 @@
 
 #include "browser/browser.h"
 #include "com/com_object.h"
+#include "com/process_failed.h"
 #include "page/downloads.h"
 
 namespace rt {
@@ -16,10 +17,13 @@ private:
     bool inPrivate_ = false;
 };
 
-class Environment : public ComObject<ICoreWebView2Environment10, ICoreWebView2Environment> {
+class Environment : public ComObject<ICoreWebView2Environment10, ICoreWebView2Environment2,
+                                     ICoreWebView2Environment> {
 public:
     explicit Environment(std::shared_ptr<Browser> browser)
-        : browser_(std::move(browser)), downloads_(Downloads::Of(browser_)) {}
+        : browser_(std::move(browser)), downloads_(Downloads::Of(browser_)), death_(browser_) {
+        death_.SetSender(this);
+    }
 
     HRESULT STDMETHODCALLTYPE CreateCoreWebView2Controller(
         HWND parentWindow,
@@ -32,6 +36,10 @@ public:
     HRESULT STDMETHODCALLTYPE CreateWebResourceResponse(
         IStream* content, int statusCode, LPCWSTR reasonPhrase, LPCWSTR headers,
         ICoreWebView2WebResourceResponse** response) override;
+    HRESULT STDMETHODCALLTYPE add_ProcessFailed(ICoreWebView2ProcessFailedEventHandler* handler,
+                                                EventRegistrationToken* token) override {
+        return death_.Add(handler, token);
+    }
 
     const std::shared_ptr<Browser>& GetBrowser() const { return browser_; }
 
@@ -43,6 +51,7 @@ private:
     std::shared_ptr<Browser> browser_;
     // Followed from the start: no page of this environment downloads unseen.
     std::shared_ptr<Downloads> downloads_;
+    ProcessFailedWatch death_;
 };
 
 // Starts the environment of userDataFolder; handler is called later on this thread.

@@ -103,6 +103,13 @@ typedef enum COREWEBVIEW2_KEY_EVENT_KIND {
     COREWEBVIEW2_KEY_EVENT_KIND_SYSTEM_KEY_UP = 3,
 } COREWEBVIEW2_KEY_EVENT_KIND;
 
+// Why an engine stopped serving its environment.
+typedef enum COREWEBVIEW2_PROCESS_FAILED_KIND {
+    // The browser process ended or its connection dropped: every view of the environment is
+    // dead, and creating a new environment starts a new browser process.
+    COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED = 0,
+} COREWEBVIEW2_PROCESS_FAILED_KIND;
+
 // Why the host moves the keyboard focus into a view.
 typedef enum COREWEBVIEW2_MOVE_FOCUS_REASON {
     COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC = 0,
@@ -160,6 +167,9 @@ QB_ENGINE_INTERFACE(ICoreWebView2AcceleratorKeyPressedEventArgs, 0xeec7f5e4, 0xa
 QB_ENGINE_INTERFACE(ICoreWebView2AcceleratorKeyPressedEventHandler, 0x00fe0c2d, 0x9c2f, 0x4817, 0x95, 0xf3, 0x13, 0xe1, 0x7a, 0x55, 0xbe, 0x0b)
 QB_ENGINE_INTERFACE(ICoreWebView2_15, 0x52137d7c, 0xa765, 0x461d, 0xa5, 0xe7, 0xfb, 0xef, 0x58, 0x73, 0x1f, 0xe6)
 QB_ENGINE_INTERFACE(ICoreWebView2NewWindowRequestedEventArgs2, 0xe01dfb6a, 0x4a79, 0x416f, 0xba, 0xdb, 0x72, 0xd8, 0x26, 0x6b, 0xf2, 0x79)
+QB_ENGINE_INTERFACE(ICoreWebView2Environment2, 0xf003e2e1, 0xe889, 0x4197, 0xa6, 0x13, 0xc3, 0xab, 0x48, 0x56, 0xd0, 0xa5)
+QB_ENGINE_INTERFACE(ICoreWebView2ProcessFailedEventArgs, 0xb4da4ec1, 0xe2f9, 0x4f77, 0xb7, 0xe4, 0xd3, 0xca, 0x43, 0xfc, 0xc6, 0x8f)
+QB_ENGINE_INTERFACE(ICoreWebView2ProcessFailedEventHandler, 0x32d6d152, 0xb819, 0x4faf, 0x80, 0x7e, 0x59, 0xc7, 0xb3, 0xfe, 0xdf, 0x02)
 
 // ---------------------------------------------------------------------------------------------
 // Handlers the browser implements: one Invoke each, called on the GUI thread.
@@ -202,6 +212,8 @@ QB_HANDLER(ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler, HRE
 QB_HANDLER(ICoreWebView2ClearBrowsingDataCompletedHandler, HRESULT errorCode);
 QB_HANDLER(ICoreWebView2AcceleratorKeyPressedEventHandler, ICoreWebView2Controller* sender,
            ICoreWebView2AcceleratorKeyPressedEventArgs* args);
+QB_HANDLER(ICoreWebView2ProcessFailedEventHandler, ICoreWebView2Environment* sender,
+           ICoreWebView2ProcessFailedEventArgs* args);
 
 #undef QB_HANDLER
 
@@ -220,6 +232,14 @@ struct ICoreWebView2Environment : public IUnknown {
         ICoreWebView2WebResourceResponse** response) = 0;
 };
 
+struct ICoreWebView2Environment2 : public ICoreWebView2Environment {
+    // Raised once, later and on the GUI thread, when the engine behind the environment has
+    // died (also when it had already died by the time the handler was added). Its views are
+    // dead from then on: their calls fail and they raise no more events.
+    virtual HRESULT STDMETHODCALLTYPE add_ProcessFailed(
+        ICoreWebView2ProcessFailedEventHandler* handler, EventRegistrationToken* token) = 0;
+};
+
 // How a controller is to be made, before it is made.
 struct ICoreWebView2ControllerOptions : public IUnknown {
     virtual HRESULT STDMETHODCALLTYPE get_IsInPrivateModeEnabled(BOOL* value) = 0;
@@ -229,7 +249,7 @@ struct ICoreWebView2ControllerOptions : public IUnknown {
     virtual HRESULT STDMETHODCALLTYPE put_IsInPrivateModeEnabled(BOOL value) = 0;
 };
 
-struct ICoreWebView2Environment10 : public ICoreWebView2Environment {
+struct ICoreWebView2Environment10 : public ICoreWebView2Environment2 {
     virtual HRESULT STDMETHODCALLTYPE CreateCoreWebView2ControllerOptions(
         ICoreWebView2ControllerOptions** options) = 0;
     // As CreateCoreWebView2Controller; options may be null (the defaults). An in-private view
@@ -452,6 +472,11 @@ struct ICoreWebView2AcceleratorKeyPressedEventArgs : public IUnknown {
     virtual HRESULT STDMETHODCALLTYPE get_KeyEventLParam(INT* lParam) = 0;
     virtual HRESULT STDMETHODCALLTYPE get_Handled(BOOL* handled) = 0;
     virtual HRESULT STDMETHODCALLTYPE put_Handled(BOOL handled) = 0;
+};
+
+struct ICoreWebView2ProcessFailedEventArgs : public IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE get_ProcessFailedKind(
+        COREWEBVIEW2_PROCESS_FAILED_KIND* processFailedKind) = 0;
 };
 
 // ---------------------------------------------------------------------------------------------

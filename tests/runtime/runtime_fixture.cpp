@@ -402,9 +402,9 @@ std::string Evaluate(ICoreWebView2* webView, const std::wstring& script) {
     return result;
 }
 
-std::vector<std::string> BrowserCommandLines(const std::wstring& folder) {
+std::vector<BrowserProcess> BrowserProcessesOn(const std::wstring& folder) {
     std::string needle = "--user-data-dir=" + rt::NativePath(folder);
-    std::vector<std::string> found;
+    std::vector<BrowserProcess> found;
     WIN32_FIND_DATAW entry;
     HANDLE find = FindFirstFileW(L"Z:\\proc\\*", &entry);
     if (find == INVALID_HANDLE_VALUE) {
@@ -436,11 +436,40 @@ std::vector<std::string> BrowserCommandLines(const std::wstring& folder) {
             }
         }
         if (text.find(needle) != std::string::npos && program.find("chrom") != std::string::npos) {
-            found.push_back(text);
+            found.push_back({std::stoi(name), text});
         }
     } while (FindNextFileW(find, &entry));
     FindClose(find);
     return found;
+}
+
+std::vector<std::string> BrowserCommandLines(const std::wstring& folder) {
+    std::vector<std::string> lines;
+    for (const auto& process : BrowserProcessesOn(folder)) {
+        lines.push_back(process.commandLine);
+    }
+    return lines;
+}
+
+bool KillBrowserOn(const std::wstring& folder) {
+    for (const auto& process : BrowserProcessesOn(folder)) {
+        if (process.commandLine.find(" --type=") != std::string::npos) {
+            continue;
+        }
+        // A Linux process: only the system's own shell reaches it from here.
+        std::wstring line =
+            L"Z:\\bin\\bash -c \"kill -KILL " + std::to_wstring(process.pid) + L"\"";
+        STARTUPINFOW startup{sizeof(startup)};
+        PROCESS_INFORMATION started{};
+        if (!CreateProcessW(L"Z:\\bin\\bash", line.data(), nullptr, nullptr, FALSE,
+                            CREATE_NO_WINDOW, nullptr, nullptr, &startup, &started)) {
+            return false;
+        }
+        CloseHandle(started.hThread);
+        CloseHandle(started.hProcess);
+        return true;
+    }
+    return false;
 }
 
 int CountBrowsersOn(const std::wstring& folder) {

@@ -116,6 +116,13 @@ std::string Evaluate(ICoreWebView2* webView, const std::wstring& script);
 // lines with the arguments separated by spaces.
 int CountBrowsersOn(const std::wstring& folder);
 std::vector<std::string> BrowserCommandLines(const std::wstring& folder);
+struct BrowserProcess {
+    int pid; // the Linux process id
+    std::string commandLine;
+};
+std::vector<BrowserProcess> BrowserProcessesOn(const std::wstring& folder);
+// Kills the main Chromium process of folder as a crash would (SIGKILL); false when there is none.
+bool KillBrowserOn(const std::wstring& folder);
 
 // A suite of cases on one environment (one Chromium, started once for the suite) with host names
 // *.test mapped to a loopback server, and a view for each case.
