@@ -6,16 +6,24 @@
 
 #include "app/keyboard.h"
 #include "app/main_window.h"
+#include "app/single_instance.h"
 #include "bridge/web_bridge.h"
 #include "content/content_protection.h"
 #include "downloads/downloads.h"
 #include "engine/engine_host.h"
+#include "engine/profile_folders.h"
 #include "speech/speech.h"
 #include "store/settings.h"
 #include "ui/tool_window.h"
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    // One browser per profile: a later start hands its address to the running one and ends
+    // before it reads or writes anything of the profile.
+    if (!ClaimProfileOrHandOver(StartAddress(GetCommandLineW()))) {
+        CoUninitialize();
+        return 0;
+    }
     INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&controls);
     LoadSettings();
@@ -30,6 +38,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
     if (!window)
         return 0;
     ShowWindow(window, showCommand);
+    MarkProfileWindow(window);
     UpdateWindow(window);
     // The empty frame is on screen before the engine is touched: the first load is posted.
     RedrawWindow(window, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);

@@ -5,8 +5,10 @@
 #include <algorithm>
 
 #include "app/keyboard.h"
+#include "app/single_instance.h"
 #include "app/toolbar.h"
 #include "engine/engine_host.h"
+#include "engine/profile_folders.h"
 #include "nav/address.h"
 #include "nav/address_bar.h"
 #include "scripts/run_js_window.h"
@@ -162,37 +164,6 @@ LRESULT OnClose(HWND window) {
     return 0;
 }
 
-// Deletes a folder with everything in it, best effort. Links (the engine keeps lock and socket
-// links in its profile) are removed, never followed.
-void DeleteFolderTree(const std::wstring& folder) {
-    WIN32_FIND_DATAW entry;
-    HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &entry);
-    if (find != INVALID_HANDLE_VALUE) {
-        do {
-            const std::wstring name = entry.cFileName;
-            if (name == L"." || name == L"..")
-                continue;
-            const std::wstring path = folder + L"\\" + name;
-            const DWORD attributes = entry.dwFileAttributes;
-            if ((attributes & FILE_ATTRIBUTE_DIRECTORY) &&
-                !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-                DeleteFolderTree(path);
-            } else {
-                if (attributes & FILE_ATTRIBUTE_READONLY)
-                    SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-                if (!DeleteFileW(path.c_str()))
-                    RemoveDirectoryW(path.c_str());
-            }
-        } while (FindNextFileW(find, &entry));
-        FindClose(find);
-    }
-    // The engine's lock links may point nowhere; such links are not listed, but can be removed
-    // by name.
-    for (const wchar_t* link : {L"SingletonLock", L"SingletonCookie", L"SingletonSocket"})
-        DeleteFileW((folder + L"\\" + link).c_str());
-    RemoveDirectoryW(folder.c_str());
-}
-
 void OnDestroy() {
     auto closing = std::move(TabList);
     TabList.clear();
@@ -226,10 +197,6 @@ bool RegisterOne(HINSTANCE instance, const wchar_t* name, WNDPROC proc) {
 }
 
 } // namespace
-
-void DeleteIncognitoProfile() {
-    DeleteFolderTree(DataFolder() + L"\\WebView2-Incognito");
-}
 
 HBRUSH WindowBrush() {
     if (!CachedWindowBrush || CachedWindowBrushTheme != ThemeIndex()) {
@@ -312,6 +279,8 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
     case WM_QB_FIRST_LOAD:
         FirstLoad();
         return 0;
+    case WM_COPYDATA:
+        return OnSecondStart(window, reinterpret_cast<const COPYDATASTRUCT*>(lParam));
     default:
         return DefWindowProcW(window, message, wParam, lParam);
     }

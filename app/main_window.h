@@ -33,6 +33,3 @@ bool FirstLoad();
 
 // Creates the main window 1100 x 760 centred on the primary screen; null on failure.
 HWND CreateMainWindow(HINSTANCE instance);
-
-// Deletes the incognito engine profile folder, best effort.
-void DeleteIncognitoProfile();

@@ -1,6 +1,10 @@
 #include "engine/engine_host.h"
 
+#include <memory>
+
+#include "engine/engine_return.h"
 #include "engine/ev_handler.h"
+#include "engine/profile_folders.h"
 #include "nav/address.h"
 #include "nav/page_events.h"
 #include "scripts/run_javascript.h"
@@ -35,10 +39,6 @@ constexpr wchar_t kRuntimeMissingText[] =
     L"It is built into Windows 11 and most Windows 10 PCs.\n"
     L"If it is missing, download \"Microsoft Edge WebView2 Runtime\"\n"
     L"from microsoft.com and install it, then start Quellis Browser again.";
-
-std::wstring UserDataFolder(bool incognito) {
-    return DataFolder() + (incognito ? L"\\WebView2-Incognito" : L"\\WebView2");
-}
 
 // Wraps a per-tab event so the hook only ever sees a tab that still exists and is alive.
 template <class Sender, class Args, class Hook>
@@ -132,16 +132,21 @@ std::wstring StripEngineUserAgent(const std::wstring& engineUserAgent) {
     return agent;
 }
 
+void ShowRuntimeMissingMessage() {
+    ShowMessageBox(Main.window, kRuntimeMissingText, L"Quellis Browser", MB_OK | MB_ICONWARNING);
+}
+
 HRESULT OnEnvironmentCreated(HRESULT result, ICoreWebView2Environment* environment,
                              ComPtr<ICoreWebView2Environment>& target,
                              const std::function<void()>& continuation) {
     if (SUCCEEDED(result) && environment) {
         target = environment;
+        WatchEngine(environment, std::addressof(target) == std::addressof(IncognitoEnvironment));
         if (continuation)
             continuation();
         return S_OK;
     }
-    ShowMessageBox(Main.window, kRuntimeMissingText, L"Quellis Browser", MB_OK | MB_ICONWARNING);
+    ShowRuntimeMissingMessage();
     return S_OK;
 }
 
@@ -226,6 +231,7 @@ void CreateTabController(const std::shared_ptr<Tab>& tab, const std::wstring& ur
     // A tab closed while its environment was on its way gets no web view.
     if (!tab || !tab->alive)
         return;
+    tab->requestedUrl = url;
     ICoreWebView2Environment* environment =
         tab->incognito ? IncognitoEnvironment.Get() : NormalEnvironment.Get();
     if (!environment)

@@ -34,6 +34,9 @@ void CreateNewTab(const std::wstring& url, bool activate, bool incognito);
 void CreateTabController(const std::shared_ptr<Tab>& tab, const std::wstring& url);
 void SetupWebView(const std::shared_ptr<Tab>& tab);
 
+// The message that the engine runtime is missing: no engine can be started.
+void ShowRuntimeMissingMessage();
+
 // The environment completion: fills the environment reference the request named and runs the
 // continuation; a failure shows the runtime-missing message.
 HRESULT OnEnvironmentCreated(HRESULT result, ICoreWebView2Environment* environment,

@@ -91,6 +91,8 @@ QB_EV_HANDLER_IMPL(ICoreWebView2StateChangedEventHandler, ICoreWebView2DownloadO
                    IUnknown*);
 QB_EV_HANDLER_IMPL(ICoreWebView2AcceleratorKeyPressedEventHandler, ICoreWebView2Controller*,
                    ICoreWebView2AcceleratorKeyPressedEventArgs*);
+QB_EV_HANDLER_IMPL(ICoreWebView2ProcessFailedEventHandler, ICoreWebView2Environment*,
+                   ICoreWebView2ProcessFailedEventArgs*);
 QB_EV_HANDLER_IMPL(ICoreWebView2ExecuteScriptCompletedHandler, HRESULT, LPCWSTR);
 QB_EV_HANDLER_IMPL(ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler, HRESULT,
                    LPCWSTR);

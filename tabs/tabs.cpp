@@ -110,6 +110,18 @@ void ReleaseTabWebView(Tab& tab) {
     DropNewWindow(tab);
 }
 
+void DetachDeadWebView(Tab& tab) {
+    if (tab.controller)
+        tab.controller->Close();
+    tab.controller.Reset();
+    tab.webview.Reset();
+    DropNewWindow(tab);
+    // What belonged to the dead view: its page stopped, its scripts are gone with it.
+    tab.loading = false;
+    tab.darkScriptId.clear();
+    tab.darkScriptAdding = false;
+}
+
 void HoldNewWindow(Tab& tab, ICoreWebView2NewWindowRequestedEventArgs* request) {
     DropNewWindow(tab);
     if (!request)

@@ -26,6 +26,9 @@ struct Tab {
     // reported a title of its own must not take the previous page's.
     std::wstring titleUrl;
     std::wstring url;
+    // The address the tab's web view was asked to open first: a tab whose view never reported
+    // an address (it never got one, or its engine died first) gets its next view there.
+    std::wstring requestedUrl;
     std::wstring darkScriptId;
     // A dark-style registration whose id the engine has not reported yet.
     bool darkScriptAdding = false;
@@ -44,6 +47,9 @@ void NavigateTo(const std::wstring& url);
 void ShowHomePage(const std::shared_ptr<Tab>& tab);
 std::wstring NewTabUrl();
 void ReleaseTabWebView(Tab& tab);
+// Lets go of a web view whose engine has died, keeping the tab (alive, with its address and
+// title) for a new web view; everything that belonged to the old view is forgotten.
+void DetachDeadWebView(Tab& tab);
 
 // A page's new-window request held by the tab that will become the new window. The opener waits
 // on the request's deferral, so every held request ends: handed the tab's web view, or dropped

@@ -177,6 +177,7 @@ int main() {
     std::printf("back_enabled=%d\n", IsWindowEnabled(GetDlgItem(main, 2005)) ? 1 : 0);
     std::printf("forward_enabled=%d\n", IsWindowEnabled(GetDlgItem(main, 2006)) ? 1 : 0);
     std::printf("progress_visible=%d\n", IsWindowVisible(GetDlgItem(main, 2004)) ? 1 : 0);
+    std::printf("foreground=%d\n", GetForegroundWindow() == main ? 1 : 0);
     std::printf("client_origin=%ld,%ld\n", origin.x, origin.y);
     std::printf("client_size=%ld,%ld\n", client.right, client.bottom);
     std::printf("window_rect=%ld,%ld,%ld,%ld\n", window.left, window.top, window.right,

@@ -366,6 +366,32 @@ class Browser:
                     found.append(pid)
         return found
 
+    def engine_pids(self, incognito=False):
+        """Main Chromium processes of the session's normal (or incognito) profile."""
+        folder = os.path.join(self.data, "WebView2-Incognito" if incognito else "WebView2")
+        found = []
+        for pid in self.session_chromium():
+            with contextlib.suppress(OSError):
+                with open(f"/proc/{pid}/cmdline", "rb") as f:
+                    args = f.read().decode(errors="replace").split("\0")
+                if os.path.basename(args[0]) not in ("chromium", "chrome"):
+                    continue
+                if f"--user-data-dir={folder}" in args and \
+                        not any(a.startswith("--type=") for a in args):
+                    found.append(pid)
+        return sorted(found)
+
+    def engine_pid(self, incognito=False):
+        """The main Chromium process of the session's normal (or incognito) profile, or None."""
+        pids = self.engine_pids(incognito)
+        return pids[0] if pids else None
+
+    def start_again(self, *args):
+        """A later start of the browser on the session's profile, as a user would make it;
+        returns the process."""
+        return subprocess.Popen(["wine", self.exe, *args], stdin=subprocess.DEVNULL,
+                                stdout=self.log, stderr=subprocess.STDOUT)
+
     def _kill_session_chromium(self):
         for pid in self.session_chromium():
             with contextlib.suppress(OSError):

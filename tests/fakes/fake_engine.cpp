@@ -543,7 +543,8 @@ HRESULT Environment::CreateWebResourceResponse(IStream* content, int statusCode,
     return made.CopyTo(response);
 }
 bool Environment::Accepts(REFIID iid) const {
-    return iid == IID_ICoreWebView2Environment || iid == IID_ICoreWebView2Environment10;
+    return iid == IID_ICoreWebView2Environment || iid == IID_ICoreWebView2Environment2 ||
+           iid == IID_ICoreWebView2Environment10;
 }
 
 HRESULT Environment::CreateCoreWebView2ControllerOptions(ICoreWebView2ControllerOptions** options) {
@@ -572,6 +573,39 @@ HRESULT ControllerOptions::put_IsInPrivateModeEnabled(BOOL value) {
 }
 bool ControllerOptions::Accepts(REFIID iid) const {
     return iid == IID_ICoreWebView2ControllerOptions;
+}
+
+namespace {
+
+class ProcessFailedArgs final : public Object<ICoreWebView2ProcessFailedEventArgs> {
+public:
+    HRESULT STDMETHODCALLTYPE get_ProcessFailedKind(COREWEBVIEW2_PROCESS_FAILED_KIND* v) override {
+        *v = COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED;
+        return S_OK;
+    }
+
+protected:
+    bool Accepts(REFIID iid) const override {
+        return iid == IID_ICoreWebView2ProcessFailedEventArgs;
+    }
+};
+
+} // namespace
+
+HRESULT Environment::add_ProcessFailed(ICoreWebView2ProcessFailedEventHandler* h,
+                                       EventRegistrationToken*) {
+    processFailed_.push_back(h);
+    return S_OK;
+}
+
+void Environment::FireProcessFailed() {
+    ComPtr<Environment> self(this); // a handler may release the environment
+    auto handlers = std::move(processFailed_);
+    processFailed_.clear();
+    ComPtr<ProcessFailedArgs> args;
+    args.Attach(new ProcessFailedArgs());
+    for (const auto& handler : handlers)
+        handler->Invoke(this, args.Get());
 }
 
 HRESULT STDAPICALLTYPE

@@ -337,9 +337,18 @@ public:
     HRESULT STDMETHODCALLTYPE CreateCoreWebView2ControllerWithOptions(
         HWND parent, ICoreWebView2ControllerOptions* options,
         ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* h) override;
+    HRESULT STDMETHODCALLTYPE add_ProcessFailed(ICoreWebView2ProcessFailedEventHandler* h,
+                                                EventRegistrationToken* t) override;
+
+    // The engine died: every ProcessFailed handler hears of it, as the engine tells it once.
+    void FireProcessFailed();
+    size_t ProcessFailedHandlerCount() const { return processFailed_.size(); }
 
 protected:
     bool Accepts(REFIID iid) const override;
+
+private:
+    std::vector<ComPtr<ICoreWebView2ProcessFailedEventHandler>> processFailed_;
 };
 
 struct PendingEnvironment {
