@@ -7,11 +7,17 @@
 
 #include "webview_api.h"
 
+// The most the home page may weigh, in bytes of UTF-8: well inside what the engine takes
+// (COREWEBVIEW2_MAX_NAVIGATE_TO_STRING_BYTES), because Chromium needs seconds per megabyte of a
+// string document before it shows it, and a quarter megabyte is still far more tiles than a
+// window shows.
+inline constexpr size_t kHomePageMaxBytes = 256 * 1024;
+static_assert(kHomePageMaxBytes <= COREWEBVIEW2_MAX_NAVIGATE_TO_STRING_BYTES);
+
 // The whole document for a tab: light or dark by Settings.theme, or the incognito variant.
 // Reads the shortcuts (which writes the defaults when no file exists) and nothing else. Holds
-// the first shortcuts' tiles that fit in maxBytes of UTF-8, the most the engine loads.
-std::wstring BuildHomePage(bool incognito,
-                           size_t maxBytes = COREWEBVIEW2_MAX_NAVIGATE_TO_STRING_BYTES);
+// the first shortcuts' tiles that fit in maxBytes of UTF-8.
+std::wstring BuildHomePage(bool incognito, size_t maxBytes = kHomePageMaxBytes);
 
 // Escapes " & ' < > for text and attribute values; a NUL becomes U+FFFD.
 std::wstring HtmlEscape(const std::wstring& text);

@@ -239,7 +239,7 @@ TEST_F(HomePageTest, TooManyShortcutsGiveThePageWithTheFirstTilesThatFit) {
     struct Case {
         size_t maxBytes;
         size_t fewestTiles;
-    } cases[] = {{COREWEBVIEW2_MAX_NAVIGATE_TO_STRING_BYTES, 5000}, {20000, 10}};
+    } cases[] = {{COREWEBVIEW2_MAX_NAVIGATE_TO_STRING_BYTES, 5000}, {kHomePageMaxBytes, 800}, {20000, 10}};
     for (const Case& c : cases) {
         const std::wstring page = BuildHomePage(false, c.maxBytes);
         EXPECT_LE(ToUtf8(page).size(), c.maxBytes);
