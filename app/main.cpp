@@ -11,8 +11,9 @@
 #include "content/content_protection.h"
 #include "downloads/downloads.h"
 #include "engine/engine_host.h"
-#include "engine/profile_folders.h"
 #include "speech/speech.h"
+#include "startup_trace.h"
+#include "engine/profile_folders.h"
 #include "store/settings.h"
 #include "ui/tool_window.h"
 
@@ -24,6 +25,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
         CoUninitialize();
         return 0;
     }
+    // The engine library is written and loaded while the window is made.
+    BeginEngineLoader();
     INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&controls);
     LoadSettings();
@@ -42,6 +45,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
     UpdateWindow(window);
     // The empty frame is on screen before the engine is touched: the first load is posted.
     RedrawWindow(window, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+    startup_trace::Mark("main window shown");
     PostMessageW(window, WM_QB_FIRST_LOAD, 0, 0);
 
     MSG message;

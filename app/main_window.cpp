@@ -22,6 +22,7 @@
 #include "ui/settings_window.h"
 #include "ui/toast.h"
 #include "ui/url_panel.h"
+#include "startup_trace.h"
 
 namespace {
 
@@ -368,12 +369,15 @@ void OpenFirstTab() {
 }
 
 bool FirstLoad() {
+    startup_trace::Mark("first load started");
     DataFolder();
     // A browser that was killed left its incognito profile behind (the visited pages' cache,
     // storage and cookies): it goes before any engine starts, so nothing of it is kept or
     // taken up by the next incognito tab.
     DeleteIncognitoProfile();
-    if (!PrepareEngineLoader()) {
+    const bool loaded = PrepareEngineLoader();
+    startup_trace::Mark("engine library loaded");
+    if (!loaded) {
         ShowMessageBox(
             Main.window,
             L"The browser engine could not be started.\nPlease reinstall Quellis Browser.", kTitle,

@@ -4,6 +4,7 @@
 
 #include "engine/engine_return.h"
 #include "engine/ev_handler.h"
+#include "startup_trace.h"
 #include "engine/profile_folders.h"
 #include "nav/address.h"
 #include "nav/page_events.h"
@@ -12,6 +13,8 @@
 #include "store/data_folder.h"
 #include "store/settings.h"
 #include "tabs/tabs.h"
+
+#include <future>
 
 using Microsoft::WRL::ComPtr;
 
@@ -98,7 +101,14 @@ bool WriteLoaderIfChanged(const std::wstring& path, const void* data, size_t siz
     return WriteFileAtomically(path, image);
 }
 
-bool PrepareEngineLoader() {
+namespace {
+
+std::future<bool>& LoaderWork() {
+    static std::future<bool> work;
+    return work;
+}
+
+bool LoadEngineLibrary() {
     const std::wstring folder = DataFolder();
     CreateDirectoryW(folder.c_str(), nullptr);
     const std::wstring path = folder + kLoaderFileName;
@@ -121,6 +131,18 @@ bool PrepareEngineLoader() {
     return EnvironmentFactory != nullptr;
 }
 
+} // namespace
+
+void BeginEngineLoader() {
+    LoaderWork() = std::async(std::launch::async, LoadEngineLibrary);
+}
+
+bool PrepareEngineLoader() {
+    if (LoaderWork().valid())
+        return LoaderWork().get();
+    return LoadEngineLibrary();
+}
+
 std::wstring StripEngineUserAgent(const std::wstring& engineUserAgent) {
     std::wstring agent = engineUserAgent;
     if (const size_t wv = agent.find(L"; wv"); wv != std::wstring::npos)
@@ -140,6 +162,7 @@ HRESULT OnEnvironmentCreated(HRESULT result, ICoreWebView2Environment* environme
                              ComPtr<ICoreWebView2Environment>& target,
                              const std::function<void()>& continuation) {
     if (SUCCEEDED(result) && environment) {
+        startup_trace::Mark("environment created");
         target = environment;
         WatchEngine(environment, std::addressof(target) == std::addressof(IncognitoEnvironment));
         if (continuation)
@@ -162,6 +185,7 @@ void EnsureEnvironment(bool incognito, std::function<void()> continuation) {
         return;
     const std::wstring folder = UserDataFolder(incognito);
     CreateDirectoryW(folder.c_str(), nullptr);
+    startup_trace::Mark("environment asked");
     WithHandler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
         [&target, continuation = std::move(continuation)](HRESULT result,
                                                           ICoreWebView2Environment* environment) {
@@ -261,6 +285,7 @@ HRESULT OnControllerCreated(const std::weak_ptr<Tab>& weakTab, const std::wstrin
         return S_OK;
     }
 
+    startup_trace::Mark("web view created");
     tab->controller = controller;
     tab->webview.Reset();
     controller->get_CoreWebView2(&tab->webview);
@@ -276,8 +301,8 @@ HRESULT OnControllerCreated(const std::weak_ptr<Tab>& weakTab, const std::wstrin
         EngineHooks.applyDarkMode(tab);
 
     if (url == HomeUrl) {
+        // Shown below, once: a second load of the same page would only delay its first frame.
         tab->isHome = true;
-        ShowHomePage(tab);
     } else if (tab->webview) {
         if (IsJavaScriptUrl(url)) {
             RunJavaScript(tab, DecodeJavaScriptUrl(url));

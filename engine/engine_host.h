@@ -19,8 +19,13 @@ extern const wchar_t* const DesktopUserAgent;
 extern std::wstring DefaultUserAgent;
 
 // Writes the loader library from the executable's resource into the data folder and loads it;
-// false when it cannot be loaded or lacks the environment factory.
+// false when it cannot be loaded or lacks the environment factory. After BeginEngineLoader, it
+// waits for that work instead of doing it again.
 bool PrepareEngineLoader();
+
+// Starts PrepareEngineLoader's work on a thread of its own, so that writing and loading the
+// library overlaps the creation of the main window. Called once, at process start.
+void BeginEngineLoader();
 
 // Writes the loader image to path unless the file there already holds exactly these bytes (a
 // file that cannot be replaced, for example because it is loaded, is left as it is). Returns

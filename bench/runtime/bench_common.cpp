@@ -52,6 +52,9 @@ std::map<std::string, std::string> Pages() {
     pages["/first.html"] = "<!doctype html><title>first</title><body style=\"margin:0;height:100vh;"
                            "background:" +
                            CssRgb(kFirstPageColour) + "\"><h1>First paint</h1></body>";
+    pages["/second.html"] = "<!doctype html><title>second</title><body style=\"margin:0;"
+                            "height:100vh;background:" +
+                            CssRgb(kSecondPageColour) + "\"><h1>Second paint</h1></body>";
     pages["/animation.html"] =
         "<!doctype html><title>animation</title><style>"
         "body{margin:0;height:100vh;background:#fff}"

@@ -15,6 +15,7 @@ double NowMs();
 
 // The colours the pages show; a frame "shows" a page when its centre has the colour.
 constexpr COLORREF kFirstPageColour = RGB(0, 128, 255);
+constexpr COLORREF kSecondPageColour = RGB(240, 160, 0);
 constexpr COLORREF kInputColourA = RGB(255, 40, 40);
 constexpr COLORREF kInputColourB = RGB(40, 200, 40);
 bool ColourMatches(COLORREF actual, COLORREF expected);
@@ -23,6 +24,7 @@ constexpr int kViewWidth = 800;
 constexpr int kViewHeight = 600;
 constexpr int kAnimationSeconds = 3;
 constexpr int kInputRounds = 10;
+constexpr int kNavigateRounds = 6; // alternately to the first and the second page
 constexpr int kSubresources = 200; // of the page that measures request interception
 constexpr int kInterceptionRounds = 8;
 
@@ -49,11 +51,11 @@ private:
 std::wstring ProfileFolder(const wchar_t* name);
 
 struct Figures {
-    double startMs = -1;         // environment call (or launch) until usable
-    double firstFrameMs = -1;    // Navigate until the page's colour is on a frame
-    double fps = -1;             // frames during a CSS animation
-    std::vector<double> inputMs; // mouse press until a frame shows its effect
-    std::string note;            // why something is missing
+    double startMs = -1;            // environment call (or launch) until usable
+    std::vector<double> navigateMs; // Navigate until the page's colour is on a frame
+    double fps = -1;                // frames during a CSS animation
+    std::vector<double> inputMs;    // mouse press until a frame shows its effect
+    std::string note;               // why something is missing
 };
 
 double Median(std::vector<double> values);

@@ -2,161 +2,14 @@
 // transport with nothing in between: no COM objects, no GUI-thread hop, no window.
 // A frame counts as painted once it has been decoded.
 #include "bench_common.h"
+#include "direct_client.h"
 
-#include "browser/launcher.h"
-#include "pipe/message_pipe.h"
-#include "view/view_window.h"
-
-#include <nlohmann/json.hpp>
-
-#include <condition_variable>
 #include <cstdio>
-#include <deque>
-#include <map>
-#include <mutex>
-#include <optional>
 
 namespace bench {
 namespace {
 
 using nlohmann::json;
-
-struct Frame {
-    double arrivedMs = 0;
-    std::shared_ptr<const rt::DecodedFrame> pixels;
-};
-
-COLORREF CentreOf(const rt::DecodedFrame& frame) {
-    size_t at = (static_cast<size_t>(frame.height / 2) * frame.width + frame.width / 2) * 4;
-    return RGB(frame.bgra[at + 2], frame.bgra[at + 1], frame.bgra[at]);
-}
-
-class DirectClient {
-public:
-    rt::pipe::MessagePipe& Pipe() { return pipe_; }
-    void StartReading() {
-        reader_ = std::thread([this] { Read(); });
-    }
-
-    // Sends a command and waits for its reply; nullopt on failure or after timeoutMs.
-    std::optional<json> Call(const std::string& method, json params,
-                             const std::string& session = {}, int timeoutMs = 15000) {
-        int id = nextId_++;
-        json message = {{"id", id}, {"method", method}, {"params", std::move(params)}};
-        if (!session.empty())
-            message["sessionId"] = session;
-        if (!pipe_.Send(message.dump()))
-            return std::nullopt;
-        std::unique_lock<std::mutex> hold(lock_);
-        if (!changed_.wait_for(hold, std::chrono::milliseconds(timeoutMs),
-                               [&] { return replies_.count(id) > 0 || closed_; }))
-            return std::nullopt;
-        auto reply = replies_.find(id);
-        if (reply == replies_.end())
-            return std::nullopt;
-        json result = std::move(reply->second);
-        replies_.erase(reply);
-        if (result.contains("error"))
-            return std::nullopt;
-        return result.value("result", json::object());
-    }
-
-    // Sends a command without waiting.
-    void Post(const std::string& method, json params, const std::string& session) {
-        json message = {{"id", nextId_++}, {"method", method}, {"params", std::move(params)}};
-        if (!session.empty())
-            message["sessionId"] = session;
-        pipe_.Send(message.dump());
-    }
-
-    void DropFrames() {
-        std::lock_guard<std::mutex> hold(lock_);
-        frames_.clear();
-    }
-
-    // The first frame after the ones dropped whose centre has the colour.
-    std::optional<Frame> WaitForColour(COLORREF colour, int timeoutMs) {
-        double deadline = NowMs() + timeoutMs;
-        std::unique_lock<std::mutex> hold(lock_);
-        for (;;) {
-            while (!frames_.empty()) {
-                Frame frame = std::move(frames_.front());
-                frames_.pop_front();
-                if (ColourMatches(CentreOf(*frame.pixels), colour))
-                    return frame;
-            }
-            double left = deadline - NowMs();
-            if (left <= 0 || closed_)
-                return std::nullopt;
-            changed_.wait_for(hold, std::chrono::milliseconds(static_cast<int>(left) + 1));
-        }
-    }
-
-    int FramesSinceDrop() {
-        std::lock_guard<std::mutex> hold(lock_);
-        return static_cast<int>(frames_.size());
-    }
-
-private:
-    void Read() {
-        std::string text;
-        while (pipe_.Receive(text)) {
-            try {
-                Handle(text);
-            } catch (const std::exception& e) {
-                std::fprintf(stderr, "reader: %s on %.300s\n", e.what(), text.c_str());
-            }
-        }
-        std::lock_guard<std::mutex> hold(lock_);
-        closed_ = true;
-        changed_.notify_all();
-    }
-
-    void Handle(const std::string& text) {
-        json message = json::parse(text, nullptr, false);
-        if (message.is_discarded() || !message.is_object())
-            return;
-        auto id = message.find("id");
-        if (id != message.end()) {
-            if (!id->is_number_integer())
-                return;
-            int key = id->get<int>();
-            std::lock_guard<std::mutex> hold(lock_);
-            replies_[key] = std::move(message);
-            changed_.notify_all();
-            return;
-        }
-        auto method = message.find("method");
-        auto params = message.find("params");
-        if (method == message.end() || *method != "Page.screencastFrame" ||
-            params == message.end() || !params->is_object())
-            return;
-        auto frameSession = params->find("sessionId");
-        auto data = params->find("data");
-        if (frameSession == params->end() || data == params->end() || !data->is_string())
-            return;
-        auto session = message.find("sessionId");
-        // Acknowledge at once, as the runtime does, or Chromium stops after a few frames.
-        Post("Page.screencastFrameAck", {{"sessionId", *frameSession}},
-             session != message.end() && session->is_string() ? session->get<std::string>()
-                                                              : std::string());
-        auto pixels = rt::DecodeScreencastFrame(data->get<std::string>());
-        if (!pixels)
-            return;
-        std::lock_guard<std::mutex> hold(lock_);
-        frames_.push_back({NowMs(), std::move(pixels)});
-        changed_.notify_all();
-    }
-
-    rt::pipe::MessagePipe pipe_;
-    std::thread reader_;
-    std::atomic<int> nextId_{1};
-    std::mutex lock_;
-    std::condition_variable changed_;
-    std::map<int, json> replies_;
-    std::deque<Frame> frames_;
-    bool closed_ = false;
-};
 
 // Opens a page in its own window, sized like the runtime's view, with the screencast running.
 std::optional<std::string> OpenPage(DirectClient& client) {
@@ -224,11 +77,18 @@ Figures RunDirect(const PageServer& server) {
     if (!session) {
         figures.note = "could not open a page";
     } else {
-        client.DropFrames();
-        double navigate = NowMs();
-        client.Post("Page.navigate", {{"url", server.Url("/first.html")}}, *session);
-        if (auto frame = client.WaitForColour(kFirstPageColour, 15000))
-            figures.firstFrameMs = frame->arrivedMs - navigate;
+        for (int round = 0; round < kNavigateRounds; ++round) {
+            const bool first = round % 2 == 0;
+            client.DropFrames();
+            double navigate = NowMs();
+            client.Post("Page.navigate",
+                        {{"url", server.Url(first ? "/first.html" : "/second.html")}}, *session);
+            auto frame = client.WaitForColour(first ? kFirstPageColour : kSecondPageColour, 15000);
+            if (!frame)
+                break;
+            figures.navigateMs.push_back(frame->arrivedMs - navigate);
+            Sleep(200);
+        }
 
         Stage("first frame done");
         client.Post("Page.navigate", {{"url", server.Url("/animation.html")}}, *session);

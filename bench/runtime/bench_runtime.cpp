@@ -65,11 +65,16 @@ HWND CreateHostWindow() {
 }
 
 void MeasurePage(ICoreWebView2* webView, HWND view, const PageServer& server, Figures& figures) {
-    Expect(kFirstPageColour);
-    double navigate = NowMs();
-    webView->Navigate(Wide(server.Url("/first.html")).c_str());
-    if (Painted(15000))
-        figures.firstFrameMs = gWatch.matchedMs - navigate;
+    for (int round = 0; round < kNavigateRounds; ++round) {
+        const bool first = round % 2 == 0;
+        Expect(first ? kFirstPageColour : kSecondPageColour);
+        double navigate = NowMs();
+        webView->Navigate(Wide(server.Url(first ? "/first.html" : "/second.html")).c_str());
+        if (!Painted(15000))
+            break;
+        figures.navigateMs.push_back(gWatch.matchedMs - navigate);
+        PumpFor(200);
+    }
 
     webView->Navigate(Wide(server.Url("/animation.html")).c_str());
     PumpFor(1000); // let the load settle before counting

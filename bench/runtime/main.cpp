@@ -18,8 +18,18 @@ std::string Cell(double value, const char* unit) {
     return text;
 }
 
-void Row(const char* name, const std::string& direct, const std::string& runtime) {
-    std::printf("%-44s %16s %16s\n", name, direct.c_str(), runtime.c_str());
+void Row(const char* name, const std::string& direct, const std::string& runtime,
+         const std::string& ratio = "") {
+    std::printf("%-44s %16s %16s %8s\n", name, direct.c_str(), runtime.c_str(), ratio.c_str());
+}
+
+// The runtime's figure divided by the direct one, as the summary lines give it.
+std::string Ratio(double runtime, double direct) {
+    if (runtime <= 0 || direct <= 0)
+        return "n/a";
+    char text[32];
+    std::snprintf(text, sizeof(text), "%.2f", runtime / direct);
+    return text;
 }
 
 std::string Range(const std::vector<double>& values) {
@@ -59,13 +69,23 @@ void CompareWithDirect(const bench::PageServer& server) {
     std::fflush(stdout);
     bench::Figures runtime = Guarded(bench::RunRuntime, server);
 
-    Row("", "direct Chromium", "runtime");
-    Row("environment call -> completed", Cell(direct.startMs, "ms"), Cell(runtime.startMs, "ms"));
-    Row("Navigate -> first painted frame", Cell(direct.firstFrameMs, "ms"),
-        Cell(runtime.firstFrameMs, "ms"));
-    Row("CSS animation", Cell(direct.fps, "fps"), Cell(runtime.fps, "fps"));
-    Row("input -> frame latency, median", Cell(bench::Median(direct.inputMs), "ms"),
-        Cell(bench::Median(runtime.inputMs), "ms"));
+    const double directNavigate = bench::Median(direct.navigateMs);
+    const double runtimeNavigate = bench::Median(runtime.navigateMs);
+    const double directInput = bench::Median(direct.inputMs);
+    const double runtimeInput = bench::Median(runtime.inputMs);
+    const std::string navigateRatio = Ratio(runtimeNavigate, directNavigate);
+    const std::string inputRatio = Ratio(runtimeInput, directInput);
+    const std::string fpsRatio = Ratio(runtime.fps, direct.fps);
+    Row("", "direct Chromium", "runtime", "ratio");
+    Row("environment call -> completed", Cell(direct.startMs, "ms"), Cell(runtime.startMs, "ms"),
+        Ratio(runtime.startMs, direct.startMs));
+    Row("Navigate -> first painted frame, median", Cell(directNavigate, "ms"),
+        Cell(runtimeNavigate, "ms"), navigateRatio);
+    Row("Navigate -> first painted frame, range", Range(direct.navigateMs),
+        Range(runtime.navigateMs));
+    Row("CSS animation", Cell(direct.fps, "fps"), Cell(runtime.fps, "fps"), fpsRatio);
+    Row("input -> frame latency, median", Cell(directInput, "ms"), Cell(runtimeInput, "ms"),
+        inputRatio);
     Row("input -> frame latency, range", Range(direct.inputMs), Range(runtime.inputMs));
     std::printf("(direct: Chromium launched and driven over DevTools by this program, a frame "
                 "counts when decoded;\n runtime: WebView2Loader.dll through its interfaces, a "
@@ -74,6 +94,9 @@ void CompareWithDirect(const bench::PageServer& server) {
         std::printf("direct: %s\n", direct.note.c_str());
     if (!runtime.note.empty())
         std::printf("runtime: %s\n", runtime.note.c_str());
+    std::printf("summary navigate_frame %s\n", navigateRatio.c_str());
+    std::printf("summary input_latency %s\n", inputRatio.c_str());
+    std::printf("summary animation_fps %s\n", fpsRatio.c_str());
 }
 
 void CompareInterception(const bench::PageServer& server) {

@@ -1,18 +1,30 @@
 // Measures how long after its process starts a window shows its first painted frame, by watching
 // the screen: for the browser, the main window's frame (the address bar's field colour in place)
-// and the home page (the page area no longer blank); for the baseline, a minimal window of one
-// colour started the same way under the same Wine. Each run gets a fresh data folder: the
+// and the home page (the page area no longer blank); for the baselines, a minimal window of one
+// colour started the same way under the same Wine, and Chromium alone showing the same home page
+// document at the same size (chromium_alone.cpp). Each browser run gets a fresh data folder: the
 // per-user "Local AppData" shell folder is pointed at a temporary folder and put back afterwards.
+// The browser writes its start-up timeline (the QB_STARTUP_TRACE switch) for every run; the
+// medians of its marks are printed. After the home page, two more tabs are opened and the
+// browser process's resident memory is read beside the minimal window's.
 //
 // Usage: startup_bench [runs]   (QuellisBrowser.exe is taken from this program's folder)
 #include <windows.h>
 
+#include <psapi.h>
 #include <shlwapi.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
+
+#include "chromium_alone.h"
+#include "home/home_page.h"
+#include "startup_trace.h"
+#include "store/data_folder.h"
 
 namespace {
 
@@ -22,6 +34,9 @@ constexpr COLORREF kAddressField = RGB(0xF1, 0xF3, 0xF4);
 constexpr wchar_t kShellFolders[] =
     L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
 constexpr DWORD kTimeoutMs = 60000;
+constexpr int kNewTabCommand = 1004; // the main window's "New tab"
+constexpr int kTabs = 3;
+constexpr DWORD kMemorySettleMs = 3000;
 
 double Now() {
     FILETIME now;
@@ -115,12 +130,53 @@ int RunMinimalWindow() {
 struct Run {
     double frameMs = -1; // first painted frame of the window
     double pageMs = -1;  // first painted frame of the home page (browser only)
+    double residentMb = -1;
+    int pageWidth = 0, pageHeight = 0;                 // the web view (browser only)
+    std::vector<std::pair<std::string, double>> marks; // the browser's timeline
 };
+
+double ResidentMb(HANDLE process) {
+    PROCESS_MEMORY_COUNTERS counters{sizeof(counters)};
+    if (!GetProcessMemoryInfo(process, &counters, sizeof(counters)))
+        return -1;
+    return static_cast<double>(counters.WorkingSetSize) / (1024.0 * 1024.0);
+}
+
+int CountViews(HWND main) {
+    int views = 0;
+    for (HWND child = FindWindowExW(main, nullptr, L"QuellisRuntimeView", nullptr); child;
+         child = FindWindowExW(main, child, L"QuellisRuntimeView", nullptr))
+        ++views;
+    return views;
+}
+
+// Lines "<ms> <mark>" of the trace file, then the file is removed.
+std::vector<std::pair<std::string, double>> ReadTrace(const std::wstring& path) {
+    std::vector<std::pair<std::string, double>> marks;
+    std::string text;
+    ReadFileBytes(path, text);
+    DeleteFileW(path.c_str());
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string line = text.substr(at, end - at);
+        at = end + 1;
+        const size_t space = line.find(' ');
+        if (space == std::string::npos)
+            continue;
+        marks.emplace_back(line.substr(space + 1), std::atof(line.substr(0, space).c_str()));
+    }
+    return marks;
+}
 
 std::wstring TempFolder() {
     wchar_t base[MAX_PATH];
     GetTempPathW(MAX_PATH, base);
-    std::wstring folder = std::wstring(base) + L"qb-startup-" + std::to_wstring(GetTickCount64());
+    static int made = 0;
+    std::wstring folder = std::wstring(base) + L"qb-startup-" + std::to_wstring(GetTickCount64()) +
+                          L"-" + std::to_wstring(++made);
     CreateDirectoryW(folder.c_str(), nullptr);
     return folder;
 }
@@ -163,11 +219,20 @@ Run Measure(const std::wstring& exe, const std::wstring& arguments, const wchar_
             bool browser) {
     Run run;
     std::wstring line = L"\"" + exe + L"\" " + arguments;
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    const std::wstring trace =
+        std::wstring(temp) + L"qb-startup-trace-" + std::to_wstring(GetTickCount64()) + L".txt";
+    if (browser)
+        SetEnvironmentVariableW(startup_trace::kVariable, trace.c_str());
     STARTUPINFOW startup{sizeof(startup)};
     PROCESS_INFORMATION process{};
     if (!CreateProcessW(exe.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                        &startup, &process))
+                        &startup, &process)) {
+        SetEnvironmentVariableW(startup_trace::kVariable, nullptr);
         return run;
+    }
+    SetEnvironmentVariableW(startup_trace::kVariable, nullptr);
     const double started = CreationMs(process.hProcess) ? CreationMs(process.hProcess) : Now();
     const DWORD deadline = GetTickCount() + kTimeoutMs;
     while (GetTickCount() < deadline && (run.frameMs < 0 || (browser && run.pageMs < 0))) {
@@ -201,23 +266,90 @@ Run Measure(const std::wstring& exe, const std::wstring& arguments, const wchar_
         }
         Sleep(5);
     }
+    HWND window = FindWindowW(windowClass, nullptr);
+    if (browser && window && run.pageMs >= 0) {
+        for (HWND view = FindWindowExW(window, nullptr, L"QuellisRuntimeView", nullptr); view;
+             view = FindWindowExW(window, view, L"QuellisRuntimeView", nullptr)) {
+            RECT r;
+            if (IsWindowVisible(view) && GetClientRect(view, &r)) {
+                run.pageWidth = r.right;
+                run.pageHeight = r.bottom;
+            }
+        }
+        // Three tabs, each with its home page, then a moment for the memory to settle.
+        for (int i = 1; i < kTabs; ++i)
+            PostMessageW(window, WM_COMMAND, kNewTabCommand, 0);
+        const DWORD tabsDeadline = GetTickCount() + 20000;
+        while (CountViews(window) < kTabs && GetTickCount() < tabsDeadline)
+            Sleep(50);
+        if (CountViews(window) >= kTabs) {
+            Sleep(kMemorySettleMs);
+            run.residentMb = ResidentMb(process.hProcess);
+        }
+    } else if (!browser && run.frameMs >= 0) {
+        Sleep(kMemorySettleMs);
+        run.residentMb = ResidentMb(process.hProcess);
+    }
     // The browser's engine processes end with it.
     TerminateProcess(process.hProcess, 0);
     WaitForSingleObject(process.hProcess, 10000);
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
+    if (browser)
+        run.marks = ReadTrace(trace);
     return run;
 }
 
-void Print(const char* what, std::vector<double> values) {
-    values.erase(std::remove(values.begin(), values.end(), -1.0), values.end());
+double Median(std::vector<double> values) {
+    values.erase(std::remove_if(values.begin(), values.end(), [](double v) { return v < 0; }),
+                 values.end());
+    if (values.empty())
+        return -1;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// Prints the median, min and max of the figures seen; returns the median (-1: none seen).
+double Print(const char* what, std::vector<double> values, const char* unit = "ms") {
+    values.erase(std::remove_if(values.begin(), values.end(), [](double v) { return v < 0; }),
+                 values.end());
     if (values.empty()) {
-        std::printf("%-44s  not seen within %lu s\n", what, kTimeoutMs / 1000);
-        return;
+        std::printf("%-44s  not seen\n", what);
+        return -1;
     }
     std::sort(values.begin(), values.end());
-    std::printf("%-44s  median %7.1f ms   min %7.1f   max %7.1f   (%zu runs)\n", what,
-                values[values.size() / 2], values.front(), values.back(), values.size());
+    std::printf("%-44s  median %7.1f %s   min %7.1f   max %7.1f   (%zu runs)\n", what,
+                values[values.size() / 2], unit, values.front(), values.back(), values.size());
+    return values[values.size() / 2];
+}
+
+// Each mark's median over the runs, in the order of the medians.
+void PrintTimeline(const char* title,
+                   const std::vector<std::vector<std::pair<std::string, double>>>& runs) {
+    std::map<std::string, std::vector<double>> byMark;
+    for (const auto& marks : runs)
+        for (const auto& [name, ms] : marks)
+            byMark[name].push_back(ms);
+    std::vector<std::pair<double, std::string>> rows;
+    for (const auto& [name, values] : byMark)
+        rows.emplace_back(Median(values), name);
+    std::sort(rows.begin(), rows.end());
+    std::printf("\n%s (median of %zu runs, ms):\n", title, runs.size());
+    double previous = 0;
+    for (const auto& [ms, name] : rows) {
+        std::printf("  %8.1f  %+8.1f  %s\n", ms, ms - previous, name.c_str());
+        previous = ms;
+    }
+}
+
+void PrintRatio(const char* what, double value, double base, const char* summary) {
+    if (value > 0 && base > 0) {
+        std::printf("%-44s  %.2f\n", what, value / base);
+        std::printf("summary %s %.2f\n", summary, value / base);
+    } else {
+        std::printf("%-44s  n/a\n", what);
+        std::printf("summary %s n/a\n", summary);
+    }
 }
 
 } // namespace
@@ -237,27 +369,72 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    std::vector<double> baseline, frame, page;
-    std::vector<std::wstring> folders;
+    // The home page document of a fresh data folder, as the browser builds it.
+    const std::wstring homeFolder = TempFolder();
+    OverrideDataFolder(homeFolder);
+    const std::wstring homePage = BuildHomePage(false);
+    OverrideDataFolder(L"");
+
+    std::vector<double> baseline, frame, page, alone, baselineMb, browserMb;
+    std::vector<std::vector<std::pair<std::string, double>>> timelines, aloneTimelines;
+    std::vector<std::wstring> folders{homeFolder};
     for (int i = 0; i < runs; ++i) {
-        baseline.push_back(Measure(self, L"--minimal-window", kMinimalClass, false).frameMs);
+        const Run minimal = Measure(self, L"--minimal-window", kMinimalClass, false);
+        baseline.push_back(minimal.frameMs);
+        baselineMb.push_back(minimal.residentMb);
         const std::wstring data = TempFolder();
         SetLocalAppData(data);
-        const Run run = Measure(browser, L"", L"QuellisBrowserMain", true);
+        Run run = Measure(browser, L"", L"QuellisBrowserMain", true);
         SetLocalAppData(L"%USERPROFILE%\\AppData\\Local");
         frame.push_back(run.frameMs);
         page.push_back(run.pageMs);
-        std::printf("run %d: baseline %.1f ms, browser frame %.1f ms, home page %.1f ms\n", i + 1,
-                    baseline.back(), run.frameMs, run.pageMs);
-        Sleep(1000); // let the previous engine finish before the next start
+        browserMb.push_back(run.residentMb);
+        if (run.frameMs >= 0)
+            run.marks.emplace_back("main window on screen (watched)", run.frameMs);
+        if (run.pageMs >= 0)
+            run.marks.emplace_back("home page on screen (watched)", run.pageMs);
+        timelines.push_back(run.marks);
         folders.push_back(data);
+        Sleep(1000); // let the previous engine finish before the next start
+
+        // Chromium alone, at the page size the browser showed (its default when none was seen).
+        const int width = run.pageWidth > 0 ? run.pageWidth : 1084;
+        const int height = run.pageHeight > 0 ? run.pageHeight : 634;
+        const std::wstring profile = TempFolder();
+        folders.push_back(profile);
+        bench::AloneRun direct = bench::RunChromiumAlone(homePage, width, height, profile);
+        alone.push_back(direct.pageMs);
+        aloneTimelines.push_back(direct.marks);
+        std::printf("run %d: baseline %.1f ms, browser frame %.1f ms, home page %.1f ms, "
+                    "Chromium alone %.1f ms (%dx%d)%s%s\n",
+                    i + 1, minimal.frameMs, run.frameMs, run.pageMs, direct.pageMs, width, height,
+                    direct.note.empty() ? "" : ", ", direct.note.c_str());
+        std::fflush(stdout);
+        Sleep(500);
     }
+    PrintTimeline("Browser start-up timeline, ms since the process started", timelines);
+    PrintTimeline("Chromium alone, ms since its launch began", aloneTimelines);
+
     std::printf("\nProcess start to first painted frame (screen watched every ~5 ms):\n");
     Print("minimal Win32 window (baseline)", baseline);
     Print("Quellis Browser main window", frame);
-    Print("Quellis Browser home page", page);
+    const double home = Print("Quellis Browser home page", page);
+    const double direct = Print("Chromium alone: launch to the home page", alone);
+    PrintRatio("home page start-up / Chromium alone", home, direct, "startup_home");
+
+    std::printf("\nResident memory of the process (%d tabs in the browser):\n", kTabs);
+    const double minimalMb = Print("minimal Win32 window", baselineMb, "MB");
+    const double browserResident = Print("Quellis Browser, 3 tabs", browserMb, "MB");
+    if (minimalMb > 0 && browserResident > 0) {
+        std::printf("%-44s  %.1f MB\n", "browser above the minimal window",
+                    browserResident - minimalMb);
+        std::printf("summary memory_delta_mb %.1f\n", browserResident - minimalMb);
+    } else {
+        std::printf("summary memory_delta_mb n/a\n");
+    }
     // The engines write their profiles once more while they end: remove the folders after that.
     Sleep(3000);
-    for (const auto& data : folders) DeleteTree(data);
+    for (const auto& data : folders)
+        DeleteTree(data);
     return 0;
 }

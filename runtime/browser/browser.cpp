@@ -3,9 +3,11 @@
 #include "browser/launcher.h"
 #include "browser/quiet_profile.h"
 #include "pipe/message_pipe.h"
+#include "startup_trace.h"
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cwctype>
 
 namespace rt {
@@ -120,6 +122,7 @@ void Browser::Start(const std::wstring& executableFolder) {
         if (!executable.empty()) {
             QuietProfilePreferences(folder);
         }
+        startup_trace::Mark("Chromium launch started");
         if (executable.empty() ||
             !LaunchBrowser(executable, request.additionalArguments, folder,
                            folder + L"\\engine.log", &link->launched, &link->pipe, &error)) {
@@ -128,6 +131,10 @@ void Browser::Start(const std::wstring& executableFolder) {
             return;
         }
         report(true, {});
+        // Acknowledgements the reader sends itself, numbered far above the connection's ids
+        // (Chromium takes 32-bit ids only): their replies match nothing and are dropped.
+        constexpr int kFirstAckId = 1 << 30;
+        int nextAckId = kFirstAckId;
         std::string text;
         while (!link->cancelled && link->pipe.Receive(text)) {
             auto message = nlohmann::json::parse(text, nullptr, false);
@@ -137,12 +144,32 @@ void Browser::Start(const std::wstring& executableFolder) {
             cdp::Attachment attachment;
             auto method = message.find("method");
             if (method != message.end() && *method == "Page.screencastFrame") {
+                // Acknowledged at once, so that Chromium paints the next frame while this one
+                // is decoded and shown; without an acknowledgement it stops after a few.
                 // Decoding here keeps the GUI thread free; the text itself is not needed again.
                 auto params = message.find("params");
+                auto session = message.find("sessionId");
+                if (params != message.end() && params->is_object() && session != message.end() &&
+                    session->is_string()) {
+                    nlohmann::json ack = {
+                        {"id", nextAckId},
+                        {"method", "Page.screencastFrameAck"},
+                        {"params", {{"sessionId", params->value("sessionId", 0)}}},
+                        {"sessionId", *session}};
+                    link->pipe.Send(ack.dump());
+                    nextAckId = nextAckId == INT_MAX ? kFirstAckId : nextAckId + 1;
+                }
                 if (params != message.end() && params->contains("data") &&
                     (*params)["data"].is_string()) {
+                    const bool traced = startup_trace::Marked("first navigation sent");
+                    if (traced) {
+                        startup_trace::Mark("first frame received");
+                    }
                     attachment = DecodeFrameOnReader((*params)["data"].get<std::string>());
                     params->erase("data");
+                    if (traced) {
+                        startup_trace::Mark("first frame decoded");
+                    }
                 }
             }
             link->queue->Post(
@@ -173,6 +200,14 @@ void Browser::OnConnected(bool ok, const std::string& /*error*/) {
                             browser->OnAttachedToTarget(params);
                         }
                     });
+    connection_->On(
+        "Target.detachedFromTarget", [self](const nlohmann::json& params, const cdp::Attachment&) {
+            auto browser = self.lock();
+            if (browser && browser->launchPage_ &&
+                params.value("sessionId", std::string()) == browser->launchPage_->sessionId) {
+                browser->launchPage_.reset(); // closed or crashed before it was used
+            }
+        });
     connection_->OnClosed([self](const std::string&) {
         auto browser = self.lock();
         if (!browser) {
@@ -203,6 +238,7 @@ void Browser::OnConnected(bool ok, const std::string& /*error*/) {
             return;
         }
         browser->userAgent_ = DesktopUserAgent(reply.result.value("userAgent", std::string()));
+        startup_trace::Mark("DevTools answered");
         browser->FinishStart(S_OK);
     });
 }
@@ -266,6 +302,13 @@ void Browser::FinishStart(HRESULT result) {
 }
 
 void Browser::CreatePage(bool inMemory, PageCallback done) {
+    if (!inMemory && launchPage_) {
+        LaunchPage page = std::move(*launchPage_);
+        launchPage_.reset();
+        startup_trace::Mark("launch page taken");
+        dispatcher_->Post([done, page] { done(true, page.targetId, page.sessionId); });
+        return;
+    }
     if (!inMemory || !memoryContext_.empty()) {
         CreateTarget(inMemory ? memoryContext_ : std::string(), std::move(done));
         return;
@@ -297,8 +340,10 @@ void Browser::CreatePage(bool inMemory, PageCallback done) {
 void Browser::CreateTarget(const std::string& browserContextId, PageCallback done) {
     ++pendingCreates_;
     std::weak_ptr<Browser> self = weak_from_this();
+    startup_trace::Mark("target asked");
     cdp::TargetCreateTarget(
         *root_, "about:blank", browserContextId, [self, done](const cdp::Reply& reply) {
+            startup_trace::Mark("target created");
             auto browser = self.lock();
             if (!browser) {
                 done(false, {}, {});
@@ -331,6 +376,7 @@ void Browser::OnAttachedToTarget(const nlohmann::json& params) {
         return;
     }
     if (auto claim = claims_.find(targetId); claim != claims_.end()) {
+        startup_trace::Mark("target attached");
         PageCallback done = std::move(claim->second);
         claims_.erase(claim);
         done(true, targetId, sessionId);
@@ -341,23 +387,32 @@ void Browser::OnAttachedToTarget(const nlohmann::json& params) {
         heldTargets_[targetId] = params;
         return;
     }
-    if (unclaimedPageHandler_ && unclaimedPageHandler_(params)) {
-        return;
-    }
-    // Not ours (the first blank page, a popup nobody asked for): let it run.
-    connection_->Send(sessionId, "Runtime.runIfWaitingForDebugger", nlohmann::json::object());
+    HandOverUnclaimed(params);
 }
 
 void Browser::ReleaseHeldTargets() {
     auto held = std::move(heldTargets_);
     heldTargets_.clear();
     for (auto& [targetId, params] : held) {
-        if (unclaimedPageHandler_ && unclaimedPageHandler_(params)) {
-            continue;
-        }
-        connection_->Send(params.value("sessionId", std::string()),
-                          "Runtime.runIfWaitingForDebugger", nlohmann::json::object());
+        HandOverUnclaimed(params);
     }
+}
+
+void Browser::HandOverUnclaimed(const nlohmann::json& params) {
+    if (unclaimedPageHandler_ && unclaimedPageHandler_(params)) {
+        return;
+    }
+    std::string sessionId = params.value("sessionId", std::string());
+    const auto& info = params.contains("targetInfo") ? params["targetInfo"] : nlohmann::json();
+    // The launch page is the first page seen, blank and opened by nobody.
+    const std::string url = info.is_object() ? info.value("url", std::string()) : "";
+    if (!launchPageSeen_ && info.is_object() && info.value("type", std::string()) == "page" &&
+        (url == "about:blank" || url.empty()) && info.value("openerId", std::string()).empty()) {
+        launchPage_ = LaunchPage{info.value("targetId", std::string()), sessionId};
+    }
+    launchPageSeen_ = true;
+    // Not ours (a popup nobody asked for), or the launch page: let it run.
+    connection_->Send(sessionId, "Runtime.runIfWaitingForDebugger", nlohmann::json::object());
 }
 
 Browser::~Browser() {

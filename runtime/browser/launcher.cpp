@@ -2,6 +2,7 @@
 
 #include "browser/lifeline.h"
 #include "browser/quiet_profile.h"
+#include "startup_trace.h"
 
 #include <winsock2.h>
 #include <shlobj.h>
@@ -165,6 +166,7 @@ bool LaunchThroughScript(const std::wstring& executable, std::vector<std::wstrin
         *error = "cannot start the browser (" + std::to_string(code) + ")";
         return false;
     }
+    startup_trace::Mark("Chromium launched");
     // Under Wine these handles stand for nothing that can be waited on or ended.
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
@@ -178,6 +180,7 @@ bool LaunchThroughScript(const std::wstring& executable, std::vector<std::wstrin
     }
     launched->lifeline = callers.lifeline;
     pipe->AdoptSockets(callers.toBrowser, callers.fromBrowser);
+    startup_trace::Mark("DevTools pipe connected");
     return true;
 }
 
@@ -253,6 +256,7 @@ bool LaunchWithPipes(const std::wstring& executable, std::vector<std::wstring> a
         AssignProcessToJobObject(job, process.hProcess);
     }
     ResumeThread(process.hThread);
+    startup_trace::Mark("Chromium launched");
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
     launched->job = job;

@@ -170,10 +170,6 @@ void PageBringToFront(Session& page, ReplyCallback done) {
     page.Send("Page.bringToFront", json::object(), std::move(done));
 }
 
-void PageScreencastFrameAck(Session& page, int frameSessionId) {
-    page.Send("Page.screencastFrameAck", {{"sessionId", frameSessionId}});
-}
-
 void RuntimeEvaluate(Session& page, const std::string& expression, ReplyCallback done) {
     page.Send("Runtime.evaluate",
               {{"expression", expression}, {"returnByValue", true}, {"userGesture", true}},

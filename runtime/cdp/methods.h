@@ -58,7 +58,6 @@ void PageHandleJavaScriptDialog(Session& page, bool accept, const std::string& p
 void PageStartScreencast(Session& page, ReplyCallback done = {});
 void PageStopScreencast(Session& page, ReplyCallback done = {});
 void PageBringToFront(Session& page, ReplyCallback done = {});
-void PageScreencastFrameAck(Session& page, int frameSessionId);
 void RuntimeEvaluate(Session& page, const std::string& expression, ReplyCallback done);
 // contextName empty: every world of the page's own.
 void RuntimeAddBinding(Session& page, const std::string& name, const std::string& contextName,

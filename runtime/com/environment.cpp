@@ -4,6 +4,7 @@
 #include "com/controller.h"
 #include "com/web_resource.h"
 #include "page/new_windows.h"
+#include "startup_trace.h"
 
 #include <shlobj.h>
 
@@ -113,6 +114,7 @@ Environment::CreateController(HWND parentWindow, bool inPrivate,
             auto page = std::make_shared<Page>(browser, targetId, sessionId, context);
             TrackPage(page);
             page->Attach([page, done, parentWindow](bool ready) {
+                startup_trace::Mark("page set up");
                 if (!ready || page->IsClosed() || !IsWindow(parentWindow)) {
                     page->Close();
                     done->Invoke(ready ? E_ABORT : E_FAIL, nullptr);
@@ -156,6 +158,7 @@ HRESULT CreateEnvironment(PCWSTR browserExecutableFolder, PCWSTR userDataFolder,
         return E_FAIL;
     }
     ComPtr<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler> done(handler);
+    startup_trace::Mark("environment call");
     Browser::Acquire(browserExecutableFolder ? browserExecutableFolder : L"", folder,
                      [done](HRESULT result, std::shared_ptr<Browser> browser) {
                          if (FAILED(result) || !browser) {

@@ -6,6 +6,7 @@
 #include "view/base64.h"
 #include "page/permissions.h"
 #include "page/speech_objects.h"
+#include "startup_trace.h"
 
 #include <algorithm>
 #include <cmath>
@@ -306,6 +307,7 @@ HRESULT Page::Navigate(const std::wstring& uri) {
         return E_INVALIDARG;
     }
     hostNavigated_ = true;
+    startup_trace::Mark("first navigation sent");
     std::weak_ptr<Page> self = weak_from_this();
     int generation = generation_;
     cdp::PageNavigate(*session_, Narrow(uri), [self, generation](const cdp::Reply& reply) {
@@ -330,6 +332,7 @@ HRESULT Page::NavigateToString(const std::wstring& html) {
         return E_INVALIDARG;
     }
     hostNavigated_ = true;
+    startup_trace::Mark("first navigation sent");
     cdp::PageNavigate(*session_, HtmlDataUrl(utf8));
     return S_OK;
 }
@@ -611,9 +614,8 @@ void Page::SetScreencast(bool on) {
     }
 }
 
-void Page::OnScreencastFrame(const nlohmann::json& params, const cdp::Attachment& frame) {
-    // Every frame is acknowledged, or Chromium stops sending after a few.
-    cdp::PageScreencastFrameAck(*session_, params.value("sessionId", 0));
+void Page::OnScreencastFrame(const nlohmann::json& /*params*/, const cdp::Attachment& frame) {
+    // The reader thread has acknowledged the frame as it arrived.
     if (frame && onFrame) {
         onFrame(frame);
     }

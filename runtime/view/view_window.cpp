@@ -5,6 +5,8 @@
 #include "view/text_input.h"
 #include "view/view_input.h"
 
+#include "startup_trace.h"
+
 #include <windowsx.h>
 #include <imm.h>
 
@@ -130,6 +132,9 @@ void Paint(State& s, HDC dc) {
         StretchBlt(dc, 0, 0, width, height, memory.Get(), 0, 0, s.dibWidth, s.dibHeight, SRCCOPY);
         SetBrushOrgEx(dc, oldOrigin.x, oldOrigin.y, nullptr);
         SetStretchBltMode(dc, oldMode);
+    }
+    if (startup_trace::Marked("first frame decoded")) {
+        startup_trace::Mark("first frame painted");
     }
 }
 
@@ -615,8 +620,11 @@ void ViewWindow::PresentFrame(std::shared_ptr<const DecodedFrame> frame) {
             static_cast<size_t>(frame->width) * static_cast<size_t>(frame->height) * 4)
         return;
     state_->pendingFrame = std::move(frame);
-    if (state_->hwnd)
+    if (state_->hwnd) {
         InvalidateRect(state_->hwnd, nullptr, FALSE);
+        // Painted now rather than when the queue next runs dry: frames and input keep it busy.
+        UpdateWindow(state_->hwnd);
+    }
 }
 
 void ViewWindow::SetCursorKind(const std::string& cssCursor) {

@@ -453,6 +453,35 @@ TEST_F(Engine, TheViewPaintsThePage) {
         << pixel;
 }
 
+// Chromium sends only a few frames that were not acknowledged: a view that stopped
+// acknowledging would freeze on the third picture of a page that keeps changing.
+TEST_F(Engine, TheViewKeepsFollowingAPageThatKeepsChanging) {
+    server->Add("/blink", "<body style='margin:0;background:rgb(200,0,0)'><script>let n=0;"
+                          "setInterval(()=>{n++;document.body.style.background=n%2?"
+                          "'rgb(0,0,200)':'rgb(200,0,0)';},100);</script></body>");
+    ASSERT_TRUE(NavigateAndWait(webView, server->Url("a.test", "/blink")));
+    HWND target = view->ViewWindow();
+    ASSERT_TRUE(target);
+    int switches = 0;
+    bool lastRed = true;
+    EXPECT_TRUE(PumpUntil([&] {
+        RedrawWindow(target, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+        HDC dc = GetDC(target);
+        COLORREF pixel = GetPixel(dc, 200, 150);
+        ReleaseDC(target, dc);
+        if (pixel != CLR_INVALID) {
+            const bool red = GetRValue(pixel) > 150 && GetBValue(pixel) < 60;
+            const bool blue = GetBValue(pixel) > 150 && GetRValue(pixel) < 60;
+            if ((red || blue) && red != lastRed) {
+                lastRed = red;
+                ++switches;
+            }
+        }
+        return switches >= 10;
+    })) << switches
+        << " colour changes seen";
+}
+
 TEST_F(Engine, SettingsKeepTheUserAgentFreeOfHeadless) {
     ComPtr<ICoreWebView2Settings> settings;
     ASSERT_HRESULT_SUCCEEDED(webView->get_Settings(&settings));
