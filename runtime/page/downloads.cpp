@@ -5,6 +5,8 @@
 #include <knownfolders.h>
 #include <shlobj.h>
 
+#include <vector>
+
 namespace rt {
 
 namespace {
@@ -143,6 +145,12 @@ void Downloads::Subscribe() {
                                 downloads->OnProgress(params);
                             }
                         });
+    // Chromium sends no final report once it is gone (killed, crashed or ended).
+    browser->Conn()->OnClosed([self](const std::string&) {
+        if (auto downloads = self.lock()) {
+            downloads->EndAll();
+        }
+    });
 }
 
 void Downloads::Begin(const nlohmann::json& params, const std::string& contentDisposition,
@@ -228,6 +236,20 @@ void Downloads::Finish(const std::string& guid, const std::string& state) {
     }
     RemovePending(guid);
     entry.operation->Finish(outcome);
+}
+
+void Downloads::EndAll() {
+    std::vector<std::string> running;
+    for (auto& [guid, entry] : entries_) {
+        if (entry.raising) {
+            entry.finalState = "canceled"; // ends once the handlers have chosen
+        } else {
+            running.push_back(guid);
+        }
+    }
+    for (const std::string& guid : running) {
+        Finish(guid, "canceled");
+    }
 }
 
 std::wstring Downloads::PendingFile(const std::string& guid) const {

@@ -1,8 +1,8 @@
 // The downloads of one browser (one profile). Chromium saves each download under its guid into
 // a folder of the profile; the page that started it raises DownloadStarting, where the host
 // chooses the result path, and once Chromium has the whole file it moves there, never over a
-// file that exists by then. A download that fails, is cancelled or cannot be moved ends
-// interrupted and leaves nothing behind. GUI thread only.
+// file that exists by then. A download that fails, is cancelled, cannot be moved or is cut off
+// by the engine's end ends interrupted and leaves nothing behind. GUI thread only.
 #pragma once
 
 #include "browser/browser.h"
@@ -53,6 +53,8 @@ private:
     void OnWillBegin(const nlohmann::json& params);
     void OnProgress(const nlohmann::json& params);
     void Finish(const std::string& guid, const std::string& state);
+    // The engine is gone: every download still running ends interrupted.
+    void EndAll();
     std::wstring PendingFile(const std::string& guid) const;
     void RemovePending(const std::string& guid) const;
 

@@ -1,6 +1,7 @@
 // Downloads against this machine's Chromium: the file lands whole where the handler chose, the
 // header comes as the server sent it, and a download that fails or finds its path taken ends
-// interrupted, leaving nothing of its own behind and anything else untouched.
+// interrupted, leaving nothing of its own behind and anything else untouched; so does one
+// running when the engine dies.
 #include "runtime_fixture.h"
 
 #include <gtest/gtest.h>
@@ -155,6 +156,37 @@ TEST_F(Downloads, APathTakenMeanwhileEndsInterruptedAndTheFileThereStays) {
     EXPECT_EQ(std::vector{COREWEBVIEW2_DOWNLOAD_STATE_INTERRUPTED}, download.changes);
     EXPECT_EQ("mine", ReadFileBytes(path));
     EXPECT_TRUE(FolderIsEmpty(folder->Path() + L"\\EngineDownloads"));
+}
+
+TEST(DownloadsOfADeadEngine, ARunningDownloadEndsInterruptedWhenItsEngineDies) {
+    HttpServer server;
+    Route route{std::string(400000, 'r'), "application/octet-stream",
+                "Content-Disposition: attachment; filename=\"running.bin\"\r\n"};
+    route.holdAfter = 5000;
+    server.Add("/running.bin", route);
+    SetEnvironmentVariableW(L"WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS",
+                            L"--host-resolver-rules=\"MAP *.test 127.0.0.1\"");
+    TempFolder profile;
+    TempFolder target;
+    const std::wstring path = target.Path() + L"\\running.bin";
+    Download download;
+    {
+        auto environment = CreateEnvironmentOn(profile.Path());
+        ASSERT_TRUE(environment);
+        auto view = CreateView(environment.Get());
+        ASSERT_TRUE(view);
+        HandleDownloads(view->webView.Get(), path, download);
+        ASSERT_HRESULT_SUCCEEDED(
+            view->webView->Navigate(server.Url("dl.test", "/running.bin").c_str()));
+        ASSERT_TRUE(PumpUntil([&] { return download.operation != nullptr; }));
+        EXPECT_TRUE(download.changes.empty()) << "the server still holds the download";
+
+        ASSERT_TRUE(KillBrowserOn(profile.Path()));
+        ASSERT_TRUE(PumpUntil([&] { return !download.changes.empty(); }, 20000));
+        EXPECT_EQ(std::vector{COREWEBVIEW2_DOWNLOAD_STATE_INTERRUPTED}, download.changes);
+        EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(path.c_str()));
+    }
+    SetEnvironmentVariableW(L"WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS", nullptr);
 }
 
 } // namespace

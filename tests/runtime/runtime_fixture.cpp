@@ -227,8 +227,13 @@ void HttpServer::Answer(uintptr_t socket) {
                            "\r\nContent-Length: " + std::to_string(route.body.size()) +
                            "\r\nCache-Control: no-store\r\nConnection: close\r\n" + route.headers +
                            "\r\n";
-    response += route.body.substr(0, route.dropAfter);
+    response += route.body.substr(0, std::min(route.dropAfter, route.holdAfter));
     send(client, response.data(), static_cast<int>(response.size()), 0);
+    if (route.holdAfter != std::string::npos) {
+        while (!stopping_) {
+            Sleep(50);
+        }
+    }
     if (route.dropAfter != std::string::npos) {
         // Ends the connection with a reset rather than an orderly close.
         linger abort{1, 0};

@@ -42,6 +42,8 @@ struct Route {
     std::string headers; // more header lines, each ending in CR LF
     // Sends only this many bytes of the body, then drops the connection.
     size_t dropAfter = std::string::npos;
+    // Sends only this many bytes of the body, then holds the connection until the server stops.
+    size_t holdAfter = std::string::npos;
 };
 
 // Serves fixed pages on 127.0.0.1 from a thread of its own. Host names *.test map to it.
