@@ -24,7 +24,8 @@ struct SpeechHandlers {
     std::function<void(const std::shared_ptr<Tab>& tab, const std::wstring& text,
                        const std::wstring& lang, double rate, double pitch, int id)>
         speak;
-    std::function<void(const std::shared_ptr<Tab>& tab)> cancelSpeech; // "qb-cancel-speech"
+    // "qb-cancel-speech"; also when the tab closes or its page navigates away.
+    std::function<void(const std::shared_ptr<Tab>& tab)> cancelSpeech;
     std::function<void(const std::shared_ptr<Tab>& tab, const std::wstring& lang)>
         startRecognition;                                                  // "qb-start-speech"
     std::function<void(const std::shared_ptr<Tab>& tab)> stopRecognition;  // "qb-stop-speech"

@@ -1,5 +1,6 @@
 #include "nav/page_events.h"
 
+#include "bridge/web_bridge.h"
 #include "engine/engine_string.h"
 #include "nav/address.h"
 #include "shell/shell.h"
@@ -38,6 +39,9 @@ HRESULT OnNavigationStarting(const std::weak_ptr<Tab>& weakTab, ICoreWebView2*,
     if (!tab)
         return S_OK;
     tab->loading = true;
+    // The page that spoke is being left: its utterances end with it, as a page's speech does.
+    if (Speech.cancelSpeech)
+        Speech.cancelSpeech(tab);
     if (args)
         TakeAddress(*tab, ReadEngineString([&](LPWSTR* s) { return args->get_Uri(s); }));
     if (IsActive(tab))

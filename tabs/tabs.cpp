@@ -1,5 +1,6 @@
 #include "tabs/tabs.h"
 
+#include "bridge/web_bridge.h"
 #include "engine/engine_host.h"
 #include "home/home_page.h"
 #include "nav/address.h"
@@ -19,6 +20,13 @@ bool ValidIndex(int index) {
 }
 
 constexpr wchar_t kClearIncognitoStorage[] = L"localStorage.clear();sessionStorage.clear();";
+
+// A closed tab's page says nothing more: its speech stops now, not when the next speech message
+// happens to come.
+void SilenceClosedTab(const std::shared_ptr<Tab>& tab) {
+    if (Speech.cancelSpeech)
+        Speech.cancelSpeech(tab);
+}
 
 } // namespace
 
@@ -64,6 +72,7 @@ void CloseTab(int index) {
     TabList.erase(TabList.begin() + index);
     ClosedTabs.Remember(closed->url, closed->incognito);
     ReleaseTabWebView(*closed);
+    SilenceClosedTab(closed);
 
     if (TabList.empty()) {
         CreateNewTab(NewTabUrl(), true, false);
@@ -84,6 +93,7 @@ void CloseAllTabs() {
     for (auto& tab : closing) {
         ClosedTabs.Remember(tab->url, tab->incognito);
         ReleaseTabWebView(*tab);
+        SilenceClosedTab(tab);
     }
     ActiveIndex = -1;
     CreateNewTab(NewTabUrl(), true, false);

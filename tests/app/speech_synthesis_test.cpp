@@ -2,6 +2,8 @@
 // answering the tab that spoke it; cancel and shutdown silence the voice at once.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "speech_fixture.h"
 
 namespace core_test {
@@ -113,6 +115,48 @@ TEST_F(Synthesis, EventsGoToTheSpeakingTabOnlyWhileItIsOpen) {
     Pump();
     ASSERT_EQ(closingView->executed.size(), 1u);
     EXPECT_EQ(closingView->executed[0].script, Event(8, L"start"));
+}
+
+TEST_F(Synthesis, LeavingThePageSilencesItsSpeechAtOnce) {
+    const struct {
+        const char* what;
+        std::function<void(const std::shared_ptr<Tab>&)> leave;
+    } cases[] = {
+        {"the tab closes",
+         [](const std::shared_ptr<Tab>& tab) {
+             CloseTab(static_cast<int>(std::find(TabList.begin(), TabList.end(), tab) -
+                                       TabList.begin()));
+         }},
+        {"the page navigates away",
+         [](const std::shared_ptr<Tab>& tab) {
+             ViewOf(tab)->FireNavigationStarting(L"https://elsewhere.test/");
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        StopSpeechWorker();
+        fake::ResetSpeech();
+        HoldSpeech(true);
+        auto other = OpenTab(L"https://other.test/");
+        auto speaker = OpenTab(L"https://speaker.test/");
+        fake::ComPtr<fake::WebView> speakerView = ViewOf(speaker);
+        Post(speaker, SpeakMessage(1, L"a long story"));
+        Post(speaker, SpeakMessage(2, L"never told"));
+        ASSERT_TRUE(PumpUntil([] { return Spoken() == 1; }));
+        c.leave(speaker);
+        // No other speech message comes: the voice stops on the leaving alone.
+        ASSERT_TRUE(PumpUntil([] { return Purges() == 1; }));
+        HoldSpeech(false);
+        Post(other, SpeakMessage(1, L"other"));
+        ASSERT_TRUE(PumpUntil([&] { return Told(other).size() == 2; }));
+        Pump();
+        EXPECT_EQ(SpokenMarkup(),
+                  (Calls{L"<rate absspeed=\"0\"><pitch absmiddle=\"0\">a long story</pitch></rate>",
+                         L"<rate absspeed=\"0\"><pitch absmiddle=\"0\">other</pitch></rate>"}));
+        // The page that was left hears nothing more of its utterances.
+        ASSERT_EQ(speakerView->executed.size(), 2u);
+        EXPECT_EQ(speakerView->executed[1].script, Event(2, L"start"));
+    }
 }
 
 TEST_F(Synthesis, WithoutAWorkingVoiceEveryUtteranceGetsItsError) {
