@@ -139,6 +139,18 @@ LRESULT OnCtlColorListBox(HDC dc) {
     return reinterpret_cast<LRESULT>(WindowBrush());
 }
 
+// An empty window region leaves nothing of the window to draw: it is off the screen at once,
+// though still shown.
+BOOL CALLBACK ClearFromScreen(HWND window, LPARAM) {
+    if (IsWindowVisible(window)) {
+        // The window owns the region from here on.
+        if (HRGN nothing = CreateRectRgn(0, 0, 0, 0);
+            nothing && !SetWindowRgn(window, nothing, TRUE))
+            DeleteObject(nothing);
+    }
+    return TRUE;
+}
+
 BOOL CALLBACK HideOne(HWND window, LPARAM) {
     if (IsWindowVisible(window))
         ShowWindow(window, SW_HIDE);
@@ -149,11 +161,15 @@ BOOL CALLBACK HideOne(HWND window, LPARAM) {
 // profile is flushed or can be deleted). The user is done with the browser once they said Yes:
 // every window of it leaves the screen first, and the clean-up happens behind them.
 void HideBrowserWindows() {
+    // Hiding alone can linger: under Wine without a window manager each hidden window (or one
+    // moved off every monitor, which Wine hides too) first waits up to two seconds for a
+    // manager's answer. An empty region takes effect at once, so every window leaves the
+    // screen that way first, and is hidden after.
+    EnumThreadWindows(GetCurrentThreadId(), ClearFromScreen, 0);
+    // Wine sends window changes to the X display when the thread next waits for messages; a
+    // wait of no time sends them now (a peek would not when a message is queued).
+    MsgWaitForMultipleObjectsEx(0, nullptr, 0, QS_ALLINPUT, 0);
     EnumThreadWindows(GetCurrentThreadId(), HideOne, 0);
-    // The hiding is only queued for the display until the thread next looks at its messages;
-    // looking (without taking any) sends it now, before the thread is busy for seconds.
-    MSG message;
-    PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE);
 }
 
 LRESULT OnClose(HWND window) {
