@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cwctype>
 
+#include "content/markup_text.h"
 #include "home/shortcuts.h"
 #include "nav/address.h"
 #include "store/data_folder.h"
@@ -117,35 +118,7 @@ const wchar_t PageScript[] =
 } // namespace
 
 std::wstring HtmlEscape(const std::wstring& text) {
-    std::wstring escaped;
-    escaped.reserve(text.size());
-    for (wchar_t c : text) {
-        switch (c) {
-        case L'"':
-            escaped += L"&quot;";
-            break;
-        case L'&':
-            escaped += L"&amp;";
-            break;
-        case L'\'':
-            escaped += L"&#39;";
-            break;
-        case L'<':
-            escaped += L"&lt;";
-            break;
-        case L'>':
-            escaped += L"&gt;";
-            break;
-        case L'\0':
-            // The page travels as a C string: a NUL would end it there. A parser would take it
-            // for the replacement character anyway.
-            escaped += L'\uFFFD';
-            break;
-        default:
-            escaped += c;
-        }
-    }
-    return escaped;
+    return EscapeMarkup(text, true);
 }
 
 std::uint32_t TileColor(const std::wstring& name, const std::wstring& url) {

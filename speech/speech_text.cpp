@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cwchar>
 
+#include "content/markup_text.h"
 #include "nav/address.h"
 
 namespace {
@@ -74,27 +75,8 @@ int SpeechLevel(double value) {
 }
 
 std::wstring EscapeSpeechText(const std::wstring& text) {
-    std::wstring escaped;
-    escaped.reserve(text.size());
-    for (wchar_t c : text) {
-        switch (c) {
-        case L'"':
-            escaped += L"&quot;";
-            break;
-        case L'&':
-            escaped += L"&amp;";
-            break;
-        case L'<':
-            escaped += L"&lt;";
-            break;
-        case L'>':
-            escaped += L"&gt;";
-            break;
-        default:
-            escaped += c;
-        }
-    }
-    return escaped;
+    // Apostrophes stay as they are: the speech markup quotes no attribute with them.
+    return EscapeMarkup(text, false);
 }
 
 std::wstring SpeechMarkup(const std::wstring& text, double rate, double pitch) {

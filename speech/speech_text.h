@@ -18,7 +18,7 @@ std::wstring LanguageAttribute(const std::wstring& tag);
 // an integer, so no page value overflows; NaN counts as the normal value.
 int SpeechLevel(double value);
 
-// The text with '"', '&', '<' and '>' written as entities, in one pass.
+// The text with '"', '&', '<' and '>' written as entities (EscapeMarkup without apostrophes).
 std::wstring EscapeSpeechText(const std::wstring& text);
 
 // What the voice speaks: the escaped text inside rate and pitch elements.

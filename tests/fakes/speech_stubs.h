@@ -1,6 +1,7 @@
 // Every method of the speech interfaces the fakes implement, answering E_NOTIMPL (or nothing):
 // each fake overrides only what the browser calls. Generated once from the interface
-// declarations; regenerate rather than edit by hand.
+// declarations; the methods of a base interface that two stubs share stand once, in a template
+// base of both.
 #pragma once
 
 #include <windows.h>
@@ -14,7 +15,9 @@
 
 namespace fake {
 
-class VoiceStub : public Object<ISpVoice> {
+// The notification and event methods the voice and the recognition context share (both are
+// event sources).
+template <class Interface> class EventSourceStub : public Object<Interface> {
 public:
     HRESULT STDMETHODCALLTYPE SetNotifySink(ISpNotifySink* pNotifySink) override {
         return E_NOTIMPL;
@@ -45,6 +48,48 @@ public:
         return E_NOTIMPL;
     }
     HRESULT STDMETHODCALLTYPE GetInfo(SPEVENTSOURCEINFO* pInfo) override { return E_NOTIMPL; }
+};
+
+// The data-key methods that tokens and token categories share.
+template <class Interface> class DataKeyStub : public Object<Interface> {
+public:
+    HRESULT STDMETHODCALLTYPE SetData(LPCWSTR pszValueName, ULONG cbData,
+                                      const BYTE* pData) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE GetData(LPCWSTR pszValueName, ULONG* pcbData, BYTE* pData) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE SetStringValue(LPCWSTR pszValueName, LPCWSTR pszValue) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE GetStringValue(LPCWSTR pszValueName, LPWSTR* ppszValue) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE SetDWORD(LPCWSTR pszValueName, DWORD dwValue) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE GetDWORD(LPCWSTR pszValueName, DWORD* pdwValue) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE OpenKey(LPCWSTR pszSubKeyName, ISpDataKey** ppSubKey) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE CreateKey(LPCWSTR pszSubKey, ISpDataKey** ppSubKey) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE DeleteKey(LPCWSTR pszSubKey) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE DeleteValue(LPCWSTR pszValueName) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE EnumKeys(ULONG Index, LPWSTR* ppszSubKeyName) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE EnumValues(ULONG Index, LPWSTR* ppszValueName) override {
+        return E_NOTIMPL;
+    }
+};
+
+class VoiceStub : public EventSourceStub<ISpVoice> {
+public:
     HRESULT STDMETHODCALLTYPE SetOutput(IUnknown* pUnkOutput,
                                         WINBOOL fAllowFormatChanges) override {
         return E_NOTIMPL;
@@ -152,37 +197,8 @@ public:
     HRESULT STDMETHODCALLTYPE EmulateRecognition(ISpPhrase* pPhrase) override { return E_NOTIMPL; }
 };
 
-class RecoContextStub : public Object<ISpRecoContext> {
+class RecoContextStub : public EventSourceStub<ISpRecoContext> {
 public:
-    HRESULT STDMETHODCALLTYPE SetNotifySink(ISpNotifySink* pNotifySink) override {
-        return E_NOTIMPL;
-    }
-    HRESULT STDMETHODCALLTYPE SetNotifyWindowMessage(HWND hWnd, UINT Msg, WPARAM wParam,
-                                                     LPARAM lParam) override {
-        return E_NOTIMPL;
-    }
-    HRESULT STDMETHODCALLTYPE SetNotifyCallbackFunction(SPNOTIFYCALLBACK* pfnCallback,
-                                                        WPARAM wParam, LPARAM lParam) override {
-        return E_NOTIMPL;
-    }
-    HRESULT STDMETHODCALLTYPE SetNotifyCallbackInterface(ISpNotifyCallback* pSpCallback,
-                                                         WPARAM wParam, LPARAM lParam) override {
-        return E_NOTIMPL;
-    }
-    HRESULT STDMETHODCALLTYPE SetNotifyWin32Event() override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE WaitForNotifyEvent(DWORD dwMilliseconds) override {
-        return E_NOTIMPL;
-    }
-    HANDLE STDMETHODCALLTYPE GetNotifyEventHandle() override { return {}; }
-    HRESULT STDMETHODCALLTYPE SetInterest(ULONGLONG ullEventInterest,
-                                          ULONGLONG ullQueuedInterest) override {
-        return E_NOTIMPL;
-    }
-    HRESULT STDMETHODCALLTYPE GetEvents(ULONG ulCount, SPEVENT* pEventArray,
-                                        ULONG* pulFetched) override {
-        return E_NOTIMPL;
-    }
-    HRESULT STDMETHODCALLTYPE GetInfo(SPEVENTSOURCEINFO* pInfo) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE GetRecognizer(ISpRecognizer** ppRecognizer) override {
         return E_NOTIMPL;
     }
@@ -322,41 +338,8 @@ public:
     }
 };
 
-class TokenCategoryStub : public Object<ISpObjectTokenCategory> {
+class TokenCategoryStub : public DataKeyStub<ISpObjectTokenCategory> {
 public:
-    HRESULT STDMETHODCALLTYPE SetData(LPCWSTR pszValueName, ULONG cbData,
-                                      const BYTE* pData) override {
-        return E_NOTIMPL;
-    }
-    HRESULT STDMETHODCALLTYPE GetData(LPCWSTR pszValueName, ULONG* pcbData, BYTE* pData) override {
-        return E_NOTIMPL;
-    }
-    HRESULT STDMETHODCALLTYPE SetStringValue(LPCWSTR pszValueName, LPCWSTR pszValue) override {
-        return E_NOTIMPL;
-    }
-    HRESULT STDMETHODCALLTYPE GetStringValue(LPCWSTR pszValueName, LPWSTR* ppszValue) override {
-        return E_NOTIMPL;
-    }
-    HRESULT STDMETHODCALLTYPE SetDWORD(LPCWSTR pszValueName, DWORD dwValue) override {
-        return E_NOTIMPL;
-    }
-    HRESULT STDMETHODCALLTYPE GetDWORD(LPCWSTR pszValueName, DWORD* pdwValue) override {
-        return E_NOTIMPL;
-    }
-    HRESULT STDMETHODCALLTYPE OpenKey(LPCWSTR pszSubKeyName, ISpDataKey** ppSubKey) override {
-        return E_NOTIMPL;
-    }
-    HRESULT STDMETHODCALLTYPE CreateKey(LPCWSTR pszSubKey, ISpDataKey** ppSubKey) override {
-        return E_NOTIMPL;
-    }
-    HRESULT STDMETHODCALLTYPE DeleteKey(LPCWSTR pszSubKey) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE DeleteValue(LPCWSTR pszValueName) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE EnumKeys(ULONG Index, LPWSTR* ppszSubKeyName) override {
-        return E_NOTIMPL;
-    }
-    HRESULT STDMETHODCALLTYPE EnumValues(ULONG Index, LPWSTR* ppszValueName) override {
-        return E_NOTIMPL;
-    }
     HRESULT STDMETHODCALLTYPE SetId(LPCWSTR pszCategoryId, WINBOOL fCreateIfNotExist) override {
         return E_NOTIMPL;
     }
@@ -389,41 +372,8 @@ public:
     HRESULT STDMETHODCALLTYPE GetCount(ULONG* pCount) override { return E_NOTIMPL; }
 };
 
-class TokenStub : public Object<ISpObjectToken> {
+class TokenStub : public DataKeyStub<ISpObjectToken> {
 public:
-    HRESULT STDMETHODCALLTYPE SetData(LPCWSTR pszValueName, ULONG cbData,
-                                      const BYTE* pData) override {
-        return E_NOTIMPL;
-    }
-    HRESULT STDMETHODCALLTYPE GetData(LPCWSTR pszValueName, ULONG* pcbData, BYTE* pData) override {
-        return E_NOTIMPL;
-    }
-    HRESULT STDMETHODCALLTYPE SetStringValue(LPCWSTR pszValueName, LPCWSTR pszValue) override {
-        return E_NOTIMPL;
-    }
-    HRESULT STDMETHODCALLTYPE GetStringValue(LPCWSTR pszValueName, LPWSTR* ppszValue) override {
-        return E_NOTIMPL;
-    }
-    HRESULT STDMETHODCALLTYPE SetDWORD(LPCWSTR pszValueName, DWORD dwValue) override {
-        return E_NOTIMPL;
-    }
-    HRESULT STDMETHODCALLTYPE GetDWORD(LPCWSTR pszValueName, DWORD* pdwValue) override {
-        return E_NOTIMPL;
-    }
-    HRESULT STDMETHODCALLTYPE OpenKey(LPCWSTR pszSubKeyName, ISpDataKey** ppSubKey) override {
-        return E_NOTIMPL;
-    }
-    HRESULT STDMETHODCALLTYPE CreateKey(LPCWSTR pszSubKey, ISpDataKey** ppSubKey) override {
-        return E_NOTIMPL;
-    }
-    HRESULT STDMETHODCALLTYPE DeleteKey(LPCWSTR pszSubKey) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE DeleteValue(LPCWSTR pszValueName) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE EnumKeys(ULONG Index, LPWSTR* ppszSubKeyName) override {
-        return E_NOTIMPL;
-    }
-    HRESULT STDMETHODCALLTYPE EnumValues(ULONG Index, LPWSTR* ppszValueName) override {
-        return E_NOTIMPL;
-    }
     HRESULT STDMETHODCALLTYPE SetId(LPCWSTR pszCategoryId, LPCWSTR pszTokenId,
                                     WINBOOL fCreateIfNotExist) override {
         return E_NOTIMPL;

@@ -45,6 +45,9 @@ TEST(SpeechText, TextIsSpokenLiterallyEscapedOnce) {
     EXPECT_EQ(EscapeSpeechText(L"<b>&\"x\""), L"&lt;b&gt;&amp;&quot;x&quot;");
     // An entity the page wrote is text: its "&" is escaped, and only once.
     EXPECT_EQ(EscapeSpeechText(L"&quot;it's&amp;"), L"&amp;quot;it's&amp;amp;");
+    // A NUL would end the markup the voice gets before its closing elements.
+    EXPECT_EQ(SpeechMarkup(std::wstring(L"a\0b", 3), 1, 1),
+              L"<rate absspeed=\"0\"><pitch absmiddle=\"0\">a\uFFFDb</pitch></rate>");
     EXPECT_EQ(SpeechMarkup(L"a<rate absspeed=\"10\">b", 1, 1),
               L"<rate absspeed=\"0\"><pitch absmiddle=\"0\">a&lt;rate absspeed=&quot;10&quot;&gt;"
               L"b</pitch></rate>");
