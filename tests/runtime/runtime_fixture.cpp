@@ -363,21 +363,36 @@ std::unique_ptr<View> CreateView(ICoreWebView2Environment* environment, int widt
 }
 
 bool NavigateAndWait(ICoreWebView2* webView, const std::wstring& url, bool* success) {
+    bool started = false;
     bool done = false;
     BOOL ok = FALSE;
     EventRegistrationToken token{};
-    auto handler = Handler<ICoreWebView2NavigationCompletedEventHandler>(
-        [&](ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs* args) {
-            args->get_IsSuccess(&ok);
-            done = true;
+    // A navigation still open (one that became a download, say) completes, cancelled, as this
+    // one starts: only a completion after this one's start is its own.
+    auto starting = Handler<ICoreWebView2NavigationStartingEventHandler>(
+        [&](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs*) {
+            started = true;
             return S_OK;
         });
-    // Handlers cannot be removed: this one is muted once it has seen its navigation.
+    auto handler = Handler<ICoreWebView2NavigationCompletedEventHandler>(
+        [&](ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs* args) {
+            if (started) {
+                args->get_IsSuccess(&ok);
+                done = true;
+            }
+            return S_OK;
+        });
+    // Handlers cannot be removed: these are muted once they have seen their navigation.
     auto live = std::make_shared<bool>(true);
+    auto guardedStart = Handler<ICoreWebView2NavigationStartingEventHandler>(
+        [live, starting](ICoreWebView2* sender, ICoreWebView2NavigationStartingEventArgs* args) {
+            return *live ? starting->Invoke(sender, args) : S_OK;
+        });
     auto guarded = Handler<ICoreWebView2NavigationCompletedEventHandler>(
         [live, handler](ICoreWebView2* sender, ICoreWebView2NavigationCompletedEventArgs* args) {
             return *live ? handler->Invoke(sender, args) : S_OK;
         });
+    webView->add_NavigationStarting(guardedStart.Get(), &token);
     webView->add_NavigationCompleted(guarded.Get(), &token);
     if (FAILED(webView->Navigate(url.c_str()))) {
         *live = false;
