@@ -25,7 +25,13 @@ constexpr int kMaxFrameSide = 16384;
 } // namespace
 
 std::shared_ptr<const DecodedFrame> DecodeScreencastFrame(const std::string& base64Jpeg) {
-    std::optional<std::vector<uint8_t>> jpeg = DecodeBase64(base64Jpeg);
+    std::optional<std::vector<uint8_t>> bytes = DecodeBase64(base64Jpeg);
+    if (!bytes)
+        return nullptr;
+    return DecodeJpegFrame(std::make_shared<const std::vector<uint8_t>>(std::move(*bytes)));
+}
+
+std::shared_ptr<const DecodedFrame> DecodeJpegFrame(JpegBytes jpeg) {
     if (!jpeg || jpeg->empty() || jpeg->size() > static_cast<size_t>(INT_MAX))
         return nullptr;
     int width = 0, height = 0, channels = 0;
@@ -52,6 +58,7 @@ std::shared_ptr<const DecodedFrame> DecodeScreencastFrame(const std::string& bas
         to[2] = from[0];
         to[3] = 255;
     }
+    frame->jpeg = std::move(jpeg);
     return frame;
 }
 

@@ -28,6 +28,11 @@ struct ViewWindow::State {
     ScopedGdiObject<HBITMAP> dib;
     void* dibBits = nullptr;
     int dibWidth = 0, dibHeight = 0;
+    JpegBytes dibJpeg; // the compressed form of what the DIB shows, when it came from one
+
+    // While hidden the view holds no pixels, only the newest frame compressed.
+    bool shown = false;
+    JpegBytes hiddenJpeg;
 
     LPCWSTR cursor = IDC_ARROW;
 
@@ -106,6 +111,28 @@ void CopyPendingFrameToDib(State& s, HDC reference) {
     }
     GdiFlush(); // GDI may still be reading the section from the previous paint
     std::memcpy(s.dibBits, frame->bgra.data(), frame->bgra.size());
+    s.dibJpeg = frame->jpeg;
+}
+
+// A background tab's pixels are megabytes; its JPEG is a tenth of that or less. Frames made of
+// pixels alone have nothing to come back from and keep their DIB.
+void ReleasePixels(State& s) {
+    JpegBytes newest = s.pendingFrame ? s.pendingFrame->jpeg : s.dibJpeg;
+    if (!newest)
+        return;
+    s.hiddenJpeg = std::move(newest);
+    s.pendingFrame.reset();
+    s.dib.Reset();
+    s.dibBits = nullptr;
+    s.dibWidth = s.dibHeight = 0;
+    s.dibJpeg.reset();
+}
+
+void RestorePixels(State& s) {
+    JpegBytes jpeg = std::move(s.hiddenJpeg);
+    s.hiddenJpeg.reset();
+    if (jpeg && !s.pendingFrame)
+        s.pendingFrame = DecodeJpegFrame(std::move(jpeg));
 }
 
 void Paint(State& s, HDC dc) {
@@ -600,14 +627,22 @@ void ViewWindow::SetVisible(bool visible) {
     HWND hwnd = state_->hwnd;
     if (!hwnd)
         return;
-    if (!visible) {
-        // A hidden view must not keep the keyboard or the mouse.
-        if (GetCapture() == hwnd)
-            ReleaseCapture();
-        if (GetFocus() == hwnd)
-            SetFocus(GetParent(hwnd));
+    State& s = *state_;
+    if (visible == s.shown)
+        return;
+    s.shown = visible;
+    if (visible) {
+        RestorePixels(s); // painted as the window appears, before any new frame arrives
+        ShowWindow(hwnd, SW_SHOWNA);
+        return;
     }
-    ShowWindow(hwnd, visible ? SW_SHOWNA : SW_HIDE);
+    // A hidden view must not keep the keyboard or the mouse.
+    if (GetCapture() == hwnd)
+        ReleaseCapture();
+    if (GetFocus() == hwnd)
+        SetFocus(GetParent(hwnd));
+    ShowWindow(hwnd, SW_HIDE);
+    ReleasePixels(s);
 }
 
 void ViewWindow::SetZoom(double zoom) {
@@ -619,6 +654,11 @@ void ViewWindow::PresentFrame(std::shared_ptr<const DecodedFrame> frame) {
         frame->bgra.size() !=
             static_cast<size_t>(frame->width) * static_cast<size_t>(frame->height) * 4)
         return;
+    if (!state_->shown && frame->jpeg) {
+        state_->hiddenJpeg = frame->jpeg; // a frame still on its way as the view was hidden
+        state_->pendingFrame.reset();
+        return;
+    }
     state_->pendingFrame = std::move(frame);
     if (state_->hwnd) {
         InvalidateRect(state_->hwnd, nullptr, FALSE);

@@ -29,14 +29,21 @@ using SendCommandWithReply =
 // Called synchronously while the message is processed; the host may destroy the view meanwhile.
 using AcceleratorKeyHandler = std::function<bool(UINT message, unsigned virtualKey, LPARAM lParam)>;
 
+using JpegBytes = std::shared_ptr<const std::vector<uint8_t>>;
+
 struct DecodedFrame {
     int width = 0, height = 0;
     std::vector<uint8_t> bgra; /* top-down 32-bit */
+    // The compressed frame the pixels came from (null for frames made of pixels): a hidden
+    // view keeps only this, a tenth of the pixels' size or less, and decodes it when shown.
+    JpegBytes jpeg;
 };
 
 // Decodes a Page.screencastFrame's base64 JPEG; safe on any thread (call it on the reader
 // thread). Returns null for data that is not a decodable JPEG.
 std::shared_ptr<const DecodedFrame> DecodeScreencastFrame(const std::string& base64Jpeg);
+// The same for JPEG bytes.
+std::shared_ptr<const DecodedFrame> DecodeJpegFrame(JpegBytes jpeg);
 
 class ViewWindow {
 public:
@@ -47,6 +54,8 @@ public:
 
     HWND Handle() const;
     void SetBounds(const RECT& bounds); // parent client coordinates
+    // A hidden view lets its pixels go and keeps the newest frame compressed; showing it again
+    // paints that frame at once, as it was.
     void SetVisible(bool visible);
     void SetZoom(double zoom); // input coordinates are divided by it
     void PresentFrame(std::shared_ptr<const DecodedFrame> frame); // GUI thread; paints newest

@@ -223,6 +223,28 @@ TEST_F(ViewWindowTest, TheWindowItselfShowsADecodedScreencastFrame) {
     EXPECT_TRUE(ColourNear(GetPixel(dc.Get(), 100, 75), RGB(30, 160, 90)));
 }
 
+// A background tab keeps its frame compressed: shown again, it paints the newest frame it was
+// given at once, including one that arrived while it was hidden.
+TEST_F(ViewWindowTest, AViewShownAgainPaintsItsNewestFrame) {
+    view_->PresentFrame(DecodeScreencastFrame(SolidJpegBase64(200, 150, 30, 160, 90)));
+    EXPECT_TRUE(ColourNear(PrintedPixel(100, 75), RGB(30, 160, 90)));
+
+    view_->SetVisible(false);
+    view_->SetVisible(true);
+    EXPECT_TRUE(ColourNear(PrintedPixel(100, 75), RGB(30, 160, 90)));
+
+    view_->SetVisible(false);
+    view_->PresentFrame(DecodeScreencastFrame(SolidJpegBase64(200, 150, 200, 40, 40)));
+    view_->SetVisible(true);
+    EXPECT_TRUE(ColourNear(PrintedPixel(100, 75), RGB(200, 40, 40)));
+
+    // Frames made of pixels alone stay as they are.
+    view_->PresentFrame(SplitFrame(200, 150, kRed, kBlue));
+    view_->SetVisible(false);
+    view_->SetVisible(true);
+    EXPECT_TRUE(ColourNear(PrintedPixel(5, 5), kRed, 0));
+}
+
 TEST(ViewFrameDecoding, DataThatIsNotAJpegGivesNoFrame) {
     EXPECT_FALSE(DecodeScreencastFrame(""));
     EXPECT_FALSE(DecodeScreencastFrame("not base64 at all!"));
