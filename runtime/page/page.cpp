@@ -770,7 +770,9 @@ void Page::RefreshHistory(std::function<void(HistoryRead)> then, std::string com
                 for (const auto& entry : entries) {
                     ids.push_back(entry.value("id", 0));
                 }
-                bool changed = ids != page->historyIds_ || index != page->historyIndex_;
+                // Entries the runtime hides (and may drop at any moment) are no change.
+                bool changed = page->VisibleHistory(ids, index) !=
+                               page->VisibleHistory(page->historyIds_, page->historyIndex_);
                 read = changed ? HistoryRead::Changed : HistoryRead::Unchanged;
                 page->historyIds_ = std::move(ids);
                 page->historyIndex_ = index;
@@ -788,6 +790,24 @@ void Page::RefreshHistory(std::function<void(HistoryRead)> then, std::string com
                 page->CompleteNavigation();
             }
         });
+}
+
+std::pair<std::vector<int>, int> Page::VisibleHistory(const std::vector<int>& ids,
+                                                      int index) const {
+    std::pair<std::vector<int>, int> visible{{}, 0};
+    for (size_t i = 0; i < ids.size(); ++i) {
+        if (hiddenEntries_.count(ids[i])) {
+            continue;
+        }
+        if (static_cast<int>(i) < index) {
+            ++visible.second;
+        }
+        visible.first.push_back(ids[i]);
+    }
+    if (index < 0) {
+        visible.second = -1;
+    }
+    return visible;
 }
 
 void Page::ForgetEntriesBeforeFirstPage() {

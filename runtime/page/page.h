@@ -179,6 +179,8 @@ private:
     // The runtime's blank page before the first page of a view is no step back: the entries
     // before the first page are left out, then dropped from Chromium's history too.
     void ForgetEntriesBeforeFirstPage();
+    // The entries the host sees (the hidden ones left out) and the current one's place among them.
+    std::pair<std::vector<int>, int> VisibleHistory(const std::vector<int>& ids, int index) const;
     void UpdateHistoryFlags();
     void SetSource(const std::wstring& source);
     void SetTitle(const std::wstring& title);
