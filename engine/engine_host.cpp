@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "engine/engine_return.h"
+#include "engine/image_resource.h"
 #include "engine/ev_handler.h"
 #include "startup_trace.h"
 #include "engine/profile_folders.h"
@@ -115,11 +116,13 @@ bool LoadEngineLibrary() {
 
     HMODULE self = GetModuleHandleW(nullptr);
     if (HRSRC resource = FindResourceW(self, MAKEINTRESOURCEW(kLoaderResourceId), RT_RCDATA)) {
-        const DWORD size = SizeofResource(self, resource);
-        HGLOBAL loaded = LoadResource(self, resource);
-        const void* data = loaded ? LockResource(loaded) : nullptr;
-        if (data && size)
-            WriteLoaderIfChanged(path, data, size);
+        if (std::optional<std::string> image = ReadResourceFromImageFile(self, resource)) {
+            WriteLoaderIfChanged(path, image->data(), image->size());
+        } else {
+            HGLOBAL loaded = LoadResource(self, resource);
+            const void* data = loaded ? LockResource(loaded) : nullptr;
+            WriteLoaderIfChanged(path, data, SizeofResource(self, resource));
+        }
     }
 
     SetDllDirectoryW(folder.c_str());
