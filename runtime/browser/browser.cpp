@@ -200,6 +200,14 @@ void Browser::OnConnected(bool ok, const std::string& /*error*/) {
                             browser->OnAttachedToTarget(params);
                         }
                     });
+    connection_->On(
+        "Target.detachedFromTarget", [self](const nlohmann::json& params, const cdp::Attachment&) {
+            auto browser = self.lock();
+            if (browser && browser->launchPage_ &&
+                params.value("sessionId", std::string()) == browser->launchPage_->sessionId) {
+                browser->launchPage_.reset(); // closed or crashed before it was used
+            }
+        });
     connection_->OnClosed([self](const std::string&) {
         auto browser = self.lock();
         if (!browser) {
@@ -294,6 +302,13 @@ void Browser::FinishStart(HRESULT result) {
 }
 
 void Browser::CreatePage(bool inMemory, PageCallback done) {
+    if (!inMemory && launchPage_) {
+        LaunchPage page = std::move(*launchPage_);
+        launchPage_.reset();
+        startup_trace::Mark("launch page taken");
+        dispatcher_->Post([done, page] { done(true, page.targetId, page.sessionId); });
+        return;
+    }
     if (!inMemory || !memoryContext_.empty()) {
         CreateTarget(inMemory ? memoryContext_ : std::string(), std::move(done));
         return;
@@ -387,9 +402,17 @@ void Browser::HandOverUnclaimed(const nlohmann::json& params) {
     if (unclaimedPageHandler_ && unclaimedPageHandler_(params)) {
         return;
     }
-    // Not ours (the first blank page, a popup nobody asked for): let it run.
-    connection_->Send(params.value("sessionId", std::string()), "Runtime.runIfWaitingForDebugger",
-                      nlohmann::json::object());
+    std::string sessionId = params.value("sessionId", std::string());
+    const auto& info = params.contains("targetInfo") ? params["targetInfo"] : nlohmann::json();
+    // The launch page is the first page seen, blank and opened by nobody.
+    const std::string url = info.is_object() ? info.value("url", std::string()) : "";
+    if (!launchPageSeen_ && info.is_object() && info.value("type", std::string()) == "page" &&
+        (url == "about:blank" || url.empty()) && info.value("openerId", std::string()).empty()) {
+        launchPage_ = LaunchPage{info.value("targetId", std::string()), sessionId};
+    }
+    launchPageSeen_ = true;
+    // Not ours (a popup nobody asked for), or the launch page: let it run.
+    connection_->Send(sessionId, "Runtime.runIfWaitingForDebugger", nlohmann::json::object());
 }
 
 Browser::~Browser() {

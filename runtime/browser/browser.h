@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -72,7 +73,8 @@ private:
     void CreateTarget(const std::string& browserContextId, PageCallback done);
     void OnAttachedToTarget(const nlohmann::json& params);
     void ReleaseHeldTargets();
-    // A page nobody claimed: a popup for its opener, anything else let run.
+    // A page nobody claimed: a popup for its opener, the blank page Chromium opened at launch
+    // kept for the first web view, anything else let run.
     void HandOverUnclaimed(const nlohmann::json& params);
 
     std::shared_ptr<Dispatcher> dispatcher_;
@@ -91,6 +93,14 @@ private:
     std::vector<PageCallback> memoryContextWaiters_;    // pages waiting for the context to exist
     std::map<std::string, nlohmann::json> heldTargets_; // target id -> its attach event
     std::map<std::string, PageCallback> claims_;        // target id -> creator waiting for attach
+    // The page Chromium opened at launch, running and attached: the first web view takes it
+    // instead of waiting for a new target (and its renderer) to be made.
+    struct LaunchPage {
+        std::string targetId;
+        std::string sessionId;
+    };
+    std::optional<LaunchPage> launchPage_;
+    bool launchPageSeen_ = false;
     std::function<bool(const nlohmann::json&)> unclaimedPageHandler_;
 };
 
