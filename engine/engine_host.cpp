@@ -16,6 +16,7 @@
 #include "tabs/tabs.h"
 
 #include <future>
+#include <vector>
 
 using Microsoft::WRL::ComPtr;
 
@@ -176,11 +177,32 @@ HRESULT OnEnvironmentCreated(HRESULT result, ICoreWebView2Environment* environme
     return S_OK;
 }
 
+namespace {
+
+// An environment on its way: whoever asks for it meanwhile waits for the same one.
+struct EnvironmentRequest {
+    std::vector<std::function<void()>> continuations;
+};
+
+// Expires when the request completes, or when the engine drops it without an answer.
+std::weak_ptr<EnvironmentRequest>& RequestInFlight(bool incognito) {
+    static std::weak_ptr<EnvironmentRequest> normal, incognitoRequest;
+    return incognito ? incognitoRequest : normal;
+}
+
+} // namespace
+
 void EnsureEnvironment(bool incognito, std::function<void()> continuation) {
     ComPtr<ICoreWebView2Environment>& target = incognito ? IncognitoEnvironment : NormalEnvironment;
     if (target) {
         if (continuation)
             continuation();
+        return;
+    }
+    // A second start or an incognito tab during a start: one engine, not two on one profile.
+    if (auto request = RequestInFlight(incognito).lock()) {
+        if (continuation)
+            request->continuations.push_back(std::move(continuation));
         return;
     }
     // Without a loaded factory (the loader failed at start) there is nothing to create with.
@@ -189,10 +211,19 @@ void EnsureEnvironment(bool incognito, std::function<void()> continuation) {
     const std::wstring folder = UserDataFolder(incognito);
     CreateDirectoryW(folder.c_str(), nullptr);
     startup_trace::Mark("environment asked");
+    auto request = std::make_shared<EnvironmentRequest>();
+    if (continuation)
+        request->continuations.push_back(std::move(continuation));
+    RequestInFlight(incognito) = request;
     WithHandler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
-        [&target, continuation = std::move(continuation)](HRESULT result,
-                                                          ICoreWebView2Environment* environment) {
-            return OnEnvironmentCreated(result, environment, target, continuation);
+        [&target, incognito, request](HRESULT result, ICoreWebView2Environment* environment) {
+            auto continuations = std::move(request->continuations);
+            request->continuations.clear();
+            RequestInFlight(incognito).reset();
+            return OnEnvironmentCreated(result, environment, target, [&continuations] {
+                for (const auto& next : continuations)
+                    next();
+            });
         },
         [&](ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
             return EnvironmentFactory(nullptr, folder.c_str(), nullptr, handler);

@@ -32,7 +32,8 @@ void BeginEngineLoader();
 // true when the file was written.
 bool WriteLoaderIfChanged(const std::wstring& path, const void* data, size_t size);
 
-// Makes sure the environment of the requested kind exists, then runs the continuation.
+// Makes sure the environment of the requested kind exists, then runs the continuation. While
+// one is on its way, later callers wait for the same one.
 void EnsureEnvironment(bool incognito, std::function<void()> continuation);
 
 void CreateNewTab(const std::wstring& url, bool activate, bool incognito);

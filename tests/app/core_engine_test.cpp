@@ -292,6 +292,28 @@ TEST_F(EngineHost, ExistingEnvironmentRunsTheContinuationAtOnce) {
     EXPECT_TRUE(fake::PendingEnvironments.empty());
 }
 
+// The engine asked for at start and a second start's tab before it arrives: one engine, and
+// everyone who waited for it goes on.
+TEST_F(EngineHost, CallersWhileTheEnvironmentIsOnItsWayShareIt) {
+    NormalEnvironment.Reset();
+    std::vector<int> continued;
+    EnsureEnvironment(false, {});
+    EnsureEnvironment(false, [&] { continued.push_back(1); });
+    EnsureEnvironment(false, [&] { continued.push_back(2); });
+    ASSERT_EQ(fake::PendingEnvironments.size(), 1u);
+    fake::CompleteEnvironment(0);
+    EXPECT_EQ(continued, (std::vector<int>{1, 2}));
+    EXPECT_TRUE(NormalEnvironment);
+
+    // A failed one is asked for afresh by the next caller.
+    NormalEnvironment.Reset();
+    EnsureEnvironment(false, [&] { continued.push_back(3); });
+    fake::CompleteEnvironment(fake::PendingEnvironments.size() - 1, E_FAIL);
+    EnsureEnvironment(false, [&] { continued.push_back(4); });
+    fake::CompleteEnvironment(fake::PendingEnvironments.size() - 1);
+    EXPECT_EQ(continued, (std::vector<int>{1, 2, 4}));
+}
+
 TEST_F(EngineHost, FirstTabFollowsStartupAndHomePageSettings) {
     struct Case {
         int startup;
