@@ -298,6 +298,9 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
         return 0;
     case WM_COPYDATA:
         return OnSecondStart(window, reinterpret_cast<const COPYDATASTRUCT*>(lParam));
+    case WM_QB_OPEN_HANDED_TAB:
+        OpenHandedTab();
+        return 0;
     default:
         return DefWindowProcW(window, message, wParam, lParam);
     }

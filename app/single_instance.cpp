@@ -4,9 +4,11 @@
 #include <shellapi.h>
 
 #include <cwctype>
+#include <deque>
 #include <vector>
 
 #include "engine/engine_host.h"
+#include "shell/shell.h"
 #include "nav/address.h"
 #include "store/data_folder.h"
 #include "tabs/tabs.h"
@@ -22,6 +24,9 @@ constexpr UINT kSendTimeoutMs = 5000;
 
 // Held for the whole run: ending the process releases it.
 HANDLE ProfileClaim = nullptr;
+
+// Addresses taken from later starts and not yet opened, oldest first.
+std::deque<std::wstring> HandedTabs;
 
 std::wstring CurrentUserSid() {
     HANDLE token = nullptr;
@@ -183,8 +188,16 @@ LRESULT OnSecondStart(HWND window, const COPYDATASTRUCT* data) {
     BringWindowToTop(window);
     SetForegroundWindow(window);
     // Typed text only ever becomes a web address or a search, never script to run.
-    const std::wstring url = address->empty() ? NewTabUrl() : ResolveAddressInput(*address);
+    HandedTabs.push_back(address->empty() ? NewTabUrl() : ResolveAddressInput(*address));
+    PostMessageW(window, WM_QB_OPEN_HANDED_TAB, 0, 0);
+    return TRUE;
+}
+
+void OpenHandedTab() {
+    if (HandedTabs.empty())
+        return;
+    std::wstring url = std::move(HandedTabs.front());
+    HandedTabs.pop_front();
     // The engine may still be starting: the tab opens once it is there.
     EnsureEnvironment(false, [url] { CreateNewTab(url, true, false); });
-    return TRUE;
 }

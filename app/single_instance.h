@@ -40,5 +40,9 @@ bool ClaimProfileOrHandOver(const std::wstring& address);
 void MarkProfileWindow(HWND window);
 
 // WM_COPYDATA of the main window: TRUE when a request was taken (the window comes to the front
-// and the new tab opens), FALSE for anything else.
+// and the new tab opens), FALSE for anything else. The later start is answered at once; its tab
+// opens from WM_QB_OPEN_HANDED_TAB, posted to the window, so that a busy moment here never
+// runs out the later start's wait.
 LRESULT OnSecondStart(HWND window, const COPYDATASTRUCT* data);
+// WM_QB_OPEN_HANDED_TAB: opens the oldest handed address not yet opened.
+void OpenHandedTab();

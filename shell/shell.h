@@ -22,6 +22,7 @@ constexpr int IDC_MENU_BUTTON = 2010;
 constexpr UINT WM_QB_SPEECH_RESULT = WM_USER + 100;
 constexpr UINT WM_QB_RECOGNITION_EVENTS = WM_USER + 101;
 constexpr UINT WM_QB_FIRST_LOAD = WM_USER + 102;
+constexpr UINT WM_QB_OPEN_HANDED_TAB = WM_USER + 103;
 
 // Timers of the main window.
 constexpr UINT_PTR kProgressTimer = 1;        // 40 ms progress animation

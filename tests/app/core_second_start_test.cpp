@@ -96,13 +96,28 @@ protected:
     }
     LRESULT Send(const std::wstring& text) {
         auto request = Request(text);
-        return SendMessageW(Main.window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&request));
+        const LRESULT taken =
+            SendMessageW(Main.window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&request));
+        OpenPostedTabs();
+        return taken;
+    }
+    // The tab of a request opens from a message the window posts itself.
+    static void OpenPostedTabs() {
+        MSG message;
+        while (PeekMessageW(&message, Main.window, WM_QB_OPEN_HANDED_TAB, WM_QB_OPEN_HANDED_TAB,
+                            PM_REMOVE))
+            DispatchMessageW(&message);
     }
 };
 
 TEST_F(SecondStart, TheAddressOpensInANewActiveTabAsTyped) {
     auto first = OpenTab(L"https://first.test/");
-    EXPECT_EQ(Send(L"example.org"), TRUE);
+    // The later start is answered before the tab is made.
+    const std::wstring address = L"example.org";
+    auto request = Request(address);
+    EXPECT_EQ(SendMessageW(Main.window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&request)), TRUE);
+    EXPECT_EQ(TabList.size(), 1u);
+    OpenPostedTabs();
     ASSERT_EQ(TabList.size(), 2u);
     EXPECT_EQ(ActiveIndex, 1);
     normal_->CompleteController(normal_->pending.size() - 1);
