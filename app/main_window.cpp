@@ -406,5 +406,6 @@ bool FirstLoad() {
         return false;
     }
     EnsureEnvironment(false, OpenFirstTab);
+    OpenHandedTabs();
     return true;
 }

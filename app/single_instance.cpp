@@ -194,10 +194,17 @@ LRESULT OnSecondStart(HWND window, const COPYDATASTRUCT* data) {
 }
 
 void OpenHandedTab() {
-    if (HandedTabs.empty())
+    // A request can come before the first load has loaded the engine library (a start at the
+    // same moment as this one): it waits here, and the first load opens it.
+    if (HandedTabs.empty() || !EnvironmentFactory)
         return;
     std::wstring url = std::move(HandedTabs.front());
     HandedTabs.pop_front();
     // The engine may still be starting: the tab opens once it is there.
     EnsureEnvironment(false, [url] { CreateNewTab(url, true, false); });
+}
+
+void OpenHandedTabs() {
+    while (!HandedTabs.empty() && EnvironmentFactory)
+        OpenHandedTab();
 }

@@ -44,5 +44,8 @@ void MarkProfileWindow(HWND window);
 // opens from WM_QB_OPEN_HANDED_TAB, posted to the window, so that a busy moment here never
 // runs out the later start's wait.
 LRESULT OnSecondStart(HWND window, const COPYDATASTRUCT* data);
-// WM_QB_OPEN_HANDED_TAB: opens the oldest handed address not yet opened.
+// WM_QB_OPEN_HANDED_TAB: opens the oldest handed address not yet opened, once the engine
+// library is loaded.
 void OpenHandedTab();
+// Opens every handed address still waiting (the first load, after the first tab).
+void OpenHandedTabs();

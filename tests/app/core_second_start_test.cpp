@@ -154,6 +154,21 @@ TEST_F(SecondStart, MalformedRequestsAndAClosingWindowTakeNothing) {
     EXPECT_TRUE(TabList.empty());
 }
 
+// A start at the same moment as the first can hand its address over before the first load has
+// loaded the engine library: the address waits, and the first load opens it.
+TEST_F(SecondStart, ARequestBeforeTheEngineLibraryWaitsForTheFirstLoad) {
+    const auto factory = EnvironmentFactory;
+    EnvironmentFactory = nullptr;
+    EXPECT_EQ(Send(L"example.org"), TRUE);
+    EXPECT_TRUE(TabList.empty());
+    EnvironmentFactory = factory;
+    OpenHandedTabs();
+    ASSERT_EQ(TabList.size(), 1u);
+    normal_->CompleteController(normal_->pending.size() - 1);
+    ASSERT_TRUE(ViewOf(TabList[0]));
+    EXPECT_EQ(ViewOf(TabList[0])->navigations, std::vector<std::wstring>{L"https://example.org"});
+}
+
 TEST_F(SecondStart, ARequestBeforeTheEngineIsUpWaitsForIt) {
     NormalEnvironment.Reset();
     EXPECT_EQ(Send(L"example.org"), TRUE);
