@@ -199,7 +199,7 @@ void EnsureEnvironment(bool incognito, std::function<void()> continuation) {
             continuation();
         return;
     }
-    // A second start or an incognito tab during a start: one engine, not two on one profile.
+    // A second start or an incognito tab during a start: one environment, watched once.
     if (auto request = RequestInFlight(incognito).lock()) {
         if (continuation)
             request->continuations.push_back(std::move(continuation));
