@@ -132,6 +132,7 @@ struct Run {
     double pageMs = -1;  // first painted frame of the home page (browser only)
     double residentMb = -1;
     int pageWidth = 0, pageHeight = 0;                 // the web view (browser only)
+    double lookMs = 0; // what one look at the page area costs the watcher, on average
     std::vector<std::pair<std::string, double>> marks; // the browser's timeline
 };
 
@@ -235,6 +236,8 @@ Run Measure(const std::wstring& exe, const std::wstring& arguments, const wchar_
     SetEnvironmentVariableW(startup_trace::kVariable, nullptr);
     const double started = CreationMs(process.hProcess) ? CreationMs(process.hProcess) : Now();
     const DWORD deadline = GetTickCount() + kTimeoutMs;
+    double lookingMs = 0;
+    int looks = 0;
     while (GetTickCount() < deadline && (run.frameMs < 0 || (browser && run.pageMs < 0))) {
         HWND window = FindWindowW(windowClass, nullptr);
         RECT client;
@@ -253,9 +256,19 @@ Run Measure(const std::wstring& exe, const std::wstring& arguments, const wchar_
             }
             if (browser && run.frameMs >= 0 && run.pageMs < 0) {
                 // The page area: blank (one colour) until the engine's first frame of the home
-                // page, which has a heading, a search box and coloured tiles.
-                RECT page{client.left, client.top + 100, client.right, client.top + 500};
-                const auto pixels = Grab(page);
+                // page, which has a heading, a search box and coloured tiles. Rows 50 px apart
+                // cross each of them: reading the whole area took 18-26 ms under Wine, so the
+                // watcher, looking again every 5 ms, kept a core busy and slowed the very start
+                // it measures (Chromium alone is not watched that way).
+                const double lookStart = Now();
+                std::vector<DWORD> pixels;
+                for (int y = 100; y < 500; y += 50) {
+                    const auto row = Grab(
+                        RECT{client.left, client.top + y, client.right, client.top + y + 1});
+                    pixels.insert(pixels.end(), row.begin(), row.end());
+                }
+                lookingMs += Now() - lookStart;
+                ++looks;
                 size_t differing = 0;
                 if (!pixels.empty())
                     for (DWORD p : pixels)
@@ -297,6 +310,8 @@ Run Measure(const std::wstring& exe, const std::wstring& arguments, const wchar_
     CloseHandle(process.hProcess);
     if (browser)
         run.marks = ReadTrace(trace);
+    if (looks)
+        run.lookMs = lookingMs / looks;
     return run;
 }
 
@@ -406,9 +421,9 @@ int main(int argc, char** argv) {
         alone.push_back(direct.pageMs);
         aloneTimelines.push_back(direct.marks);
         std::printf("run %d: baseline %.1f ms, browser frame %.1f ms, home page %.1f ms, "
-                    "Chromium alone %.1f ms (%dx%d)%s%s\n",
+                    "Chromium alone %.1f ms (%dx%d), a look at the page %.1f ms%s%s\n",
                     i + 1, minimal.frameMs, run.frameMs, run.pageMs, direct.pageMs, width, height,
-                    direct.note.empty() ? "" : ", ", direct.note.c_str());
+                    run.lookMs, direct.note.empty() ? "" : ", ", direct.note.c_str());
         std::fflush(stdout);
         Sleep(500);
     }
