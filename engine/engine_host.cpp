@@ -333,6 +333,9 @@ HRESULT OnControllerCreated(const std::weak_ptr<Tab>& weakTab, const std::wstrin
     SetupWebView(tab);
     if (EngineHooks.applyDarkMode)
         EngineHooks.applyDarkMode(tab);
+    // Sized and shown before it loads: the page is laid out once, at its size, and its first
+    // frame is not held back by a resize.
+    LayoutMainWindow();
 
     if (url == HomeUrl) {
         // Shown below, once: a second load of the same page would only delay its first frame.
@@ -355,7 +358,6 @@ HRESULT OnControllerCreated(const std::weak_ptr<Tab>& weakTab, const std::wstrin
         ShowHomePage(tab);
     }
 
-    LayoutMainWindow();
     RefreshChrome();
     RepaintTabStrip();
     return S_OK;

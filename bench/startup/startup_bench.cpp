@@ -256,17 +256,14 @@ Run Measure(const std::wstring& exe, const std::wstring& arguments, const wchar_
             }
             if (browser && run.frameMs >= 0 && run.pageMs < 0) {
                 // The page area: blank (one colour) until the engine's first frame of the home
-                // page, which has a heading, a search box and coloured tiles. Rows 50 px apart
-                // cross each of them: reading the whole area took 18-26 ms under Wine, so the
-                // watcher, looking again every 5 ms, kept a core busy and slowed the very start
-                // it measures (Chromium alone is not watched that way).
+                // page, which has a heading, a search box and coloured tiles, all centred: a
+                // narrow column down the middle crosses them. Reading the whole area took 18-26
+                // ms under Wine and, repeated every 5 ms, kept a core busy during the very start
+                // it measured (Chromium alone is not watched that way).
                 const double lookStart = Now();
-                std::vector<DWORD> pixels;
-                for (int y = 100; y < 500; y += 50) {
-                    const auto row = Grab(
-                        RECT{client.left, client.top + y, client.right, client.top + y + 1});
-                    pixels.insert(pixels.end(), row.begin(), row.end());
-                }
+                const LONG middle = (client.left + client.right) / 2;
+                const auto pixels =
+                    Grab(RECT{middle - 1, client.top + 100, middle + 1, client.top + 500});
                 lookingMs += Now() - lookStart;
                 ++looks;
                 size_t differing = 0;
