@@ -10,14 +10,11 @@
 #include <stb/stb_image.h>
 
 #include <climits>
+#include <cstdint>
+#include <cstring>
 
 namespace rt {
 namespace {
-
-struct StbPixels {
-    stbi_uc* data = nullptr;
-    ~StbPixels() { stbi_image_free(data); }
-};
 
 // Far beyond any screen; keeps a hostile frame from asking for gigabytes.
 constexpr int kMaxFrameSide = 16384;
@@ -39,24 +36,23 @@ std::shared_ptr<const DecodedFrame> DecodeJpegFrame(JpegBytes jpeg) {
                                &channels) ||
         width <= 0 || height <= 0 || width > kMaxFrameSide || height > kMaxFrameSide)
         return nullptr;
-    StbPixels rgba;
-    rgba.data = stbi_load_from_memory(jpeg->data(), static_cast<int>(jpeg->size()), &width, &height,
-                                      &channels, 4);
-    if (!rgba.data)
+    stbi_uc* pixels = stbi_load_from_memory(jpeg->data(), static_cast<int>(jpeg->size()), &width,
+                                            &height, &channels, 4);
+    if (!pixels)
         return nullptr;
-
+    const size_t bytes = static_cast<size_t>(width) * static_cast<size_t>(height) * 4;
+    PixelBuffer adopted(pixels, bytes, [](void* p) { stbi_image_free(p); });
     auto frame = std::make_shared<DecodedFrame>();
     frame->width = width;
     frame->height = height;
-    size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
-    frame->bgra.resize(pixels * 4);
-    const stbi_uc* from = rgba.data;
-    uint8_t* to = frame->bgra.data();
-    for (size_t i = 0; i < pixels; ++i, from += 4, to += 4) {
-        to[0] = from[2];
-        to[1] = from[1];
-        to[2] = from[0];
-        to[3] = 255;
+    frame->bgra = std::move(adopted);
+    // RGBA to BGRA in place, a whole pixel at a time so that the compiler can vectorise it.
+    for (uint8_t* at = frame->bgra.data(); at != frame->bgra.data() + bytes; at += 4) {
+        uint32_t rgba;
+        std::memcpy(&rgba, at, 4);
+        const uint32_t bgra = 0xFF000000u | (rgba & 0x0000FF00u) | ((rgba & 0x000000FFu) << 16) |
+                              ((rgba >> 16) & 0x000000FFu);
+        std::memcpy(at, &bgra, 4);
     }
     frame->jpeg = std::move(jpeg);
     return frame;

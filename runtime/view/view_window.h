@@ -31,9 +31,34 @@ using AcceleratorKeyHandler = std::function<bool(UINT message, unsigned virtualK
 
 using JpegBytes = std::shared_ptr<const std::vector<uint8_t>>;
 
+// A frame's pixels: either bytes handed over as a vector, or the decoder's own buffer, adopted
+// as it is. Under Wine a fresh buffer of a few megabytes costs more than a third of the decode
+// itself (its pages are mapped and faulted in anew each time), so decoded frames get no copy.
+class PixelBuffer {
+public:
+    using Release = void (*)(void*);
+
+    PixelBuffer() = default;
+    PixelBuffer(std::vector<uint8_t> bytes) // NOLINT(google-explicit-constructor): a value
+        : owned_(std::move(bytes)), data_(owned_.data()), size_(owned_.size()) {}
+    PixelBuffer(uint8_t* adopted, size_t size, Release release)
+        : adopted_(adopted, release), data_(adopted), size_(adopted ? size : 0) {}
+
+    const uint8_t* data() const { return data_; }
+    uint8_t* data() { return data_; }
+    size_t size() const { return size_; }
+    uint8_t operator[](size_t at) const { return data_[at]; }
+
+private:
+    std::vector<uint8_t> owned_;
+    std::unique_ptr<uint8_t, Release> adopted_{nullptr, nullptr};
+    uint8_t* data_ = nullptr;
+    size_t size_ = 0;
+};
+
 struct DecodedFrame {
     int width = 0, height = 0;
-    std::vector<uint8_t> bgra; /* top-down 32-bit */
+    PixelBuffer bgra; /* top-down 32-bit */
     // The compressed frame the pixels came from (null for frames made of pixels): a hidden
     // view keeps only this, a tenth of the pixels' size or less, and decodes it when shown.
     JpegBytes jpeg;

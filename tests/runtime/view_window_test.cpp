@@ -64,12 +64,14 @@ std::shared_ptr<const DecodedFrame> SplitFrame(int width, int height, COLORREF l
     auto frame = std::make_shared<DecodedFrame>();
     frame->width = width;
     frame->height = height;
+    std::vector<uint8_t> bgra;
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             COLORREF c = x < width / 2 ? left : right;
-            frame->bgra.insert(frame->bgra.end(), {GetBValue(c), GetGValue(c), GetRValue(c), 255});
+            bgra.insert(bgra.end(), {GetBValue(c), GetGValue(c), GetRValue(c), 255});
         }
     }
+    frame->bgra = std::move(bgra);
     return frame;
 }
 
