@@ -46,8 +46,9 @@ std::wstring StyleSheet(bool dark, const std::wstring& accent) {
     css += L".circle{width:52px;height:52px;border-radius:50%;margin:0 auto 6px;"
            L"line-height:52px;font-size:22px;font-weight:700;color:#fff;position:relative;"
            L"overflow:hidden}";
+    // The icon shows once it has loaded: until then (or for good, offline) the letter does.
     css += L".circle img{position:absolute;left:0;top:0;width:100%;height:100%;"
-           L"border-radius:50%;object-fit:cover;background:#ffffff}";
+           L"border-radius:50%;object-fit:cover;background:#ffffff;visibility:hidden}";
     css += dark ? L".circle.add{background:#3c4043;color:#e8eaed;border:1px dashed #80868b;"
                   L"line-height:50px}"
                 : L".circle.add{background:#f1f3f4;color:#5f6368;border:1px dashed #bdc1c6;"
@@ -90,9 +91,10 @@ std::wstring Tile(size_t index, const RecordEntry& shortcut) {
                         color + L"\">" + HtmlEscape(initial);
     std::wstring favicon = FaviconUrl(shortcut.url);
     if (!favicon.empty()) {
-        // The image covers the letter; if it cannot load it removes itself and the letter shows.
+        // Once loaded the image covers the letter; if it cannot load it removes itself.
         tile += L"<img src=\"" + HtmlEscape(favicon) +
-                L"\" alt=\"\" loading=\"lazy\" onerror=\"this.remove()\">";
+                L"\" alt=\"\" loading=\"lazy\" onload=\"this.style.visibility='visible'\" "
+                L"onerror=\"this.remove()\">";
     }
     tile += L"</div><span>" + HtmlEscape(shortcut.name) + L"</span></a>";
     return tile;

@@ -127,7 +127,9 @@ TEST_F(HomePageTest, LightPageHasHeadingFormTilesAndScript) {
               page.find(L"<a class=\"tile\" data-idx=\"0\" href=\"https://tj.example/?a=1&amp;b="
                         L"&quot;2&quot;\"><div class=\"circle\" style=\"background:#00ACC1\">T"
                         L"<img src=\"https://www.google.com/s2/favicons?domain=tj.example&amp;"
-                        L"sz=64\" alt=\"\" loading=\"lazy\" onerror=\"this.remove()\"></div>"
+                        L"sz=64\" alt=\"\" loading=\"lazy\" "
+                        L"onload=\"this.style.visibility='visible'\" onerror=\"this.remove()\">"
+                        L"</div>"
                         L"<span>Tom &amp; Jerry&#39;s &lt;b&gt;</span></a>"));
     EXPECT_EQ(std::wstring::npos, page.find(L"<b>"));
     // Empty name: "?" and an empty label, colour from the url alone.
