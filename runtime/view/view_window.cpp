@@ -22,13 +22,9 @@ struct ViewWindow::State {
     AcceleratorKeyHandler acceleratorKeys;
     double zoom = 1.0;
 
-    // The newest frame not yet copied into the DIB: frames that arrive faster than paints are
-    // simply replaced, so only the newest is ever converted.
-    std::shared_ptr<const DecodedFrame> pendingFrame;
-    ScopedGdiObject<HBITMAP> dib;
-    void* dibBits = nullptr;
-    int dibWidth = 0, dibHeight = 0;
-    JpegBytes dibJpeg; // the compressed form of what the DIB shows, when it came from one
+    // The newest frame, painted straight from its pixels: frames that arrive faster than
+    // paints simply replace each other.
+    std::shared_ptr<const DecodedFrame> frame;
 
     // While hidden the view holds no pixels, only the newest frame compressed.
     bool shown = false;
@@ -84,79 +80,49 @@ void Send(State& s, const char* method, nlohmann::json params) {
 
 // ---- pixels ----
 
-void CopyPendingFrameToDib(State& s, HDC reference) {
-    std::shared_ptr<const DecodedFrame> frame = std::move(s.pendingFrame);
-    s.pendingFrame.reset();
-    if (!frame)
-        return;
-    if (!s.dib || s.dibWidth != frame->width || s.dibHeight != frame->height) {
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof(info.bmiHeader);
-        info.bmiHeader.biWidth = frame->width;
-        info.bmiHeader.biHeight = -frame->height; // top-down, as the frame's rows are
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        info.bmiHeader.biCompression = BI_RGB;
-        void* bits = nullptr;
-        HBITMAP bitmap = CreateDIBSection(reference, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-        if (!bitmap || !bits) {
-            if (bitmap)
-                DeleteObject(bitmap);
-            return;
-        }
-        s.dib.Reset(bitmap);
-        s.dibBits = bits;
-        s.dibWidth = frame->width;
-        s.dibHeight = frame->height;
-    }
-    GdiFlush(); // GDI may still be reading the section from the previous paint
-    std::memcpy(s.dibBits, frame->bgra.data(), frame->bgra.size());
-    s.dibJpeg = frame->jpeg;
-}
-
 // A background tab's pixels are megabytes; its JPEG is a tenth of that or less. Frames made of
-// pixels alone have nothing to come back from and keep their DIB.
+// pixels alone have nothing to come back from and are kept.
 void ReleasePixels(State& s) {
-    JpegBytes newest = s.pendingFrame ? s.pendingFrame->jpeg : s.dibJpeg;
-    if (!newest)
+    if (!s.frame || !s.frame->jpeg)
         return;
-    s.hiddenJpeg = std::move(newest);
-    s.pendingFrame.reset();
-    s.dib.Reset();
-    s.dibBits = nullptr;
-    s.dibWidth = s.dibHeight = 0;
-    s.dibJpeg.reset();
+    s.hiddenJpeg = s.frame->jpeg;
+    s.frame.reset();
 }
 
 void RestorePixels(State& s) {
     JpegBytes jpeg = std::move(s.hiddenJpeg);
     s.hiddenJpeg.reset();
-    if (jpeg && !s.pendingFrame)
-        s.pendingFrame = DecodeJpegFrame(std::move(jpeg));
+    if (jpeg && !s.frame)
+        s.frame = DecodeJpegFrame(std::move(jpeg));
 }
 
 void Paint(State& s, HDC dc) {
     RECT client{};
     GetClientRect(s.hwnd, &client);
-    CopyPendingFrameToDib(s, dc);
-    if (!s.dib) {
+    if (!s.frame) {
         // Pages have a white canvas until they say otherwise.
         FillRect(dc, &client, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
         return;
     }
-    ScopedMemoryDC memory(dc);
-    if (!memory.Get())
-        return;
-    ScopedSelect select(memory.Get(), s.dib.Get());
-    int width = client.right - client.left, height = client.bottom - client.top;
-    if (width == s.dibWidth && height == s.dibHeight) {
-        BitBlt(dc, 0, 0, width, height, memory.Get(), 0, 0, SRCCOPY);
+    const DecodedFrame& frame = *s.frame;
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = frame.width;
+    info.bmiHeader.biHeight = -frame.height; // top-down, as the frame's rows are
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    const int width = client.right - client.left, height = client.bottom - client.top;
+    if (width == frame.width && height == frame.height) {
+        StretchDIBits(dc, 0, 0, width, height, 0, 0, frame.width, frame.height,
+                      frame.bgra.data(), &info, DIB_RGB_COLORS, SRCCOPY);
     } else {
         // Zoomed pages, and frames that have not caught up with a resize, fill the view.
         int oldMode = SetStretchBltMode(dc, HALFTONE);
         POINT oldOrigin{};
         SetBrushOrgEx(dc, 0, 0, &oldOrigin);
-        StretchBlt(dc, 0, 0, width, height, memory.Get(), 0, 0, s.dibWidth, s.dibHeight, SRCCOPY);
+        StretchDIBits(dc, 0, 0, width, height, 0, 0, frame.width, frame.height,
+                      frame.bgra.data(), &info, DIB_RGB_COLORS, SRCCOPY);
         SetBrushOrgEx(dc, oldOrigin.x, oldOrigin.y, nullptr);
         SetStretchBltMode(dc, oldMode);
     }
@@ -656,10 +622,10 @@ void ViewWindow::PresentFrame(std::shared_ptr<const DecodedFrame> frame) {
         return;
     if (!state_->shown && frame->jpeg) {
         state_->hiddenJpeg = frame->jpeg; // a frame still on its way as the view was hidden
-        state_->pendingFrame.reset();
+        state_->frame.reset();
         return;
     }
-    state_->pendingFrame = std::move(frame);
+    state_->frame = std::move(frame);
     if (state_->hwnd) {
         InvalidateRect(state_->hwnd, nullptr, FALSE);
         // Painted now rather than when the queue next runs dry: frames and input keep it busy.
