@@ -113,16 +113,18 @@ void Paint(State& s, HDC dc) {
     info.bmiHeader.biBitCount = 32;
     info.bmiHeader.biCompression = BI_RGB;
     const int width = client.right - client.left, height = client.bottom - client.top;
-    if (width == frame.width && height == frame.height) {
-        StretchDIBits(dc, 0, 0, width, height, 0, 0, frame.width, frame.height,
-                      frame.bgra.data(), &info, DIB_RGB_COLORS, SRCCOPY);
-    } else {
-        // Zoomed pages, and frames that have not caught up with a resize, fill the view.
-        int oldMode = SetStretchBltMode(dc, HALFTONE);
-        POINT oldOrigin{};
+    // Zoomed pages, and frames that have not caught up with a resize, are scaled to fill the
+    // view; a frame of the view's size is a plain copy.
+    const bool scaled = width != frame.width || height != frame.height;
+    int oldMode = 0;
+    POINT oldOrigin{};
+    if (scaled) {
+        oldMode = SetStretchBltMode(dc, HALFTONE);
         SetBrushOrgEx(dc, 0, 0, &oldOrigin);
-        StretchDIBits(dc, 0, 0, width, height, 0, 0, frame.width, frame.height,
-                      frame.bgra.data(), &info, DIB_RGB_COLORS, SRCCOPY);
+    }
+    StretchDIBits(dc, 0, 0, width, height, 0, 0, frame.width, frame.height, frame.bgra.data(),
+                  &info, DIB_RGB_COLORS, SRCCOPY);
+    if (scaled) {
         SetBrushOrgEx(dc, oldOrigin.x, oldOrigin.y, nullptr);
         SetStretchBltMode(dc, oldMode);
     }
