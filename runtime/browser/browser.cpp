@@ -44,6 +44,26 @@ std::string DesktopUserAgent(std::string userAgent) {
     return userAgent;
 }
 
+// The newest frame of each page of the connection, for as long as its view holds it: the next
+// frame of the page is compared with it, so that the view repaints only what changed. Reader
+// thread only.
+class LastFrames {
+public:
+    cdp::Attachment Decode(const std::string& session, const std::string& base64Jpeg) {
+        auto found = frames_.find(session);
+        if (found == frames_.end()) {
+            std::erase_if(frames_, [](const auto& entry) { return entry.second.expired(); });
+            found = frames_.emplace(session, std::weak_ptr<const void>()).first;
+        }
+        cdp::Attachment frame = DecodeFrameOnReader(base64Jpeg, found->second.lock());
+        found->second = frame;
+        return frame;
+    }
+
+private:
+    std::map<std::string, std::weak_ptr<const void>> frames_;
+};
+
 } // namespace
 
 // Shared by the GUI side and the reader thread.
@@ -135,6 +155,7 @@ void Browser::Start(const std::wstring& executableFolder) {
         // (Chromium takes 32-bit ids only): their replies match nothing and are dropped.
         constexpr int kFirstAckId = 1 << 30;
         int nextAckId = kFirstAckId;
+        LastFrames lastFrames;
         std::string text;
         while (!link->cancelled && link->pipe.Receive(text)) {
             auto message = nlohmann::json::parse(text, nullptr, false);
@@ -165,7 +186,10 @@ void Browser::Start(const std::wstring& executableFolder) {
                     if (traced) {
                         startup_trace::Mark("first frame received");
                     }
-                    attachment = DecodeFrameOnReader((*params)["data"].get<std::string>());
+                    attachment = lastFrames.Decode(session != message.end() && session->is_string()
+                                                       ? session->get<std::string>()
+                                                       : std::string(),
+                                                   (*params)["data"].get<std::string>());
                     params->erase("data");
                     if (traced) {
                         startup_trace::Mark("first frame decoded");

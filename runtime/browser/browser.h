@@ -18,8 +18,10 @@
 
 namespace rt {
 
-// Decodes a screencast frame on the reader thread (provided by the view layer).
-cdp::Attachment DecodeFrameOnReader(const std::string& base64Jpeg);
+// Decodes a screencast frame on the reader thread (provided by the view layer); previous is
+// the page's frame before it, if still held, to note what changed since.
+cdp::Attachment DecodeFrameOnReader(const std::string& base64Jpeg,
+                                    const cdp::Attachment& previous);
 
 class Browser : public std::enable_shared_from_this<Browser> {
 public:

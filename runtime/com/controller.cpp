@@ -4,8 +4,9 @@
 
 namespace rt {
 
-cdp::Attachment DecodeFrameOnReader(const std::string& base64Jpeg) {
-    return DecodeScreencastFrame(base64Jpeg);
+cdp::Attachment DecodeFrameOnReader(const std::string& base64Jpeg,
+                                    const cdp::Attachment& previous) {
+    return DecodeScreencastFrame(base64Jpeg, static_cast<const DecodedFrame*>(previous.get()));
 }
 
 Controller::Controller(HWND parent, std::shared_ptr<Page> page)

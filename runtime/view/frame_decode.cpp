@@ -9,6 +9,8 @@
 #define STBI_NO_FAILURE_STRINGS
 #include <stb/stb_image.h>
 
+#include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -19,16 +21,18 @@ namespace {
 // Far beyond any screen; keeps a hostile frame from asking for gigabytes.
 constexpr int kMaxFrameSide = 16384;
 
-} // namespace
-
-std::shared_ptr<const DecodedFrame> DecodeScreencastFrame(const std::string& base64Jpeg) {
-    std::optional<std::vector<uint8_t>> bytes = DecodeBase64(base64Jpeg);
-    if (!bytes)
-        return nullptr;
-    return DecodeJpegFrame(std::make_shared<const std::vector<uint8_t>>(std::move(*bytes)));
+bool Whole(const DecodedFrame& frame) {
+    return frame.width > 0 && frame.height > 0 &&
+           frame.bgra.size() == static_cast<size_t>(frame.width) * frame.height * 4;
 }
 
-std::shared_ptr<const DecodedFrame> DecodeJpegFrame(JpegBytes jpeg) {
+uint32_t PixelAt(const uint8_t* row, int x) {
+    uint32_t pixel;
+    std::memcpy(&pixel, row + static_cast<size_t>(x) * 4, 4);
+    return pixel;
+}
+
+std::shared_ptr<DecodedFrame> DecodeJpeg(JpegBytes jpeg) {
     if (!jpeg || jpeg->empty() || jpeg->size() > static_cast<size_t>(INT_MAX))
         return nullptr;
     int width = 0, height = 0, channels = 0;
@@ -55,6 +59,68 @@ std::shared_ptr<const DecodedFrame> DecodeJpegFrame(JpegBytes jpeg) {
         std::memcpy(at, &bgra, 4);
     }
     frame->jpeg = std::move(jpeg);
+    return frame;
+}
+
+} // namespace
+
+void NumberFrame(DecodedFrame& frame, const DecodedFrame* previous) {
+    static std::atomic<uint64_t> lastNumber{0};
+    frame.number = ++lastNumber;
+    frame.comparedWith = previous ? previous->number : 0;
+    frame.changed =
+        previous ? ChangedArea(*previous, frame) : RECT{0, 0, frame.width, frame.height};
+}
+
+RECT ChangedArea(const DecodedFrame& before, const DecodedFrame& after) {
+    const int width = after.width, height = after.height;
+    if (before.width != width || before.height != height || !Whole(before) || !Whole(after))
+        return {0, 0, width, height};
+    const size_t stride = static_cast<size_t>(width) * 4;
+    auto rowOf = [stride](const DecodedFrame& frame, int y) {
+        return frame.bgra.data() + static_cast<size_t>(y) * stride;
+    };
+    // Whole rows first, from either end: unchanged rows are the common case and memcmp is fast.
+    int top = 0;
+    while (top < height && std::memcmp(rowOf(before, top), rowOf(after, top), stride) == 0)
+        ++top;
+    if (top == height)
+        return {};
+    int bottom = height;
+    while (std::memcmp(rowOf(before, bottom - 1), rowOf(after, bottom - 1), stride) == 0)
+        --bottom;
+    // Then the columns, each row looked at only outside what is already known to change.
+    int left = width, right = 0;
+    for (int y = top; y < bottom; ++y) {
+        const uint8_t* was = rowOf(before, y);
+        const uint8_t* is = rowOf(after, y);
+        int x = 0;
+        while (x < left && PixelAt(was, x) == PixelAt(is, x))
+            ++x;
+        left = std::min(left, x);
+        int end = width;
+        while (end > right && PixelAt(was, end - 1) == PixelAt(is, end - 1))
+            --end;
+        right = std::max(right, end);
+    }
+    return {left, top, right, bottom};
+}
+
+std::shared_ptr<const DecodedFrame> DecodeScreencastFrame(const std::string& base64Jpeg,
+                                                          const DecodedFrame* previous) {
+    std::optional<std::vector<uint8_t>> bytes = DecodeBase64(base64Jpeg);
+    if (!bytes)
+        return nullptr;
+    auto frame = DecodeJpeg(std::make_shared<const std::vector<uint8_t>>(std::move(*bytes)));
+    if (frame)
+        NumberFrame(*frame, previous);
+    return frame;
+}
+
+std::shared_ptr<const DecodedFrame> DecodeJpegFrame(JpegBytes jpeg) {
+    auto frame = DecodeJpeg(std::move(jpeg));
+    if (frame)
+        NumberFrame(*frame, nullptr);
     return frame;
 }
 

@@ -96,6 +96,12 @@ void RestorePixels(State& s) {
         s.frame = DecodeJpegFrame(std::move(jpeg));
 }
 
+bool Scaled(const State& s, const DecodedFrame& frame) {
+    RECT client{};
+    GetClientRect(s.hwnd, &client);
+    return client.right - client.left != frame.width || client.bottom - client.top != frame.height;
+}
+
 void Paint(State& s, HDC dc) {
     RECT client{};
     GetClientRect(s.hwnd, &client);
@@ -108,25 +114,35 @@ void Paint(State& s, HDC dc) {
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof(info.bmiHeader);
     info.bmiHeader.biWidth = frame.width;
-    info.bmiHeader.biHeight = -frame.height; // top-down, as the frame's rows are
     info.bmiHeader.biPlanes = 1;
     info.bmiHeader.biBitCount = 32;
     info.bmiHeader.biCompression = BI_RGB;
-    const int width = client.right - client.left, height = client.bottom - client.top;
-    // Zoomed pages, and frames that have not caught up with a resize, are scaled to fill the
-    // view; a frame of the view's size is a plain copy.
-    const bool scaled = width != frame.width || height != frame.height;
-    int oldMode = 0;
-    POINT oldOrigin{};
-    if (scaled) {
-        oldMode = SetStretchBltMode(dc, HALFTONE);
+    if (Scaled(s, frame)) {
+        // Zoomed pages, and frames that have not caught up with a resize, are scaled to fill
+        // the view.
+        info.bmiHeader.biHeight = -frame.height; // top-down, as the frame's rows are
+        const int oldMode = SetStretchBltMode(dc, HALFTONE);
+        POINT oldOrigin{};
         SetBrushOrgEx(dc, 0, 0, &oldOrigin);
-    }
-    StretchDIBits(dc, 0, 0, width, height, 0, 0, frame.width, frame.height, frame.bgra.data(),
-                  &info, DIB_RGB_COLORS, SRCCOPY);
-    if (scaled) {
+        StretchDIBits(dc, 0, 0, client.right, client.bottom, 0, 0, frame.width, frame.height,
+                      frame.bgra.data(), &info, DIB_RGB_COLORS, SRCCOPY);
         SetBrushOrgEx(dc, oldOrigin.x, oldOrigin.y, nullptr);
         SetStretchBltMode(dc, oldMode);
+    } else {
+        // A frame of the view's size is copied as it is, and only where the view needs it:
+        // the rows of that part alone make the bitmap, so no source row offset is involved.
+        RECT area{};
+        const int clip = GetClipBox(dc, &area);
+        if (clip == ERROR)
+            area = client;
+        if (clip == NULLREGION || !IntersectRect(&area, &area, &client))
+            return;
+        const size_t stride = static_cast<size_t>(frame.width) * 4;
+        info.bmiHeader.biHeight = -(area.bottom - area.top);
+        StretchDIBits(dc, area.left, area.top, area.right - area.left, area.bottom - area.top,
+                      area.left, 0, area.right - area.left, area.bottom - area.top,
+                      frame.bgra.data() + static_cast<size_t>(area.top) * stride, &info,
+                      DIB_RGB_COLORS, SRCCOPY);
     }
     if (startup_trace::Marked("first frame decoded")) {
         startup_trace::Mark("first frame painted");
@@ -553,6 +569,7 @@ bool RegisterViewClass(HINSTANCE module) {
     if (GetClassInfoExW(module, kViewClassName, &existing))
         return true;
     WNDCLASSEXW wc{sizeof(wc)};
+    wc.style = CS_HREDRAW | CS_VREDRAW; // a scaled frame moves as a whole when the view resizes
     wc.lpfnWndProc = ViewProc;
     wc.hInstance = module;
     wc.hCursor = nullptr; // WM_SETCURSOR picks it from the page
@@ -627,12 +644,20 @@ void ViewWindow::PresentFrame(std::shared_ptr<const DecodedFrame> frame) {
         state_->frame.reset();
         return;
     }
-    state_->frame = std::move(frame);
-    if (state_->hwnd) {
-        InvalidateRect(state_->hwnd, nullptr, FALSE);
-        // Painted now rather than when the queue next runs dry: frames and input keep it busy.
-        UpdateWindow(state_->hwnd);
-    }
+    State& s = *state_;
+    // Only what changed since the frame on show is painted again, unless the view scales the
+    // frame or shows another one than the frame was compared with.
+    const bool follows = s.frame && frame->comparedWith != 0 &&
+                         frame->comparedWith == s.frame->number && s.hwnd && !Scaled(s, *frame);
+    s.frame = std::move(frame);
+    if (!s.hwnd)
+        return;
+    if (!follows)
+        InvalidateRect(s.hwnd, nullptr, FALSE);
+    else if (!IsRectEmpty(&s.frame->changed))
+        InvalidateRect(s.hwnd, &s.frame->changed, FALSE);
+    // Painted now rather than when the queue next runs dry: frames and input keep it busy.
+    UpdateWindow(s.hwnd);
 }
 
 void ViewWindow::SetCursorKind(const std::string& cssCursor) {

@@ -62,11 +62,28 @@ struct DecodedFrame {
     // The compressed frame the pixels came from (null for frames made of pixels): a hidden
     // view keeps only this, a tenth of the pixels' size or less, and decodes it when shown.
     JpegBytes jpeg;
+    // Frames are numbered as they are made. One compared with the frame before it records that
+    // frame's number and the rectangle holding every pixel that differs (empty: none), so that
+    // a view showing the earlier frame repaints only that: most frames change a small part of
+    // the page (a caret, a spinner, an animation), and every painted pixel costs twice more on
+    // its way to the screen.
+    uint64_t number = 0;
+    uint64_t comparedWith = 0; // 0: compared with nothing, everything counts as changed
+    RECT changed{};
 };
 
+// Gives the frame its number and, when there is a previous frame, what changed since it.
+void NumberFrame(DecodedFrame& frame, const DecodedFrame* previous);
+
+// The smallest rectangle holding every pixel in which the frames differ: empty when they are
+// the same, the whole frame when their sizes differ.
+RECT ChangedArea(const DecodedFrame& before, const DecodedFrame& after);
+
 // Decodes a Page.screencastFrame's base64 JPEG; safe on any thread (call it on the reader
-// thread). Returns null for data that is not a decodable JPEG.
-std::shared_ptr<const DecodedFrame> DecodeScreencastFrame(const std::string& base64Jpeg);
+// thread), as long as previous, the page's frame before it if any, is not changed meanwhile.
+// Returns null for data that is not a decodable JPEG.
+std::shared_ptr<const DecodedFrame> DecodeScreencastFrame(const std::string& base64Jpeg,
+                                                          const DecodedFrame* previous = nullptr);
 // The same for JPEG bytes.
 std::shared_ptr<const DecodedFrame> DecodeJpegFrame(JpegBytes jpeg);
 

@@ -75,6 +75,28 @@ std::shared_ptr<const DecodedFrame> SplitFrame(int width, int height, COLORREF l
     return frame;
 }
 
+// A frame of one colour with some pixels of another (exact BGRA).
+std::shared_ptr<DecodedFrame> SolidFrame(int width, int height, COLORREF colour,
+                                         const std::vector<RECT>& marked = {},
+                                         COLORREF mark = RGB(0, 0, 0)) {
+    auto frame = std::make_shared<DecodedFrame>();
+    frame->width = width;
+    frame->height = height;
+    std::vector<uint8_t> bgra;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            COLORREF c = colour;
+            for (const RECT& r : marked) {
+                if (x >= r.left && x < r.right && y >= r.top && y < r.bottom)
+                    c = mark;
+            }
+            bgra.insert(bgra.end(), {GetBValue(c), GetGValue(c), GetRValue(c), 255});
+        }
+    }
+    frame->bgra = std::move(bgra);
+    return frame;
+}
+
 bool Near(COLORREF actual, COLORREF expected, int tolerance) {
     return std::abs(GetRValue(actual) - GetRValue(expected)) <= tolerance &&
            std::abs(GetGValue(actual) - GetGValue(expected)) <= tolerance &&
@@ -245,6 +267,64 @@ TEST_F(ViewWindowTest, AViewShownAgainPaintsItsNewestFrame) {
     view_->SetVisible(false);
     view_->SetVisible(true);
     EXPECT_TRUE(ColourNear(PrintedPixel(5, 5), kRed, 0));
+}
+
+TEST(ViewFrameChanges, TheChangedAreaHoldsEveryPixelThatDiffers) {
+    struct Case {
+        const char* name;
+        std::vector<RECT> marked;
+        RECT expected;
+    };
+    const Case cases[] = {
+        {"nothing", {}, {0, 0, 0, 0}},
+        {"the first pixel", {{0, 0, 1, 1}}, {0, 0, 1, 1}},
+        {"the last pixel", {{39, 29, 40, 30}}, {39, 29, 40, 30}},
+        {"two far apart", {{30, 2, 31, 3}, {3, 20, 4, 21}}, {3, 2, 31, 21}},
+        {"a whole row", {{0, 10, 40, 11}}, {0, 10, 40, 11}},
+    };
+    auto before = SolidFrame(40, 30, kRed);
+    for (const Case& c : cases) {
+        RECT area = ChangedArea(*before, *SolidFrame(40, 30, kRed, c.marked, kBlue));
+        EXPECT_TRUE(EqualRect(&area, &c.expected))
+            << c.name << ": got " << area.left << "," << area.top << "," << area.right << ","
+            << area.bottom;
+    }
+    RECT resized = ChangedArea(*before, *SolidFrame(20, 30, kRed));
+    RECT whole{0, 0, 20, 30};
+    EXPECT_TRUE(EqualRect(&resized, &whole));
+}
+
+// The view repaints only what changed since the frame it shows, and everything when a frame was
+// compared with another one than that.
+TEST_F(ViewWindowTest, TheScreenShowsEachFrameWhateverWasRepainted) {
+    auto screenPixel = [this](int x, int y) {
+        UpdateWindow(hwnd_);
+        ScopedWindowDC dc(hwnd_);
+        return GetPixel(dc.Get(), x, y);
+    };
+    auto first = SolidFrame(200, 150, kRed);
+    NumberFrame(*first, nullptr);
+    view_->PresentFrame(first);
+    EXPECT_TRUE(ColourNear(screenPixel(100, 75), kRed, 0));
+
+    // A small change near the top right: away from the rows and columns the bitmap starts at.
+    auto second = SolidFrame(200, 150, kRed, {{150, 10, 180, 30}}, kBlue);
+    NumberFrame(*second, first.get());
+    view_->PresentFrame(second);
+    EXPECT_TRUE(ColourNear(screenPixel(150, 10), kBlue, 0));
+    EXPECT_TRUE(ColourNear(screenPixel(179, 29), kBlue, 0));
+    EXPECT_TRUE(ColourNear(screenPixel(165, 30), kRed, 0));
+    EXPECT_TRUE(ColourNear(screenPixel(160, 120), kRed, 0));
+    EXPECT_TRUE(ColourNear(screenPixel(100, 75), kRed, 0));
+
+    // Compared with a frame the view never showed: its small changed area says nothing.
+    auto elsewhere = SolidFrame(200, 150, kBlue, {{0, 0, 1, 1}}, kRed);
+    auto third = SolidFrame(200, 150, kBlue);
+    NumberFrame(*elsewhere, nullptr);
+    NumberFrame(*third, elsewhere.get());
+    view_->PresentFrame(third);
+    EXPECT_TRUE(ColourNear(screenPixel(100, 75), kBlue, 0));
+    EXPECT_TRUE(ColourNear(screenPixel(5, 140), kBlue, 0));
 }
 
 TEST(ViewFrameDecoding, DataThatIsNotAJpegGivesNoFrame) {
