@@ -18,6 +18,24 @@ double NowMs() {
     return static_cast<double>(now.QuadPart) * 1000.0 / static_cast<double>(frequency);
 }
 
+double ProcessCpuMs() {
+    FILETIME created, exited, kernel, user;
+    if (!GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user))
+        return 0;
+    auto ms = [](const FILETIME& time) {
+        return static_cast<double>((static_cast<ULONGLONG>(time.dwHighDateTime) << 32) |
+                                   time.dwLowDateTime) /
+               10000.0;
+    };
+    return ms(kernel) + ms(user);
+}
+
+void CountFrames(Figures& figures, int frames, double sinceMs, double cpuSinceMs) {
+    figures.fps = frames * 1000.0 / (NowMs() - sinceMs);
+    if (frames > 0)
+        figures.cpuPerFrameMs = (ProcessCpuMs() - cpuSinceMs) / frames;
+}
+
 bool ColourMatches(COLORREF actual, COLORREF expected) {
     // JPEG frames shift colours a little.
     constexpr int kTolerance = 40;

@@ -13,6 +13,9 @@ namespace bench {
 
 double NowMs();
 
+// Processor time this process has used, in milliseconds.
+double ProcessCpuMs();
+
 // The colours the pages show; a frame "shows" a page when its centre has the colour.
 constexpr COLORREF kFirstPageColour = RGB(0, 128, 255);
 constexpr COLORREF kSecondPageColour = RGB(240, 160, 0);
@@ -54,14 +57,19 @@ struct Figures {
     double startMs = -1;            // environment call (or launch) until usable
     std::vector<double> navigateMs; // Navigate until the page's colour is on a frame
     double fps = -1;                // frames during a CSS animation
+    double cpuPerFrameMs = -1;      // this process's processor time per frame meanwhile
     std::vector<double> inputMs;    // mouse press until a frame shows its effect
     std::string note;               // why something is missing
 };
 
 double Median(std::vector<double> values);
 
-Figures RunDirect(const PageServer& server);
-Figures RunRuntime(const PageServer& server);
+// Frames per second, and this process's processor time per frame, over a counted stretch.
+void CountFrames(Figures& figures, int frames, double sinceMs, double cpuSinceMs);
+
+// Each round has profile folders of its own: the last round's Chromium may still be exiting.
+Figures RunDirect(const PageServer& server, int round);
+Figures RunRuntime(const PageServer& server, int round);
 
 // Load times of the page of many sub-resources in two views of one environment, one of them
 // with a "*" resource filter whose handler lets everything through, taken in turns.

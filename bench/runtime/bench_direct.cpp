@@ -41,7 +41,7 @@ void Stage(const char* name) {
 
 } // namespace
 
-Figures RunDirect(const PageServer& server) {
+Figures RunDirect(const PageServer& server, int round) {
     Figures figures;
     rt::BrowserRequest request = rt::ReadBrowserRequest(L"");
     std::wstring executable = rt::FindBrowserExecutable(request.executableFolder);
@@ -49,7 +49,7 @@ Figures RunDirect(const PageServer& server) {
         figures.note = "no Chromium found";
         return figures;
     }
-    std::wstring profile = ProfileFolder(L"qb-bench-direct");
+    std::wstring profile = ProfileFolder((L"qb-bench-direct-" + std::to_wstring(round)).c_str());
     std::wstring log = profile + L".log";
 
     double start = NowMs();
@@ -94,9 +94,9 @@ Figures RunDirect(const PageServer& server) {
         client.Post("Page.navigate", {{"url", server.Url("/animation.html")}}, *session);
         Sleep(1000); // let the load settle before counting
         client.DropFrames();
-        double counting = NowMs();
+        const double counting = NowMs(), cpu = ProcessCpuMs();
         Sleep(kAnimationSeconds * 1000);
-        figures.fps = client.FramesSinceDrop() * 1000.0 / (NowMs() - counting);
+        CountFrames(figures, client.FramesSinceDrop(), counting, cpu);
 
         Stage("animation done");
         client.Post("Page.navigate", {{"url", server.Url("/input.html")}}, *session);

@@ -79,9 +79,9 @@ void MeasurePage(ICoreWebView2* webView, HWND view, const PageServer& server, Fi
     webView->Navigate(Wide(server.Url("/animation.html")).c_str());
     PumpFor(1000); // let the load settle before counting
     gWatch.paints = 0;
-    double counting = NowMs();
+    const double counting = NowMs(), cpu = ProcessCpuMs();
     PumpFor(kAnimationSeconds * 1000);
-    figures.fps = gWatch.paints * 1000.0 / (NowMs() - counting);
+    CountFrames(figures, gWatch.paints, counting, cpu);
 
     Expect(kInputColourA);
     webView->Navigate(Wide(server.Url("/input.html")).c_str());
@@ -106,7 +106,7 @@ void MeasurePage(ICoreWebView2* webView, HWND view, const PageServer& server, Fi
 
 } // namespace
 
-Figures RunRuntime(const PageServer& server) {
+Figures RunRuntime(const PageServer& server, int round) {
     Figures figures;
     auto factory = LoadEngineFactory();
     if (!factory) {
@@ -114,7 +114,7 @@ Figures RunRuntime(const PageServer& server) {
         return figures;
     }
 
-    std::wstring profile = ProfileFolder(L"qb-bench-runtime");
+    std::wstring profile = ProfileFolder((L"qb-bench-runtime-" + std::to_wstring(round)).c_str());
     Ref<ICoreWebView2Environment> environment;
     HRESULT outcome = E_PENDING;
     auto environmentDone = Handler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(

@@ -5,8 +5,10 @@
 #include <objbase.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -46,10 +48,10 @@ std::string Range(const std::vector<double>& values) {
 }
 
 // A protocol answer of an unexpected shape ends that half, not the run.
-bench::Figures Guarded(bench::Figures (*run)(const bench::PageServer&),
-                       const bench::PageServer& server) {
+bench::Figures Guarded(bench::Figures (*run)(const bench::PageServer&, int),
+                       const bench::PageServer& server, int round) {
     try {
-        return run(server);
+        return run(server, round);
     } catch (const std::exception& e) {
         bench::Figures failed;
         failed.note = std::string("stopped: ") + e.what();
@@ -57,46 +59,117 @@ bench::Figures Guarded(bench::Figures (*run)(const bench::PageServer&),
     }
 }
 
-void CompareWithDirect(const bench::PageServer& server) {
-    std::printf("runtime benchmark: view %dx%d, %d s of animation, %d input rounds\n",
-                bench::kViewWidth, bench::kViewHeight, bench::kAnimationSeconds,
-                bench::kInputRounds);
-    std::fflush(stdout);
-    std::printf("direct Chromium...\n");
-    std::fflush(stdout);
-    bench::Figures direct = Guarded(bench::RunDirect, server);
-    std::printf("runtime...\n");
-    std::fflush(stdout);
-    bench::Figures runtime = Guarded(bench::RunRuntime, server);
+struct Round {
+    bench::Figures direct, runtime;
+};
 
-    const double directNavigate = bench::Median(direct.navigateMs);
-    const double runtimeNavigate = bench::Median(runtime.navigateMs);
-    const double directInput = bench::Median(direct.inputMs);
-    const double runtimeInput = bench::Median(runtime.inputMs);
-    const std::string navigateRatio = Ratio(runtimeNavigate, directNavigate);
-    const std::string inputRatio = Ratio(runtimeInput, directInput);
-    const std::string fpsRatio = Ratio(runtime.fps, direct.fps);
+// The median over the rounds of one figure of each half, and of the rounds' own ratios: a
+// ratio is taken within a round, where both halves met the same machine.
+struct Compared {
+    double direct = -1, runtime = -1;
+    std::vector<double> ratios;
+    std::string ratio = "n/a";
+};
+
+Compared Compare(const std::vector<Round>& rounds, double (*figure)(const bench::Figures&)) {
+    Compared compared;
+    std::vector<double> direct, runtime;
+    for (const Round& round : rounds) {
+        const double d = figure(round.direct), r = figure(round.runtime);
+        if (d > 0)
+            direct.push_back(d);
+        if (r > 0)
+            runtime.push_back(r);
+        if (d > 0 && r > 0)
+            compared.ratios.push_back(r / d);
+    }
+    compared.direct = bench::Median(direct);
+    compared.runtime = bench::Median(runtime);
+    if (!compared.ratios.empty())
+        compared.ratio = Ratio(bench::Median(compared.ratios), 1.0);
+    return compared;
+}
+
+std::string Ratios(const Compared& compared) {
+    std::string text;
+    for (double ratio : compared.ratios) {
+        if (!text.empty())
+            text += ' ';
+        text += Ratio(ratio, 1.0);
+    }
+    return text.empty() ? "n/a" : text;
+}
+
+std::vector<double> Pooled(const std::vector<Round>& rounds,
+                           std::vector<double> bench::Figures::*samples, bool direct) {
+    std::vector<double> all;
+    for (const Round& round : rounds) {
+        const auto& own = (direct ? round.direct : round.runtime).*samples;
+        all.insert(all.end(), own.begin(), own.end());
+    }
+    return all;
+}
+
+void CompareWithDirect(const bench::PageServer& server, int roundCount) {
+    std::printf("runtime benchmark: view %dx%d, %d s of animation, %d input rounds; %d rounds "
+                "of both halves, taken in turns\n",
+                bench::kViewWidth, bench::kViewHeight, bench::kAnimationSeconds,
+                bench::kInputRounds, roundCount);
+    std::fflush(stdout);
+    std::vector<Round> rounds(roundCount);
+    for (int i = 0; i < roundCount; ++i) {
+        // Which half goes first alternates, so that a machine growing busier or quieter weighs
+        // on both alike.
+        Round& round = rounds[i];
+        for (bool directNow : {i % 2 == 0, i % 2 != 0}) {
+            std::printf("round %d: %s...\n", i + 1, directNow ? "direct Chromium" : "runtime");
+            std::fflush(stdout);
+            if (directNow)
+                round.direct = Guarded(bench::RunDirect, server, i);
+            else
+                round.runtime = Guarded(bench::RunRuntime, server, i);
+        }
+    }
+
+    const Compared start = Compare(rounds, [](const bench::Figures& f) { return f.startMs; });
+    const Compared navigate =
+        Compare(rounds, [](const bench::Figures& f) { return bench::Median(f.navigateMs); });
+    const Compared fps = Compare(rounds, [](const bench::Figures& f) { return f.fps; });
+    const Compared cpu = Compare(rounds, [](const bench::Figures& f) { return f.cpuPerFrameMs; });
+    const Compared input =
+        Compare(rounds, [](const bench::Figures& f) { return bench::Median(f.inputMs); });
+    using Samples = std::vector<double> bench::Figures::*;
+    const Samples navigateMs = &bench::Figures::navigateMs, inputMs = &bench::Figures::inputMs;
+
+    std::printf("\nmedians of the rounds; ratios are the median of the rounds' own\n");
     Row("", "direct Chromium", "runtime", "ratio");
-    Row("environment call -> completed", Cell(direct.startMs, "ms"), Cell(runtime.startMs, "ms"),
-        Ratio(runtime.startMs, direct.startMs));
-    Row("Navigate -> first painted frame, median", Cell(directNavigate, "ms"),
-        Cell(runtimeNavigate, "ms"), navigateRatio);
-    Row("Navigate -> first painted frame, range", Range(direct.navigateMs),
-        Range(runtime.navigateMs));
-    Row("CSS animation", Cell(direct.fps, "fps"), Cell(runtime.fps, "fps"), fpsRatio);
-    Row("input -> frame latency, median", Cell(directInput, "ms"), Cell(runtimeInput, "ms"),
-        inputRatio);
-    Row("input -> frame latency, range", Range(direct.inputMs), Range(runtime.inputMs));
+    Row("environment call -> completed", Cell(start.direct, "ms"), Cell(start.runtime, "ms"),
+        start.ratio);
+    Row("Navigate -> first painted frame, median", Cell(navigate.direct, "ms"),
+        Cell(navigate.runtime, "ms"), navigate.ratio);
+    Row("Navigate -> first painted frame, range", Range(Pooled(rounds, navigateMs, true)),
+        Range(Pooled(rounds, navigateMs, false)));
+    Row("CSS animation", Cell(fps.direct, "fps"), Cell(fps.runtime, "fps"), fps.ratio);
+    Row("  processor time of this process, per frame", Cell(cpu.direct, "ms"),
+        Cell(cpu.runtime, "ms"), cpu.ratio);
+    Row("input -> frame latency, median", Cell(input.direct, "ms"), Cell(input.runtime, "ms"),
+        input.ratio);
+    Row("input -> frame latency, range", Range(Pooled(rounds, inputMs, true)),
+        Range(Pooled(rounds, inputMs, false)));
     std::printf("(direct: Chromium launched and driven over DevTools by this program, a frame "
                 "counts when decoded;\n runtime: WebView2Loader.dll through its interfaces, a "
                 "frame counts when the view has painted it)\n");
-    if (!direct.note.empty())
-        std::printf("direct: %s\n", direct.note.c_str());
-    if (!runtime.note.empty())
-        std::printf("runtime: %s\n", runtime.note.c_str());
-    std::printf("summary navigate_frame %s\n", navigateRatio.c_str());
-    std::printf("summary input_latency %s\n", inputRatio.c_str());
-    std::printf("summary animation_fps %s\n", fpsRatio.c_str());
+    std::printf("ratios by round: navigate %s; animation %s; input %s\n", Ratios(navigate).c_str(),
+                Ratios(fps).c_str(), Ratios(input).c_str());
+    for (size_t i = 0; i < rounds.size(); ++i) {
+        if (!rounds[i].direct.note.empty())
+            std::printf("round %zu, direct: %s\n", i + 1, rounds[i].direct.note.c_str());
+        if (!rounds[i].runtime.note.empty())
+            std::printf("round %zu, runtime: %s\n", i + 1, rounds[i].runtime.note.c_str());
+    }
+    std::printf("summary navigate_frame %s\n", navigate.ratio.c_str());
+    std::printf("summary input_latency %s\n", input.ratio.c_str());
+    std::printf("summary animation_fps %s\n", fps.ratio.c_str());
 }
 
 void CompareInterception(const bench::PageServer& server) {
@@ -123,9 +196,12 @@ void CompareInterception(const bench::PageServer& server) {
 
 } // namespace
 
-// "interception" as the only argument runs that part alone.
+// "interception" as the only argument runs that part alone; a number sets how many rounds of
+// the comparison with Chromium alone are run (3 by default).
 int main(int argc, char** argv) {
     bool interceptionOnly = argc > 1 && std::string(argv[1]) == "interception";
+    int rounds = argc > 1 && !interceptionOnly ? std::atoi(argv[1]) : 3;
+    rounds = rounds > 0 ? rounds : 3;
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     bench::PageServer server;
     if (!server.Ok()) {
@@ -133,7 +209,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (!interceptionOnly) {
-        CompareWithDirect(server);
+        CompareWithDirect(server, rounds);
     }
     // Its summary is the last line of the benchmarks' output, where a reader looks first.
     CompareInterception(server);
