@@ -93,10 +93,12 @@ Figures RunDirect(const PageServer& server, int round) {
         Stage("first frame done");
         client.Post("Page.navigate", {{"url", server.Url("/animation.html")}}, *session);
         Sleep(1000); // let the load settle before counting
+        client.CountFramesOnly(true);
         client.DropFrames();
         const double counting = NowMs(), cpu = ProcessCpuMs();
         Sleep(kAnimationSeconds * 1000);
         CountFrames(figures, client.FramesSinceDrop(), counting, cpu);
+        client.CountFramesOnly(false);
 
         Stage("animation done");
         client.Post("Page.navigate", {{"url", server.Url("/input.html")}}, *session);

@@ -68,6 +68,13 @@ std::optional<json> DirectClient::WaitForEvent(const std::string& method, int ti
 void DirectClient::DropFrames() {
     std::lock_guard<std::mutex> hold(lock_);
     frames_.clear();
+    framesSinceDrop_ = 0;
+}
+
+void DirectClient::CountFramesOnly(bool on) {
+    std::lock_guard<std::mutex> hold(lock_);
+    countOnly_ = on;
+    newest_.reset();
 }
 
 std::optional<Frame>
@@ -97,7 +104,7 @@ std::optional<Frame> DirectClient::WaitForColour(COLORREF colour, int timeoutMs)
 
 int DirectClient::FramesSinceDrop() {
     std::lock_guard<std::mutex> hold(lock_);
-    return static_cast<int>(frames_.size());
+    return framesSinceDrop_;
 }
 
 void DirectClient::Read() {
@@ -155,6 +162,11 @@ void DirectClient::Handle(const std::string& text) {
     if (!pixels)
         return;
     std::lock_guard<std::mutex> hold(lock_);
+    ++framesSinceDrop_;
+    if (countOnly_) {
+        newest_ = std::move(pixels);
+        return;
+    }
     frames_.push_back({NowMs(), received, std::move(pixels)});
     changed_.notify_all();
 }

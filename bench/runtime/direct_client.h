@@ -52,6 +52,9 @@ public:
                                       int timeoutMs);
     std::optional<Frame> WaitForColour(COLORREF colour, int timeoutMs);
     int FramesSinceDrop();
+    // While on, frames are counted and only the newest is kept, as a view keeps the frame it
+    // shows: an animation's hundreds of frames are not piled up (nor their memory).
+    void CountFramesOnly(bool on);
 
 private:
     void Read();
@@ -65,6 +68,9 @@ private:
     std::map<int, nlohmann::json> replies_;
     std::deque<std::pair<std::string, nlohmann::json>> events_;
     std::deque<Frame> frames_;
+    int framesSinceDrop_ = 0;
+    bool countOnly_ = false;
+    std::shared_ptr<const rt::DecodedFrame> newest_;
     bool closed_ = false;
 };
 

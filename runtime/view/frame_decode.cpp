@@ -1,9 +1,13 @@
 // Screencast frames arrive as base64 JPEG; they are decoded to top-down BGRA, the layout a
 // 32-bit DIB wants, so painting is a plain copy.
 #include "view/base64.h"
+#include "view/frame_pool.h"
 #include "view/view_window.h"
 
 #define STB_IMAGE_IMPLEMENTATION
+#define STBI_MALLOC(size) rt::frame_pool::Allocate(size)
+#define STBI_REALLOC(block, size) rt::frame_pool::Reallocate(block, size)
+#define STBI_FREE(block) rt::frame_pool::Release(block)
 #define STBI_ONLY_JPEG
 #define STBI_NO_STDIO
 #define STBI_NO_FAILURE_STRINGS

@@ -1,5 +1,6 @@
 #include "view/view_window.h"
 
+#include "view/frame_pool.h"
 #include "view/gdi_scoped.h"
 #include "view/key_map.h"
 #include "view/text_input.h"
@@ -30,6 +31,11 @@ struct ViewWindow::State {
     bool shown = false;
     JpegBytes hiddenJpeg;
 
+    // The decoder keeps its buffers for the next frames while frames come; once the view has
+    // had none for a while, its timer gives them back.
+    bool trimming = false;
+    DWORD lastFrameTick = 0;
+
     LPCWSTR cursor = IDC_ARROW;
 
     ClickCounter clicks;
@@ -50,6 +56,9 @@ namespace {
 
 constexpr wchar_t kViewClassName[] = L"QuellisRuntimeView";
 
+constexpr UINT_PTR kTrimTimer = 1;
+constexpr DWORD kFrameBuffersKeptMs = 1000;
+
 HINSTANCE ThisModule() {
     HMODULE module = nullptr;
     GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
@@ -68,9 +77,15 @@ bool KeyDown(int vk) {
     return (GetKeyState(vk) & 0x8000) != 0;
 }
 
+// One look at the keyboard state rather than one per key: under Wine each look is a round trip
+// to its server, and every mouse move asks.
 int CurrentModifiers() {
-    return ModifierMask({KeyDown(VK_MENU), KeyDown(VK_CONTROL),
-                         KeyDown(VK_LWIN) || KeyDown(VK_RWIN), KeyDown(VK_SHIFT)});
+    BYTE keys[256] = {};
+    if (!GetKeyboardState(keys))
+        return 0;
+    auto down = [&keys](int vk) { return (keys[vk] & 0x80) != 0; };
+    return ModifierMask(
+        {down(VK_MENU), down(VK_CONTROL), down(VK_LWIN) || down(VK_RWIN), down(VK_SHIFT)});
 }
 
 void Send(State& s, const char* method, nlohmann::json params) {
@@ -102,7 +117,23 @@ bool Scaled(const State& s, const DecodedFrame& frame) {
     return client.right - client.left != frame.width || client.bottom - client.top != frame.height;
 }
 
-void Paint(State& s, HDC dc) {
+// A frame came or went: the buffers it freed are given back unless frames keep coming.
+void NoteFrameActivity(State& s) {
+    s.lastFrameTick = GetTickCount();
+    if (!s.trimming && s.hwnd)
+        s.trimming = SetTimer(s.hwnd, kTrimTimer, kFrameBuffersKeptMs, nullptr) != 0;
+}
+
+void OnTrimTimer(State& s) {
+    frame_pool::TrimUnusedFor(kFrameBuffersKeptMs);
+    if (GetTickCount() - s.lastFrameTick >= kFrameBuffersKeptMs) {
+        KillTimer(s.hwnd, kTrimTimer);
+        s.trimming = false;
+    }
+}
+
+// Paints area (client coordinates) of the view from the newest frame.
+void Paint(State& s, HDC dc, RECT area) {
     RECT client{};
     GetClientRect(s.hwnd, &client);
     if (!s.frame) {
@@ -131,11 +162,7 @@ void Paint(State& s, HDC dc) {
     } else {
         // A frame of the view's size is copied as it is, and only where the view needs it:
         // the rows of that part alone make the bitmap, so no source row offset is involved.
-        RECT area{};
-        const int clip = GetClipBox(dc, &area);
-        if (clip == ERROR)
-            area = client;
-        if (clip == NULLREGION || !IntersectRect(&area, &area, &client))
+        if (!IntersectRect(&area, &area, &client))
             return;
         const size_t stride = static_cast<size_t>(frame.width) * 4;
         info.bmiHeader.biHeight = -(area.bottom - area.top);
@@ -149,9 +176,20 @@ void Paint(State& s, HDC dc) {
     }
 }
 
+// Paints through the view's own device context rather than BeginPaint's: BeginPaint works the
+// window's visible region out anew every time, and under Wine that also selects a font into the
+// context again, which reads the X resource files each time when the display has no resource
+// database. Frames come dozens of times a second.
 void OnPaint(State& s) {
-    PaintScope paint(s.hwnd);
-    Paint(s, paint.Dc());
+    RECT area{};
+    if (!GetUpdateRect(s.hwnd, &area, FALSE))
+        return;
+    ValidateRect(s.hwnd, &area); // first, so that what is invalidated meanwhile comes again
+    HDC dc = GetDC(s.hwnd);
+    if (!dc)
+        return;
+    Paint(s, dc, area);
+    ReleaseDC(s.hwnd, dc);
 }
 
 // ---- mouse ----
@@ -487,11 +525,19 @@ LRESULT CALLBACK ViewProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_PAINT:
         OnPaint(s);
         return 0;
-    case WM_PRINTCLIENT:
-        Paint(s, reinterpret_cast<HDC>(wParam));
+    case WM_PRINTCLIENT: {
+        RECT client{};
+        GetClientRect(hwnd, &client);
+        Paint(s, reinterpret_cast<HDC>(wParam), client);
         return 0;
+    }
     case WM_ERASEBKGND:
         return 1; // the paint covers everything
+    case WM_TIMER:
+        if (wParam != kTrimTimer)
+            break;
+        OnTrimTimer(s);
+        return 0;
     case WM_MOUSEMOVE:
         OnMouseMove(s, wParam, lParam);
         return 0;
@@ -569,7 +615,9 @@ bool RegisterViewClass(HINSTANCE module) {
     if (GetClassInfoExW(module, kViewClassName, &existing))
         return true;
     WNDCLASSEXW wc{sizeof(wc)};
-    wc.style = CS_HREDRAW | CS_VREDRAW; // a scaled frame moves as a whole when the view resizes
+    // Its own device context: a shared one is reset for every paint, and under Wine each reset
+    // selects a font anew, which reads the X resource files again.
+    wc.style = CS_OWNDC | CS_HREDRAW | CS_VREDRAW; // scaled frames move as a whole on resize
     wc.lpfnWndProc = ViewProc;
     wc.hInstance = module;
     wc.hCursor = nullptr; // WM_SETCURSOR picks it from the page
@@ -593,6 +641,9 @@ ViewWindow::ViewWindow(HWND parent, SendCommand send) : state_(std::make_shared<
 ViewWindow::~ViewWindow() {
     if (state_->hwnd)
         DestroyWindow(state_->hwnd);
+    // Its timer went with the window: what its frames leave in the pool goes now.
+    state_->frame.reset();
+    frame_pool::TrimUnusedFor(0);
 }
 
 HWND ViewWindow::Handle() const {
@@ -628,6 +679,7 @@ void ViewWindow::SetVisible(bool visible) {
         SetFocus(GetParent(hwnd));
     ShowWindow(hwnd, SW_HIDE);
     ReleasePixels(s);
+    NoteFrameActivity(s);
 }
 
 void ViewWindow::SetZoom(double zoom) {
@@ -639,12 +691,13 @@ void ViewWindow::PresentFrame(std::shared_ptr<const DecodedFrame> frame) {
         frame->bgra.size() !=
             static_cast<size_t>(frame->width) * static_cast<size_t>(frame->height) * 4)
         return;
-    if (!state_->shown && frame->jpeg) {
-        state_->hiddenJpeg = frame->jpeg; // a frame still on its way as the view was hidden
-        state_->frame.reset();
+    State& s = *state_;
+    NoteFrameActivity(s);
+    if (!s.shown && frame->jpeg) {
+        s.hiddenJpeg = frame->jpeg; // a frame still on its way as the view was hidden
+        s.frame.reset();
         return;
     }
-    State& s = *state_;
     // Only what changed since the frame on show is painted again, unless the view scales the
     // frame or shows another one than the frame was compared with.
     const bool follows = s.frame && frame->comparedWith != 0 &&

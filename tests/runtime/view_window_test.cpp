@@ -1,6 +1,7 @@
 // The view window as a user meets it: it shows the frames it is given and turns mouse,
 // keyboard and clipboard shortcuts into the DevTools commands a page needs.
 #include "../fakes/held_keys.h"
+#include "view/frame_pool.h"
 #include "view/gdi_scoped.h"
 #include "view/view_window.h"
 
@@ -325,6 +326,35 @@ TEST_F(ViewWindowTest, TheScreenShowsEachFrameWhateverWasRepainted) {
     view_->PresentFrame(third);
     EXPECT_TRUE(ColourNear(screenPixel(100, 75), kBlue, 0));
     EXPECT_TRUE(ColourNear(screenPixel(5, 140), kBlue, 0));
+}
+
+// The decoder's large buffers wait for the next frame instead of going back to the system, and
+// go once they have waited long enough.
+TEST(ViewFramePool, LargeBlocksWaitForReuseUntilTrimmed) {
+    frame_pool::TrimUnusedFor(0);
+    ASSERT_EQ(frame_pool::PooledBytes(), 0u);
+    constexpr size_t kBig = 2 * 1024 * 1024;
+    auto* first = static_cast<uint8_t*>(frame_pool::Allocate(kBig));
+    ASSERT_TRUE(first);
+    std::memset(first, 7, kBig);
+    frame_pool::Release(first);
+    EXPECT_EQ(frame_pool::PooledBytes(), kBig);
+    auto* again = static_cast<uint8_t*>(frame_pool::Allocate(kBig));
+    EXPECT_EQ(again, first);
+    EXPECT_EQ(frame_pool::PooledBytes(), 0u);
+
+    again[kBig - 1] = 42;
+    auto* grown = static_cast<uint8_t*>(frame_pool::Reallocate(again, kBig + 16));
+    ASSERT_TRUE(grown);
+    EXPECT_EQ(grown[0], 7);
+    EXPECT_EQ(grown[kBig - 1], 42);
+    frame_pool::Release(grown);
+    frame_pool::Release(frame_pool::Allocate(100)); // small blocks never wait
+    EXPECT_EQ(frame_pool::PooledBytes(), kBig + kBig + 16);
+
+    EXPECT_EQ(frame_pool::TrimUnusedFor(60000), kBig + kBig + 16); // not waited that long
+    EXPECT_EQ(frame_pool::TrimUnusedFor(0), 0u);
+    EXPECT_EQ(frame_pool::PooledBytes(), 0u);
 }
 
 TEST(ViewFrameDecoding, DataThatIsNotAJpegGivesNoFrame) {
