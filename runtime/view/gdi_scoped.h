@@ -86,20 +86,6 @@ private:
     HDC dc_;
 };
 
-// BeginPaint / EndPaint.
-class PaintScope {
-public:
-    explicit PaintScope(HWND hwnd) : hwnd_(hwnd) { BeginPaint(hwnd_, &ps_); }
-    ~PaintScope() { EndPaint(hwnd_, &ps_); }
-    PaintScope(const PaintScope&) = delete;
-    PaintScope& operator=(const PaintScope&) = delete;
-    HDC Dc() const { return ps_.hdc; }
-
-private:
-    HWND hwnd_;
-    PAINTSTRUCT ps_{};
-};
-
 // OpenClipboard / CloseClipboard. Another program may hold the clipboard for a moment, so
 // opening retries briefly before giving up.
 class ClipboardSession {

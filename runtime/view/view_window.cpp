@@ -185,11 +185,9 @@ void OnPaint(State& s) {
     if (!GetUpdateRect(s.hwnd, &area, FALSE))
         return;
     ValidateRect(s.hwnd, &area); // first, so that what is invalidated meanwhile comes again
-    HDC dc = GetDC(s.hwnd);
-    if (!dc)
-        return;
-    Paint(s, dc, area);
-    ReleaseDC(s.hwnd, dc);
+    ScopedWindowDC dc(s.hwnd);
+    if (dc.Get())
+        Paint(s, dc.Get(), area);
 }
 
 // ---- mouse ----

@@ -59,23 +59,6 @@ std::string SolidJpegBase64(int width, int height, uint8_t r, uint8_t g, uint8_t
     return EncodeBase64(jpeg);
 }
 
-// A frame whose left half is one colour and right half another (exact BGRA, no JPEG).
-std::shared_ptr<const DecodedFrame> SplitFrame(int width, int height, COLORREF left,
-                                               COLORREF right) {
-    auto frame = std::make_shared<DecodedFrame>();
-    frame->width = width;
-    frame->height = height;
-    std::vector<uint8_t> bgra;
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            COLORREF c = x < width / 2 ? left : right;
-            bgra.insert(bgra.end(), {GetBValue(c), GetGValue(c), GetRValue(c), 255});
-        }
-    }
-    frame->bgra = std::move(bgra);
-    return frame;
-}
-
 // A frame of one colour with some pixels of another (exact BGRA).
 std::shared_ptr<DecodedFrame> SolidFrame(int width, int height, COLORREF colour,
                                          const std::vector<RECT>& marked = {},
@@ -96,6 +79,12 @@ std::shared_ptr<DecodedFrame> SolidFrame(int width, int height, COLORREF colour,
     }
     frame->bgra = std::move(bgra);
     return frame;
+}
+
+// A frame whose left half is one colour and right half another (exact BGRA, no JPEG).
+std::shared_ptr<const DecodedFrame> SplitFrame(int width, int height, COLORREF left,
+                                               COLORREF right) {
+    return SolidFrame(width, height, left, {{width / 2, 0, width, height}}, right);
 }
 
 bool Near(COLORREF actual, COLORREF expected, int tolerance) {
