@@ -20,13 +20,23 @@ HINSTANCE RuntimeModule() {
 }
 
 void TaskQueue::Post(Task task) {
-    std::lock_guard lock(lock_);
-    if (!window_) {
-        return; // the GUI side is gone
+    HWND wake = nullptr;
+    {
+        std::lock_guard lock(lock_);
+        if (!window_) {
+            return; // the GUI side is gone
+        }
+        tasks_.push_back(std::move(task));
+        if (!wakePending_) {
+            wakePending_ = true;
+            wake = window_;
+        }
     }
-    tasks_.push_back(std::move(task));
-    if (!wakePending_) {
-        wakePending_ = PostMessageW(window_, kDrainMessage, 0, 0) != FALSE;
+    // Posted outside the lock: the GUI thread wakes at once and goes for the queue, and finding
+    // it still held (posting is a round trip to the Wine server) would put it to sleep again.
+    if (wake && !PostMessageW(wake, kDrainMessage, 0, 0)) {
+        std::lock_guard lock(lock_);
+        wakePending_ = false; // the next task tries again
     }
 }
 

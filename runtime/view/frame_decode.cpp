@@ -13,6 +13,8 @@
 #define STBI_NO_FAILURE_STRINGS
 #include <stb/stb_image.h>
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <atomic>
 #include <climits>
@@ -36,6 +38,28 @@ uint32_t PixelAt(const uint8_t* row, int x) {
     return pixel;
 }
 
+// In place, four pixels at a time: every frame passes through here, megabytes each, and a
+// pixel-by-pixel loop cost as much as a fifth of the process's time during an animation.
+void RgbaToOpaqueBgra(uint8_t* pixels, size_t count) {
+    const __m128i greenAlpha = _mm_set1_epi32(static_cast<int>(0x0000FF00u));
+    const __m128i redBlue = _mm_set1_epi32(0x00FF00FF);
+    const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    size_t at = 0;
+    for (; at + 4 <= count; at += 4) {
+        auto* block = reinterpret_cast<__m128i*>(pixels + at * 4);
+        const __m128i rgba = _mm_loadu_si128(block);
+        const __m128i rb = _mm_and_si128(rgba, redBlue);
+        const __m128i br = _mm_or_si128(_mm_slli_epi32(rb, 16), _mm_srli_epi32(rb, 16));
+        _mm_storeu_si128(block,
+                         _mm_or_si128(_mm_or_si128(br, _mm_and_si128(rgba, greenAlpha)), opaque));
+    }
+    for (; at < count; ++at) {
+        uint8_t* pixel = pixels + at * 4;
+        std::swap(pixel[0], pixel[2]);
+        pixel[3] = 0xFF;
+    }
+}
+
 std::shared_ptr<DecodedFrame> DecodeJpeg(JpegBytes jpeg) {
     if (!jpeg || jpeg->empty() || jpeg->size() > static_cast<size_t>(INT_MAX))
         return nullptr;
@@ -54,14 +78,7 @@ std::shared_ptr<DecodedFrame> DecodeJpeg(JpegBytes jpeg) {
     frame->width = width;
     frame->height = height;
     frame->bgra = std::move(adopted);
-    // RGBA to BGRA in place, a whole pixel at a time so that the compiler can vectorise it.
-    for (uint8_t* at = frame->bgra.data(); at != frame->bgra.data() + bytes; at += 4) {
-        uint32_t rgba;
-        std::memcpy(&rgba, at, 4);
-        const uint32_t bgra = 0xFF000000u | (rgba & 0x0000FF00u) | ((rgba & 0x000000FFu) << 16) |
-                              ((rgba >> 16) & 0x000000FFu);
-        std::memcpy(at, &bgra, 4);
-    }
+    RgbaToOpaqueBgra(frame->bgra.data(), static_cast<size_t>(width) * height);
     frame->jpeg = std::move(jpeg);
     return frame;
 }

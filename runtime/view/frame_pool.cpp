@@ -41,6 +41,20 @@ Header* HeaderOf(void* block) {
     return static_cast<Header*>(block) - 1;
 }
 
+// Large blocks take their pages straight from the system rather than from the C heap, so that
+// giving one back returns its memory: the heap keeps what it once grew to, and blocks waiting
+// in the pool side by side with the heap's own would leave it larger than it needs to be.
+Header* MapBlock(size_t size) {
+    if (size > SIZE_MAX - sizeof(Header))
+        return nullptr;
+    return static_cast<Header*>(
+        VirtualAlloc(nullptr, sizeof(Header) + size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+}
+
+void UnmapBlock(Header* header) {
+    VirtualFree(header, 0, MEM_RELEASE);
+}
+
 } // namespace
 
 void* Allocate(size_t size) {
@@ -56,9 +70,9 @@ void* Allocate(size_t size) {
             }
         }
     }
-    if (size > SIZE_MAX - sizeof(Header))
-        return nullptr;
-    auto* header = static_cast<Header*>(std::malloc(sizeof(Header) + size));
+    Header* header = size >= kSmallestPooled
+                         ? MapBlock(size)
+                         : static_cast<Header*>(std::malloc(sizeof(Header) + size));
     if (!header)
         return nullptr;
     header->size = size;
@@ -88,6 +102,8 @@ void Release(void* block) {
             pool.bytes += header->size;
             return;
         }
+        UnmapBlock(header);
+        return;
     }
     std::free(header);
 }
@@ -112,7 +128,7 @@ size_t TrimUnusedFor(uint32_t milliseconds) {
         left = pool.bytes;
     }
     for (Header* header : unused)
-        std::free(header); // outside the lock: unmapping megabytes takes a while
+        UnmapBlock(header); // outside the lock: unmapping megabytes takes a while
     return left;
 }
 

@@ -56,8 +56,11 @@ namespace {
 
 constexpr wchar_t kViewClassName[] = L"QuellisRuntimeView";
 
+// Buffers that wait longer than a few frames of even a slow animation are of no more use; a page
+// at rest should hold none for long, so the pool is looked at several times per waiting time.
 constexpr UINT_PTR kTrimTimer = 1;
-constexpr DWORD kFrameBuffersKeptMs = 1000;
+constexpr DWORD kFrameBuffersKeptMs = 500;
+constexpr DWORD kTrimCheckMs = 250;
 
 HINSTANCE ThisModule() {
     HMODULE module = nullptr;
@@ -121,7 +124,7 @@ bool Scaled(const State& s, const DecodedFrame& frame) {
 void NoteFrameActivity(State& s) {
     s.lastFrameTick = GetTickCount();
     if (!s.trimming && s.hwnd)
-        s.trimming = SetTimer(s.hwnd, kTrimTimer, kFrameBuffersKeptMs, nullptr) != 0;
+        s.trimming = SetTimer(s.hwnd, kTrimTimer, kTrimCheckMs, nullptr) != 0;
 }
 
 void OnTrimTimer(State& s) {

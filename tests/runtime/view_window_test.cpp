@@ -222,14 +222,18 @@ TEST_F(ViewWindowTest, PaintsWhiteUntilAFrameThenTheFrameStretchedToTheView) {
 }
 
 TEST_F(ViewWindowTest, TheWindowItselfShowsADecodedScreencastFrame) {
+    // An odd size: the pixels are converted several at a time, and the last few on their own.
     std::shared_ptr<const DecodedFrame> frame =
-        DecodeScreencastFrame(SolidJpegBase64(200, 150, 30, 160, 90));
+        DecodeScreencastFrame(SolidJpegBase64(201, 151, 30, 160, 90));
     ASSERT_TRUE(frame);
-    EXPECT_EQ(frame->width, 200);
-    EXPECT_EQ(frame->height, 150);
-    ASSERT_EQ(frame->bgra.size(), 200u * 150u * 4u);
-    EXPECT_TRUE(ColourNear(RGB(frame->bgra[2], frame->bgra[1], frame->bgra[0]), RGB(30, 160, 90)));
-    EXPECT_EQ(frame->bgra[3], 255);
+    EXPECT_EQ(frame->width, 201);
+    EXPECT_EQ(frame->height, 151);
+    ASSERT_EQ(frame->bgra.size(), 201u * 151u * 4u);
+    for (size_t at : {size_t{0}, frame->bgra.size() / 2 - 2, frame->bgra.size() - 4}) {
+        const uint8_t* pixel = frame->bgra.data() + at;
+        EXPECT_TRUE(ColourNear(RGB(pixel[2], pixel[1], pixel[0]), RGB(30, 160, 90))) << at;
+        EXPECT_EQ(pixel[3], 255) << at;
+    }
 
     view_->PresentFrame(frame);
     UpdateWindow(hwnd_); // the real WM_PAINT path, onto the screen
