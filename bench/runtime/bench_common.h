@@ -26,7 +26,9 @@ bool ColourMatches(COLORREF actual, COLORREF expected);
 constexpr int kViewWidth = 800;
 constexpr int kViewHeight = 600;
 constexpr int kAnimationSeconds = 3;
-constexpr int kInputRounds = 10;
+// Chromium paints on a 60 Hz beat, so a click waits anything up to a beat for its frame; a
+// median of few clicks swung by a tenth from one round to the next.
+constexpr int kInputRounds = 30;
 constexpr int kNavigateRounds = 6; // alternately to the first and the second page
 constexpr int kSubresources = 200; // of the page that measures request interception
 constexpr int kInterceptionRounds = 8;

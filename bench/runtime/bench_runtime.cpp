@@ -1,15 +1,20 @@
 // The engine runtime as the browser uses it: WebView2Loader.dll loaded from beside the
-// executable, an environment, a controller on a window of ours, Navigate, and the view
-// window's own paints (a frame counts once the view has painted it on the screen).
+// executable, an environment, a controller on a window of ours, Navigate, and the
+// view's own paints (a frame counts once the view has painted it on the screen).
 #include "bench_common.h"
 #include "bench_engine.h"
+
+#include <cstring>
 
 namespace bench {
 namespace {
 
-// What the view window painted, watched from a subclass of it.
+// What the view window painted. The view paints frames as they arrive, through its own device
+// context rather than in WM_PAINT, so its paints are watched where they happen: the engine
+// module's import of StretchDIBits is pointed at a wrapper that counts what lands on the view
+// and looks at its centre afterwards.
 struct PaintWatch {
-    WNDPROC original = nullptr;
+    HWND view = nullptr;
     int paints = 0;
     bool waiting = false;
     COLORREF wanted = 0;
@@ -17,23 +22,61 @@ struct PaintWatch {
 };
 PaintWatch gWatch;
 
-LRESULT CALLBACK WatchedViewProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    LRESULT result = CallWindowProcW(gWatch.original, hwnd, message, wParam, lParam);
-    if (message == WM_PAINT) {
+using StretchDIBitsFn = int(WINAPI*)(HDC, int, int, int, int, int, int, int, int, const void*,
+                                     const BITMAPINFO*, UINT, DWORD);
+StretchDIBitsFn gStretchDIBits = nullptr;
+
+int WINAPI WatchedStretchDIBits(HDC dc, int x, int y, int width, int height, int sourceX,
+                                int sourceY, int sourceWidth, int sourceHeight, const void* bits,
+                                const BITMAPINFO* info, UINT usage, DWORD rop) {
+    int lines = gStretchDIBits(dc, x, y, width, height, sourceX, sourceY, sourceWidth, sourceHeight,
+                               bits, info, usage, rop);
+    if (gWatch.view && WindowFromDC(dc) == gWatch.view) {
         ++gWatch.paints;
         if (gWatch.waiting) {
             RECT client;
-            GetClientRect(hwnd, &client);
-            HDC dc = GetDC(hwnd);
-            COLORREF centre = GetPixel(dc, client.right / 2, client.bottom / 2);
-            ReleaseDC(hwnd, dc);
-            if (ColourMatches(centre, gWatch.wanted)) {
+            GetClientRect(gWatch.view, &client);
+            if (ColourMatches(GetPixel(dc, client.right / 2, client.bottom / 2), gWatch.wanted)) {
                 gWatch.matchedMs = NowMs();
                 gWatch.waiting = false;
             }
         }
     }
-    return result;
+    return lines;
+}
+
+// Points the module's import of gdi32's StretchDIBits at the watch.
+bool WatchPaintsOf(HMODULE module) {
+    auto* base = reinterpret_cast<BYTE*>(module);
+    auto* nt = reinterpret_cast<IMAGE_NT_HEADERS*>(
+        base + reinterpret_cast<IMAGE_DOS_HEADER*>(base)->e_lfanew);
+    const IMAGE_DATA_DIRECTORY& imports =
+        nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    if (!imports.VirtualAddress)
+        return false;
+    for (auto* library = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress);
+         library->Name; ++library) {
+        if (_stricmp(reinterpret_cast<const char*>(base + library->Name), "gdi32.dll") != 0)
+            continue;
+        auto* names = reinterpret_cast<IMAGE_THUNK_DATA*>(base + library->OriginalFirstThunk);
+        auto* slots = reinterpret_cast<IMAGE_THUNK_DATA*>(base + library->FirstThunk);
+        for (; names->u1.AddressOfData; ++names, ++slots) {
+            if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal))
+                continue;
+            auto* named = reinterpret_cast<IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
+            if (std::strcmp(reinterpret_cast<const char*>(named->Name), "StretchDIBits") != 0)
+                continue;
+            DWORD was = 0;
+            if (!VirtualProtect(&slots->u1.Function, sizeof(slots->u1.Function), PAGE_READWRITE,
+                                &was))
+                return false;
+            gStretchDIBits = reinterpret_cast<StretchDIBitsFn>(slots->u1.Function);
+            slots->u1.Function = reinterpret_cast<ULONG_PTR>(&WatchedStretchDIBits);
+            VirtualProtect(&slots->u1.Function, sizeof(slots->u1.Function), was, &was);
+            return true;
+        }
+    }
+    return false;
 }
 
 void Expect(COLORREF colour) {
@@ -127,6 +170,10 @@ Figures RunRuntime(const PageServer& server, int round) {
             return S_OK;
         });
     double start = NowMs();
+    if (!gStretchDIBits && !WatchPaintsOf(GetModuleHandleW(L"WebView2Loader.dll"))) {
+        figures.note = "the view's paints cannot be watched";
+        return figures;
+    }
     HRESULT started = factory(nullptr, profile.c_str(), nullptr, environmentDone.p);
     if (FAILED(started) || !PumpUntil([&] { return outcome != E_PENDING; }, 60000) ||
         !environment.p) {
@@ -158,9 +205,9 @@ Figures RunRuntime(const PageServer& server, int round) {
     } else {
         controller->put_Bounds({0, 0, kViewWidth, kViewHeight});
         controller->put_IsVisible(TRUE);
-        gWatch.original = reinterpret_cast<WNDPROC>(
-            SetWindowLongPtrW(view, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&WatchedViewProc)));
+        gWatch.view = view;
         MeasurePage(webView.p, view, server, figures);
+        gWatch.view = nullptr;
         controller->Close();
     }
     webView.Reset();

@@ -32,10 +32,38 @@ bool Whole(const DecodedFrame& frame) {
            frame.bgra.size() == static_cast<size_t>(frame.width) * frame.height * 4;
 }
 
-uint32_t PixelAt(const uint8_t* row, int x) {
-    uint32_t pixel;
-    std::memcpy(&pixel, row + static_cast<size_t>(x) * 4, 4);
-    return pixel;
+// Where two runs of bytes first differ (size when they do not), sixteen bytes at a time: every
+// frame is compared with the one before, and memcmp under Wine takes eight at a time and says
+// only whether, not where.
+size_t FirstDifference(const uint8_t* a, const uint8_t* b, size_t size) {
+    size_t at = 0;
+    for (; at + 16 <= size; at += 16) {
+        const __m128i same =
+            _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + at)),
+                           _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + at)));
+        const unsigned differ = ~static_cast<unsigned>(_mm_movemask_epi8(same)) & 0xFFFFu;
+        if (differ)
+            return at + static_cast<size_t>(__builtin_ctz(differ));
+    }
+    while (at < size && a[at] == b[at])
+        ++at;
+    return at;
+}
+
+// Just past the last byte at which two runs differ (0 when they do not), looking from the end.
+size_t DifferenceEnd(const uint8_t* a, const uint8_t* b, size_t size) {
+    size_t end = size;
+    for (; end >= 16; end -= 16) {
+        const __m128i same =
+            _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + end - 16)),
+                           _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + end - 16)));
+        const unsigned differ = ~static_cast<unsigned>(_mm_movemask_epi8(same)) & 0xFFFFu;
+        if (differ)
+            return end - 16 + static_cast<size_t>(32 - __builtin_clz(differ));
+    }
+    while (end > 0 && a[end - 1] == b[end - 1])
+        --end;
+    return end;
 }
 
 // In place, four pixels at a time: every frame passes through here, megabytes each, and a
@@ -101,28 +129,31 @@ RECT ChangedArea(const DecodedFrame& before, const DecodedFrame& after) {
     auto rowOf = [stride](const DecodedFrame& frame, int y) {
         return frame.bgra.data() + static_cast<size_t>(y) * stride;
     };
-    // Whole rows first, from either end: unchanged rows are the common case and memcmp is fast.
+    auto sameRow = [&](int y) {
+        return FirstDifference(rowOf(before, y), rowOf(after, y), stride) == stride;
+    };
+    // Whole rows first, from either end: unchanged rows are the common case.
     int top = 0;
-    while (top < height && std::memcmp(rowOf(before, top), rowOf(after, top), stride) == 0)
+    while (top < height && sameRow(top))
         ++top;
     if (top == height)
         return {};
     int bottom = height;
-    while (std::memcmp(rowOf(before, bottom - 1), rowOf(after, bottom - 1), stride) == 0)
+    while (sameRow(bottom - 1))
         --bottom;
     // Then the columns, each row looked at only outside what is already known to change.
     int left = width, right = 0;
     for (int y = top; y < bottom; ++y) {
         const uint8_t* was = rowOf(before, y);
         const uint8_t* is = rowOf(after, y);
-        int x = 0;
-        while (x < left && PixelAt(was, x) == PixelAt(is, x))
-            ++x;
-        left = std::min(left, x);
-        int end = width;
-        while (end > right && PixelAt(was, end - 1) == PixelAt(is, end - 1))
-            --end;
-        right = std::max(right, end);
+        if (left > 0)
+            left = static_cast<int>(FirstDifference(was, is, static_cast<size_t>(left) * 4) / 4);
+        if (right < width) {
+            const size_t from = static_cast<size_t>(right) * 4;
+            const size_t end = DifferenceEnd(was + from, is + from, stride - from);
+            if (end > 0)
+                right += static_cast<int>((end + 3) / 4);
+        }
     }
     return {left, top, right, bottom};
 }

@@ -245,12 +245,6 @@ PagePoint PointOf(const State& s, LPARAM lParam) {
 }
 
 void OnButtonDown(State& s, MouseButton button, WPARAM wParam, LPARAM lParam) {
-    // Clicking a page gives it the keyboard, as clicking any control does.
-    if (GetFocus() != s.hwnd)
-        SetFocus(s.hwnd);
-    // Drags that leave the view keep reporting to the page until the button comes up.
-    if (GetCapture() != s.hwnd)
-        SetCapture(s.hwnd);
     ClickCounter::Limits limits;
     limits.timeMs = GetDoubleClickTime();
     limits.width = GetSystemMetrics(SM_CXDOUBLECLK);
@@ -260,7 +254,15 @@ void OnButtonDown(State& s, MouseButton button, WPARAM wParam, LPARAM lParam) {
     s.seriesButton = button;
     s.heldButtons = ButtonsFromKeyFlags(wParam) | ButtonBit(button);
     s.lastPoint = PointOf(s, lParam);
+    // The page hears of the press first: taking the keyboard and the mouse below are round
+    // trips to the window system that it need not wait for.
     SendMouse(s, "mousePressed", s.lastPoint, button, s.heldButtons, count);
+    // Clicking a page gives it the keyboard, as clicking any control does.
+    if (GetFocus() != s.hwnd)
+        SetFocus(s.hwnd);
+    // Drags that leave the view keep reporting to the page until the button comes up.
+    if (GetCapture() != s.hwnd)
+        SetCapture(s.hwnd);
 }
 
 void OnButtonUp(State& s, MouseButton button, WPARAM wParam, LPARAM lParam) {
@@ -706,12 +708,18 @@ void ViewWindow::PresentFrame(std::shared_ptr<const DecodedFrame> frame) {
     s.frame = std::move(frame);
     if (!s.hwnd)
         return;
+    RECT area = s.frame->changed;
     if (!follows)
-        InvalidateRect(s.hwnd, nullptr, FALSE);
-    else if (!IsRectEmpty(&s.frame->changed))
-        InvalidateRect(s.hwnd, &s.frame->changed, FALSE);
-    // Painted now rather than when the queue next runs dry: frames and input keep it busy.
-    UpdateWindow(s.hwnd);
+        GetClientRect(s.hwnd, &area);
+    if (IsRectEmpty(&area))
+        return;
+    // Painted at once through the view's own device context: invalidating the area and then
+    // asking for and validating it again in WM_PAINT are six round trips to the Wine server per
+    // frame. What the system invalidates (uncovered, resized) still comes through WM_PAINT, and
+    // is painted from the newest frame; what is covered or hidden is clipped away here.
+    ScopedWindowDC dc(s.hwnd);
+    if (dc.Get())
+        Paint(s, dc.Get(), area);
 }
 
 void ViewWindow::SetCursorKind(const std::string& cssCursor) {

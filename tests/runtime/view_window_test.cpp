@@ -268,17 +268,21 @@ TEST(ViewFrameChanges, TheChangedAreaHoldsEveryPixelThatDiffers) {
         const char* name;
         std::vector<RECT> marked;
         RECT expected;
+        COLORREF mark = kBlue;
     };
+    // 41 pixels wide: rows are compared in blocks, and a row here does not end on a block.
     const Case cases[] = {
         {"nothing", {}, {0, 0, 0, 0}},
         {"the first pixel", {{0, 0, 1, 1}}, {0, 0, 1, 1}},
-        {"the last pixel", {{39, 29, 40, 30}}, {39, 29, 40, 30}},
+        {"the last pixel", {{40, 29, 41, 30}}, {40, 29, 41, 30}},
         {"two far apart", {{30, 2, 31, 3}, {3, 20, 4, 21}}, {3, 2, 31, 21}},
-        {"a whole row", {{0, 10, 40, 11}}, {0, 10, 40, 11}},
+        {"a whole row", {{0, 10, 41, 11}}, {0, 10, 41, 11}},
+        {"one colour channel, by a step", {{37, 5, 38, 6}}, {37, 5, 38, 6}, RGB(220, 20, 31)},
+        {"either side of a block's edge", {{3, 4, 5, 5}}, {3, 4, 5, 5}},
     };
-    auto before = SolidFrame(40, 30, kRed);
+    auto before = SolidFrame(41, 30, kRed);
     for (const Case& c : cases) {
-        RECT area = ChangedArea(*before, *SolidFrame(40, 30, kRed, c.marked, kBlue));
+        RECT area = ChangedArea(*before, *SolidFrame(41, 30, kRed, c.marked, c.mark));
         EXPECT_TRUE(EqualRect(&area, &c.expected))
             << c.name << ": got " << area.left << "," << area.top << "," << area.right << ","
             << area.bottom;
