@@ -13,7 +13,8 @@
 
 namespace rt::frame_pool {
 
-// Blocks below this size come from the C heap and go straight back to it.
+// Blocks below this size come from the C heap and go straight back to it; larger ones have pages
+// of their own, so that giving one back returns its memory to the system.
 constexpr size_t kSmallestPooled = 64 * 1024;
 
 void* Allocate(size_t size);

@@ -57,7 +57,7 @@ namespace {
 constexpr wchar_t kViewClassName[] = L"QuellisRuntimeView";
 
 // Buffers that wait longer than a few frames of even a slow animation are of no more use; a page
-// at rest should hold none for long, so the pool is looked at several times per waiting time.
+// at rest should hold none for long, so the pool is looked at twice within that time.
 constexpr UINT_PTR kTrimTimer = 1;
 constexpr DWORD kFrameBuffersKeptMs = 500;
 constexpr DWORD kTrimCheckMs = 250;
@@ -179,10 +179,10 @@ void Paint(State& s, HDC dc, RECT area) {
     }
 }
 
-// Paints through the view's own device context rather than BeginPaint's: BeginPaint works the
-// window's visible region out anew every time, and under Wine that also selects a font into the
-// context again, which reads the X resource files each time when the display has no resource
-// database. Frames come dozens of times a second.
+// What the system invalidates (the view uncovered, resized, shown) is painted through the same
+// device context as the frames rather than BeginPaint's: BeginPaint works the window's visible
+// region out anew every time, and under Wine that also selects a font into the context again,
+// which reads the X resource files each time when the display has no resource database.
 void OnPaint(State& s) {
     RECT area{};
     if (!GetUpdateRect(s.hwnd, &area, FALSE))
