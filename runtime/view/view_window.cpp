@@ -61,6 +61,8 @@ constexpr wchar_t kViewClassName[] = L"QuellisRuntimeView";
 constexpr UINT_PTR kTrimTimer = 1;
 constexpr DWORD kFrameBuffersKeptMs = 500;
 constexpr DWORD kTrimCheckMs = 250;
+// Frames further apart than this gain nothing from buffers kept for them.
+constexpr DWORD kStreamFrameGapMs = 100;
 
 HINSTANCE ThisModule() {
     HMODULE module = nullptr;
@@ -120,11 +122,16 @@ bool Scaled(const State& s, const DecodedFrame& frame) {
     return client.right - client.left != frame.width || client.bottom - client.top != frame.height;
 }
 
-// A frame came or went: the buffers it freed are given back unless frames keep coming.
-void NoteFrameActivity(State& s) {
-    s.lastFrameTick = GetTickCount();
+// A frame came or went: the buffers it freed are given back unless frames keep coming. Says
+// whether this one came soon enough after the last to be part of a stream (an animation, a
+// scroll) rather than a frame on its own (a caret blinking, a clock ticking).
+bool NoteFrameActivity(State& s) {
+    const DWORD now = GetTickCount();
+    const bool stream = now - s.lastFrameTick < kStreamFrameGapMs;
+    s.lastFrameTick = now;
     if (!s.trimming && s.hwnd)
         s.trimming = SetTimer(s.hwnd, kTrimTimer, kTrimCheckMs, nullptr) != 0;
+    return stream;
 }
 
 void OnTrimTimer(State& s) {
@@ -177,6 +184,34 @@ void Paint(State& s, HDC dc, RECT area) {
     if (startup_trace::Marked("first frame decoded")) {
         startup_trace::Mark("first frame painted");
     }
+}
+
+// Shows a new frame, or keeps it compressed for later while the view is hidden.
+void TakeFrame(State& s, std::shared_ptr<const DecodedFrame> frame) {
+    if (!s.shown && frame->jpeg) {
+        s.hiddenJpeg = frame->jpeg; // a frame still on its way as the view was hidden
+        s.frame.reset();
+        return;
+    }
+    // Only what changed since the frame on show is painted again, unless the view scales the
+    // frame or shows another one than the frame was compared with.
+    const bool follows = s.frame && frame->comparedWith != 0 &&
+                         frame->comparedWith == s.frame->number && s.hwnd && !Scaled(s, *frame);
+    s.frame = std::move(frame);
+    if (!s.hwnd)
+        return;
+    RECT area = s.frame->changed;
+    if (!follows)
+        GetClientRect(s.hwnd, &area);
+    if (IsRectEmpty(&area))
+        return;
+    // Painted at once through the view's own device context: invalidating the area and then
+    // asking for and validating it again in WM_PAINT are six round trips to the Wine server per
+    // frame. What the system invalidates (uncovered, resized) still comes through WM_PAINT, and
+    // is painted from the newest frame; what is covered or hidden is clipped away here.
+    ScopedWindowDC dc(s.hwnd);
+    if (dc.Get())
+        Paint(s, dc.Get(), area);
 }
 
 // What the system invalidates (the view uncovered, resized, shown) is painted through the same
@@ -695,31 +730,12 @@ void ViewWindow::PresentFrame(std::shared_ptr<const DecodedFrame> frame) {
             static_cast<size_t>(frame->width) * static_cast<size_t>(frame->height) * 4)
         return;
     State& s = *state_;
-    NoteFrameActivity(s);
-    if (!s.shown && frame->jpeg) {
-        s.hiddenJpeg = frame->jpeg; // a frame still on its way as the view was hidden
-        s.frame.reset();
-        return;
-    }
-    // Only what changed since the frame on show is painted again, unless the view scales the
-    // frame or shows another one than the frame was compared with.
-    const bool follows = s.frame && frame->comparedWith != 0 &&
-                         frame->comparedWith == s.frame->number && s.hwnd && !Scaled(s, *frame);
-    s.frame = std::move(frame);
-    if (!s.hwnd)
-        return;
-    RECT area = s.frame->changed;
-    if (!follows)
-        GetClientRect(s.hwnd, &area);
-    if (IsRectEmpty(&area))
-        return;
-    // Painted at once through the view's own device context: invalidating the area and then
-    // asking for and validating it again in WM_PAINT are six round trips to the Wine server per
-    // frame. What the system invalidates (uncovered, resized) still comes through WM_PAINT, and
-    // is painted from the newest frame; what is covered or hidden is clipped away here.
-    ScopedWindowDC dc(s.hwnd);
-    if (dc.Get())
-        Paint(s, dc.Get(), area);
+    const bool stream = NoteFrameActivity(s);
+    TakeFrame(s, std::move(frame));
+    // A frame on its own: what the one before it held goes back to the system now rather than
+    // waiting for a next frame that may be half a second away, or never come.
+    if (!stream)
+        frame_pool::TrimUnusedFor(0);
 }
 
 void ViewWindow::SetCursorKind(const std::string& cssCursor) {

@@ -354,6 +354,16 @@ TEST(ViewFramePool, LargeBlocksWaitForReuseUntilTrimmed) {
     EXPECT_EQ(frame_pool::PooledBytes(), 0u);
 }
 
+// A page at rest sends a frame now and then (a caret blinking): the buffers of the frame before
+// are not kept waiting for the next one.
+TEST_F(ViewWindowTest, AFrameOnItsOwnLeavesNothingWaitingInThePool) {
+    view_->PresentFrame(DecodeScreencastFrame(SolidJpegBase64(200, 150, 30, 160, 90)));
+    Sleep(250);
+    view_->PresentFrame(DecodeScreencastFrame(SolidJpegBase64(200, 150, 200, 40, 40)));
+    EXPECT_EQ(frame_pool::PooledBytes(), 0u);
+    EXPECT_TRUE(ColourNear(PrintedPixel(100, 75), RGB(200, 40, 40)));
+}
+
 TEST(ViewFrameDecoding, DataThatIsNotAJpegGivesNoFrame) {
     EXPECT_FALSE(DecodeScreencastFrame(""));
     EXPECT_FALSE(DecodeScreencastFrame("not base64 at all!"));
