@@ -61,8 +61,10 @@ constexpr wchar_t kViewClassName[] = L"QuellisRuntimeView";
 constexpr UINT_PTR kTrimTimer = 1;
 constexpr DWORD kFrameBuffersKeptMs = 500;
 constexpr DWORD kTrimCheckMs = 250;
-// Frames further apart than this gain nothing from buffers kept for them.
-constexpr DWORD kStreamFrameGapMs = 100;
+// Frames closer than this keep buffers for the next: an animation, but also typing and clicking,
+// whose frames would otherwise each wait for fresh pages to be faulted in. A caret blinking
+// every half second is slower, and keeps none.
+constexpr DWORD kStreamFrameGapMs = 400;
 
 HINSTANCE ThisModule() {
     HMODULE module = nullptr;

@@ -358,7 +358,7 @@ TEST(ViewFramePool, LargeBlocksWaitForReuseUntilTrimmed) {
 // are not kept waiting for the next one.
 TEST_F(ViewWindowTest, AFrameOnItsOwnLeavesNothingWaitingInThePool) {
     view_->PresentFrame(DecodeScreencastFrame(SolidJpegBase64(200, 150, 30, 160, 90)));
-    Sleep(250);
+    Sleep(600);
     view_->PresentFrame(DecodeScreencastFrame(SolidJpegBase64(200, 150, 200, 40, 40)));
     EXPECT_EQ(frame_pool::PooledBytes(), 0u);
     EXPECT_TRUE(ColourNear(PrintedPixel(100, 75), RGB(200, 40, 40)));
