@@ -169,11 +169,11 @@ Figures RunRuntime(const PageServer& server, int round) {
             }
             return S_OK;
         });
-    double start = NowMs();
     if (!gStretchDIBits && !WatchPaintsOf(GetModuleHandleW(L"WebView2Loader.dll"))) {
         figures.note = "the view's paints cannot be watched";
         return figures;
     }
+    double start = NowMs();
     HRESULT started = factory(nullptr, profile.c_str(), nullptr, environmentDone.p);
     if (FAILED(started) || !PumpUntil([&] { return outcome != E_PENDING; }, 60000) ||
         !environment.p) {

@@ -32,17 +32,20 @@ bool Whole(const DecodedFrame& frame) {
            frame.bgra.size() == static_cast<size_t>(frame.width) * frame.height * 4;
 }
 
+// One bit for each of the sixteen bytes from a and b that differ, the first byte lowest.
+unsigned DifferingBytes(const uint8_t* a, const uint8_t* b) {
+    const __m128i same = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a)),
+                                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(b)));
+    return ~static_cast<unsigned>(_mm_movemask_epi8(same)) & 0xFFFFu;
+}
+
 // Where two runs of bytes first differ (size when they do not), sixteen bytes at a time: every
 // frame is compared with the one before, and memcmp under Wine takes eight at a time and says
 // only whether, not where.
 size_t FirstDifference(const uint8_t* a, const uint8_t* b, size_t size) {
     size_t at = 0;
     for (; at + 16 <= size; at += 16) {
-        const __m128i same =
-            _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + at)),
-                           _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + at)));
-        const unsigned differ = ~static_cast<unsigned>(_mm_movemask_epi8(same)) & 0xFFFFu;
-        if (differ)
+        if (const unsigned differ = DifferingBytes(a + at, b + at))
             return at + static_cast<size_t>(__builtin_ctz(differ));
     }
     while (at < size && a[at] == b[at])
@@ -54,11 +57,7 @@ size_t FirstDifference(const uint8_t* a, const uint8_t* b, size_t size) {
 size_t DifferenceEnd(const uint8_t* a, const uint8_t* b, size_t size) {
     size_t end = size;
     for (; end >= 16; end -= 16) {
-        const __m128i same =
-            _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + end - 16)),
-                           _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + end - 16)));
-        const unsigned differ = ~static_cast<unsigned>(_mm_movemask_epi8(same)) & 0xFFFFu;
-        if (differ)
+        if (const unsigned differ = DifferingBytes(a + end - 16, b + end - 16))
             return end - 16 + static_cast<size_t>(32 - __builtin_clz(differ));
     }
     while (end > 0 && a[end - 1] == b[end - 1])
