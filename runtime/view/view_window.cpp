@@ -153,36 +153,32 @@ void Paint(State& s, HDC dc, RECT area) {
         FillRect(dc, &client, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
         return;
     }
+    if (!IntersectRect(&area, &area, &client))
+        return;
     const DecodedFrame& frame = *s.frame;
+    // Zoomed pages, and frames that have not caught up with a resize, are scaled to fill the
+    // view; the rest is copied as it is.
+    PixelBuffer scaled;
+    const uint8_t* pixels = frame.bgra.data();
+    if (Scaled(s, frame)) {
+        scaled = ScaleFrame(frame, client.right, client.bottom);
+        if (!scaled.data())
+            return;
+        pixels = scaled.data();
+    }
+    // Only the part the view needs is copied: the rows of that part alone make the bitmap, so
+    // no source row offset is involved.
+    const size_t stride = static_cast<size_t>(client.right) * 4;
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof(info.bmiHeader);
-    info.bmiHeader.biWidth = frame.width;
+    info.bmiHeader.biWidth = client.right;
+    info.bmiHeader.biHeight = -(area.bottom - area.top); // top-down, as the frame's rows are
     info.bmiHeader.biPlanes = 1;
     info.bmiHeader.biBitCount = 32;
     info.bmiHeader.biCompression = BI_RGB;
-    if (Scaled(s, frame)) {
-        // Zoomed pages, and frames that have not caught up with a resize, are scaled to fill
-        // the view.
-        info.bmiHeader.biHeight = -frame.height; // top-down, as the frame's rows are
-        const int oldMode = SetStretchBltMode(dc, HALFTONE);
-        POINT oldOrigin{};
-        SetBrushOrgEx(dc, 0, 0, &oldOrigin);
-        StretchDIBits(dc, 0, 0, client.right, client.bottom, 0, 0, frame.width, frame.height,
-                      frame.bgra.data(), &info, DIB_RGB_COLORS, SRCCOPY);
-        SetBrushOrgEx(dc, oldOrigin.x, oldOrigin.y, nullptr);
-        SetStretchBltMode(dc, oldMode);
-    } else {
-        // A frame of the view's size is copied as it is, and only where the view needs it:
-        // the rows of that part alone make the bitmap, so no source row offset is involved.
-        if (!IntersectRect(&area, &area, &client))
-            return;
-        const size_t stride = static_cast<size_t>(frame.width) * 4;
-        info.bmiHeader.biHeight = -(area.bottom - area.top);
-        StretchDIBits(dc, area.left, area.top, area.right - area.left, area.bottom - area.top,
-                      area.left, 0, area.right - area.left, area.bottom - area.top,
-                      frame.bgra.data() + static_cast<size_t>(area.top) * stride, &info,
-                      DIB_RGB_COLORS, SRCCOPY);
-    }
+    StretchDIBits(dc, area.left, area.top, area.right - area.left, area.bottom - area.top,
+                  area.left, 0, area.right - area.left, area.bottom - area.top,
+                  pixels + static_cast<size_t>(area.top) * stride, &info, DIB_RGB_COLORS, SRCCOPY);
     if (startup_trace::Marked("first frame decoded")) {
         startup_trace::Mark("first frame painted");
     }

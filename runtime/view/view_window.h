@@ -79,6 +79,10 @@ void NumberFrame(DecodedFrame& frame, const DecodedFrame* previous);
 // the same, the whole frame when their sizes differ.
 RECT ChangedArea(const DecodedFrame& before, const DecodedFrame& after);
 
+// The frame's pixels scaled to width x height (bilinear), in a buffer of the frame pool; empty
+// for a damaged frame or a size of nothing.
+PixelBuffer ScaleFrame(const DecodedFrame& frame, int width, int height);
+
 // Decodes a Page.screencastFrame's base64 JPEG; safe on any thread (call it on the reader
 // thread), as long as previous, the page's frame before it if any, is not changed meanwhile.
 // Returns null for data that is not a decodable JPEG.

@@ -292,6 +292,42 @@ TEST(ViewFrameChanges, TheChangedAreaHoldsEveryPixelThatDiffers) {
     EXPECT_TRUE(EqualRect(&resized, &whole));
 }
 
+TEST(ViewFrameScaling, PixelsAreBlendedBetweenTheirNeighboursAndEdgesKeepTheirColour) {
+    auto pixel = [](const PixelBuffer& pixels, int width, int x, int y) {
+        const uint8_t* p = pixels.data() + (static_cast<size_t>(y) * width + x) * 4;
+        return RGB(p[2], p[1], p[0]);
+    };
+    // Red beside blue, four times as wide: the outer pixels keep their colour, the inner ones
+    // lie a quarter and three quarters of the way across.
+    PixelBuffer wide = ScaleFrame(*SplitFrame(2, 1, kRed, kBlue), 4, 2);
+    ASSERT_EQ(wide.size(), 4u * 2 * 4);
+    EXPECT_TRUE(ColourNear(pixel(wide, 4, 0, 0), kRed, 0));
+    EXPECT_TRUE(ColourNear(pixel(wide, 4, 1, 1), RGB(170, 25, 72), 1));
+    EXPECT_TRUE(ColourNear(pixel(wide, 4, 2, 0), RGB(70, 35, 157), 1));
+    EXPECT_TRUE(ColourNear(pixel(wide, 4, 3, 1), kBlue, 0));
+
+    // One colour stays that colour, larger or smaller, whatever the sizes' ratio.
+    const COLORREF kGreen = RGB(30, 160, 90);
+    struct Case {
+        int width, height, toWidth, toHeight;
+    };
+    for (const Case c : {Case{41, 30, 97, 71}, Case{100, 75, 37, 20}, Case{1, 1, 5, 3}}) {
+        PixelBuffer scaled =
+            ScaleFrame(*SolidFrame(c.width, c.height, kGreen), c.toWidth, c.toHeight);
+        ASSERT_EQ(scaled.size(), static_cast<size_t>(c.toWidth) * c.toHeight * 4);
+        for (int y = 0; y < c.toHeight; ++y)
+            for (int x = 0; x < c.toWidth; ++x)
+                ASSERT_TRUE(ColourNear(pixel(scaled, c.toWidth, x, y), kGreen, 0))
+                    << c.width << "x" << c.height << " at " << x << "," << y;
+    }
+
+    DecodedFrame damaged;
+    damaged.width = 10;
+    damaged.height = 10;
+    EXPECT_EQ(ScaleFrame(damaged, 20, 20).size(), 0u);
+    EXPECT_EQ(ScaleFrame(*SolidFrame(4, 4, kRed), 0, 20).size(), 0u);
+}
+
 // The view repaints only what changed since the frame it shows, and everything when a frame was
 // compared with another one than that.
 TEST_F(ViewWindowTest, TheScreenShowsEachFrameWhateverWasRepainted) {
