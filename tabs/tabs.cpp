@@ -21,11 +21,14 @@ bool ValidIndex(int index) {
 
 constexpr wchar_t kClearIncognitoStorage[] = L"localStorage.clear();sessionStorage.clear();";
 
-// A closed tab's page says nothing more: its speech stops now, not when the next speech message
-// happens to come.
+// A closed tab's page says and hears nothing more: its speech stops and, if it was listening,
+// the microphone closes now, not when the next speech message or recognition event happens to
+// come.
 void SilenceClosedTab(const std::shared_ptr<Tab>& tab) {
     if (Speech.cancelSpeech)
         Speech.cancelSpeech(tab);
+    if (Speech.abortRecognition)
+        Speech.abortRecognition(tab);
 }
 
 } // namespace

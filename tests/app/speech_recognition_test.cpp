@@ -121,8 +121,9 @@ TEST_F(Recognition, ResultsReachTheTabThatStartedWhicheverIsActive) {
     Post(other, kAbort);
     EXPECT_EQ(fake::Speech().recognition.back(), L"dictation on");
 
-    // Once the starter is gone its results go nowhere, and the microphone closes.
+    // Once the starter is gone the microphone closes at once, and its results go nowhere.
     CloseTab(0);
+    EXPECT_EQ(fake::Speech().recognition.back(), L"dictation off");
     fake::Hear(L"gone", true);
     Pump();
     EXPECT_EQ(Told(other), Calls{SpeechEndCall()});
