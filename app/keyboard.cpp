@@ -7,6 +7,7 @@
 #include "shell/shell.h"
 #include "store/settings.h"
 #include "tabs/closed_tabs.h"
+#include "tabs/tab_views.h"
 #include "tabs/tabs.h"
 
 using Microsoft::WRL::ComPtr;

@@ -7,22 +7,25 @@
 #include "app/keyboard.h"
 #include "app/single_instance.h"
 #include "app/toolbar.h"
+#include "bridge/web_bridge.h"
 #include "engine/engine_host.h"
 #include "engine/profile_folders.h"
-#include "nav/address.h"
 #include "nav/address_bar.h"
-#include "scripts/run_js_window.h"
+#include "startup_trace.h"
+#include "store/address.h"
 #include "store/data_folder.h"
 #include "store/settings.h"
-#include "tabs/tab_strip.h"
+#include "tabs/engine_return.h"
+#include "tabs/tab_views.h"
 #include "tabs/tabs.h"
 #include "ui/donation_window.h"
 #include "ui/edit_form.h"
 #include "ui/list_panel.h"
+#include "ui/run_js_window.h"
 #include "ui/settings_window.h"
+#include "ui/tab_strip.h"
 #include "ui/toast.h"
 #include "ui/url_panel.h"
-#include "startup_trace.h"
 
 namespace {
 
@@ -244,6 +247,14 @@ bool RegisterWindowClasses(HINSTANCE instance) {
 }
 
 HWND CreateMainWindow(HINSTANCE instance) {
+    // What the layers below report upward lands on this window: their notices as toasts, and a
+    // dead engine's tabs brought back on a new one.
+    Notify = ShowToast;
+    EnvironmentEvents.created = WatchEngine;
+    OpenShortcutForm = [](int index, const std::wstring& title, const std::wstring& name,
+                          const std::wstring& url) {
+        OpenEditForm(L"shortcut", index, title, name, url);
+    };
     const int x = (GetSystemMetrics(SM_CXSCREEN) - kMainWidth) / 2;
     const int y = (GetSystemMetrics(SM_CYSCREEN) - kMainHeight) / 2;
     return CreateWindowExW(0, kMainClass, kTitle, WS_OVERLAPPEDWINDOW, x, y, kMainWidth,

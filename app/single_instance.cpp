@@ -9,8 +9,9 @@
 
 #include "engine/engine_host.h"
 #include "shell/shell.h"
-#include "nav/address.h"
+#include "store/address.h"
 #include "store/data_folder.h"
+#include "tabs/tab_views.h"
 #include "tabs/tabs.h"
 
 namespace {

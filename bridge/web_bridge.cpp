@@ -4,12 +4,14 @@
 #include "engine/engine_host.h"
 #include "engine/engine_string.h"
 #include "home/shortcuts.h"
-#include "nav/address.h"
 #include "shell/shell.h"
+#include "store/address.h"
+#include "tabs/shortcut_edits.h"
+#include "tabs/tab_views.h"
 #include "tabs/tabs.h"
-#include "ui/edit_form.h"
 
-SpeechHandlers Speech;
+std::function<void(int, const std::wstring&, const std::wstring&, const std::wstring&)>
+    OpenShortcutForm;
 
 std::function<int(HMENU menu, POINT at)> TrackShortcutMenu = [](HMENU menu, POINT at) {
     return static_cast<int>(
@@ -84,8 +86,8 @@ void HandleWebMessage(const std::shared_ptr<Tab>& tab, const std::wstring& json,
         return;
     const std::wstring& type = message->type;
     if (type == L"qb-add-shortcut") {
-        if (FromHomePage(tab, source))
-            OpenEditForm(L"shortcut", -1, L"Add shortcut", L"", L"");
+        if (FromHomePage(tab, source) && OpenShortcutForm)
+            OpenShortcutForm(-1, L"Add shortcut", L"", L"");
     } else if (type == L"qb-shortcut-menu") {
         if (FromHomePage(tab, source) && message->index)
             ShowShortcutMenu(tab, *message->index);
@@ -116,7 +118,8 @@ void RunShortcutMenuCommand(const std::shared_ptr<Tab>& tab, int index, const Re
         CreateNewTab(shown.url, true, tab && tab->incognito);
         break;
     case IDM_SHORTCUT_EDIT:
-        OpenEditForm(L"shortcut", current, L"Edit shortcut", shown.name, shown.url);
+        if (OpenShortcutForm)
+            OpenShortcutForm(current, L"Edit shortcut", shown.name, shown.url);
         break;
     case IDM_SHORTCUT_DELETE:
         DeleteShortcutAt(current);

@@ -9,29 +9,17 @@
 #include <string>
 
 #include "store/records.h"
+#include "tabs/speech_handlers.h"
 #include "webview_api.h"
 
 struct Tab;
 
-// Where the speech messages go. The speech parts fill these in; a message whose handler is
-// empty is read and dropped. Any page may post these, not only the home page. Each handler gets
-// the tab that posted the message; one that keeps it beyond the call holds it weakly, and
-// answers that tab only (RunScriptInTab), never whichever tab is active by then.
-struct SpeechHandlers {
-    // "qb-speak": the text (at most MaxSpokenTextLength), language, rate, pitch and the page's
-    // utterance id. The handler owns the utterance queue and bounds it, answering the page
-    // with TtsEventScript(id, "error") when it is full.
-    std::function<void(const std::shared_ptr<Tab>& tab, const std::wstring& text,
-                       const std::wstring& lang, double rate, double pitch, int id)>
-        speak;
-    // "qb-cancel-speech"; also when the tab closes or its page navigates away.
-    std::function<void(const std::shared_ptr<Tab>& tab)> cancelSpeech;
-    std::function<void(const std::shared_ptr<Tab>& tab, const std::wstring& lang)>
-        startRecognition;                                                  // "qb-start-speech"
-    std::function<void(const std::shared_ptr<Tab>& tab)> stopRecognition;  // "qb-stop-speech"
-    std::function<void(const std::shared_ptr<Tab>& tab)> abortRecognition; // "qb-abort-speech"
-};
-extern SpeechHandlers Speech;
+// Opens the shortcut form over the main window: index -1 adds a shortcut, any other edits the
+// one at that index. The home page's messages ask for it; app/ points it at the edit form when
+// the main window is created.
+extern std::function<void(int index, const std::wstring& title, const std::wstring& name,
+                          const std::wstring& url)>
+    OpenShortcutForm;
 
 // Shows the shortcut menu at a screen point, owned by the main window, and returns the chosen
 // item id (0 for none). Tests replace it to choose without a real menu.

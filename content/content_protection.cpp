@@ -11,6 +11,7 @@
 #include "engine/engine_string.h"
 #include "engine/ev_handler.h"
 #include "store/settings.h"
+#include "tabs/tab_views.h"
 #include "tabs/tabs.h"
 
 using Microsoft::WRL::ComPtr;

@@ -8,7 +8,7 @@
 #include <algorithm>
 
 #include "content/domain_lists.h"
-#include "nav/address.h"
+#include "store/address.h"
 
 namespace {
 

@@ -8,10 +8,11 @@
 #include "downloads/download_names.h"
 #include "engine/engine_host.h"
 #include "engine/ev_handler.h"
+#include "shell/shell.h"
 #include "store/data_folder.h"
 #include "store/settings.h"
+#include "tabs/tab_views.h"
 #include "tabs/tabs.h"
-#include "ui/toast.h"
 
 namespace {
 
@@ -60,9 +61,9 @@ HRESULT OnDownloadStateChanged(const std::shared_ptr<DownloadRecord>& download,
     const bool complete = state == COREWEBVIEW2_DOWNLOAD_STATE_COMPLETED &&
                           GetFileAttributesW(download->path.c_str()) != INVALID_FILE_ATTRIBUTES;
     if (complete) {
-        ShowToast(L"Download finished: " + download->name, Success);
+        Notify(L"Download finished: " + download->name, Success);
     } else {
-        ShowToast(L"Download failed: " + download->name, Warning);
+        Notify(L"Download failed: " + download->name, Warning);
     }
     if (download->registered) {
         download->registered = false;
@@ -116,7 +117,7 @@ void OnDownloadStarting(const std::shared_ptr<Tab>& tab, ICoreWebView2*,
         return;
     args->put_Handled(TRUE);
     RunningPaths.insert(PathKey(download->path));
-    ShowToast(L"Download started: " + download->name, Info);
+    Notify(L"Download started: " + download->name, Info);
 
     const HRESULT added = WithHandler<ICoreWebView2StateChangedEventHandler>(
         [download](ICoreWebView2DownloadOperation* sender, IUnknown*) {

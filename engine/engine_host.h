@@ -1,4 +1,6 @@
-// The engine host: the loader library, the two environments and the creation of tabs' web views.
+// The engine host: the loader library, the two environments, and what every new web view is
+// given (its settings, its user agent, its parent window). It knows nothing of tabs: the tab
+// layer above asks it for views and learns of new environments through EnvironmentEvents.
 #pragma once
 
 #include <wrl/client.h>
@@ -8,8 +10,6 @@
 #include <string>
 
 #include "webview_api.h"
-
-struct Tab;
 
 extern CreateCoreWebView2EnvironmentWithOptionsFn EnvironmentFactory;
 extern Microsoft::WRL::ComPtr<ICoreWebView2Environment> NormalEnvironment;
@@ -36,9 +36,16 @@ bool WriteLoaderIfChanged(const std::wstring& path, const void* data, size_t siz
 // one is on its way, later callers wait for the same one.
 void EnsureEnvironment(bool incognito, std::function<void()> continuation);
 
-void CreateNewTab(const std::wstring& url, bool activate, bool incognito);
-void CreateTabController(const std::shared_ptr<Tab>& tab, const std::wstring& url);
-void SetupWebView(const std::shared_ptr<Tab>& tab);
+// Asks the environment for a web view on the main window. An incognito view is made in-private:
+// what its pages store stays in the engine's memory and never reaches the incognito profile
+// folder. An engine without controller options makes an ordinary view, whose traces the
+// folder's deletion at start and at close removes.
+HRESULT CreateWebViewController(ICoreWebView2Environment* environment, bool incognito,
+                                ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler);
+
+// The settings every web view of the browser runs with, and the user agent of the Desktop Mode
+// setting (the engine's own agent is learnt from the first view).
+void ApplyEngineSettings(ICoreWebView2* webview);
 
 // The message that the engine runtime is missing: no engine can be started.
 void ShowRuntimeMissingMessage();
@@ -49,47 +56,12 @@ HRESULT OnEnvironmentCreated(HRESULT result, ICoreWebView2Environment* environme
                              Microsoft::WRL::ComPtr<ICoreWebView2Environment>& target,
                              const std::function<void()>& continuation);
 
-// The controller completion of a tab's web view creation.
-HRESULT OnControllerCreated(const std::weak_ptr<Tab>& weakTab, const std::wstring& url,
-                            HRESULT result, ICoreWebView2Controller* controller);
-
 // The engine's user agent without the "; wv" marker and the "Version/..." token.
 std::wstring StripEngineUserAgent(const std::wstring& engineUserAgent);
 
-// Work that content protection, downloads and the page bridge plug into every new web view.
-// Each hook is optional: an empty one is skipped (its event is still registered and answered).
-// Per-tab hooks are only called while their tab exists and is alive.
-struct WebViewHooks {
-    // Texts of the document-created scripts; an empty text is not added.
-    std::function<std::wstring()> fingerprintScript;  // added while the setting is on
-    std::function<std::wstring()> speechPolyfill;     // always added
-    std::function<std::wstring()> sponsoredPostHider; // added while ad blocking is on
-    // The theme's page style, applied once the web view is set up.
-    std::function<void(const std::shared_ptr<Tab>&)> applyDarkMode;
-    // The tab's web view was handed to a page as its new window.
-    std::function<void(const std::shared_ptr<Tab>&)> newWindowShown;
-
-    std::function<void(const std::shared_ptr<Tab>&, ICoreWebView2*,
-                       ICoreWebView2WebResourceRequestedEventArgs*)>
-        webResourceRequested;
-    std::function<void(const std::shared_ptr<Tab>&, ICoreWebView2*,
-                       ICoreWebView2WebMessageReceivedEventArgs*)>
-        webMessageReceived;
-    std::function<void(const std::shared_ptr<Tab>&, ICoreWebView2*,
-                       ICoreWebView2NewWindowRequestedEventArgs*)>
-        newWindowRequested;
-    std::function<void(const std::shared_ptr<Tab>&, ICoreWebView2*,
-                       ICoreWebView2PermissionRequestedEventArgs*)>
-        permissionRequested;
-    std::function<void(const std::shared_ptr<Tab>&, ICoreWebView2*,
-                       ICoreWebView2DownloadStartingEventArgs*)>
-        downloadStarting;
-    std::function<void(const std::shared_ptr<Tab>&, ICoreWebView2*,
-                       ICoreWebView2ServerCertificateErrorDetectedEventArgs*)>
-        serverCertificateErrorDetected;
-    // A key pressed in the page, offered before the page sees it (registered on the controller).
-    std::function<void(const std::shared_ptr<Tab>&, ICoreWebView2Controller*,
-                       ICoreWebView2AcceleratorKeyPressedEventArgs*)>
-        acceleratorKeyPressed;
+// What the layers above learn of the environments; app/ wires it at start-up.
+struct EnvironmentHooks {
+    // A new environment is ready (the tab layer watches its engine for death).
+    std::function<void(ICoreWebView2Environment*, bool incognito)> created;
 };
-extern WebViewHooks EngineHooks;
+extern EnvironmentHooks EnvironmentEvents;

@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <cwctype>
 
-#include "content/markup_text.h"
 #include "home/shortcuts.h"
-#include "nav/address.h"
+#include "store/address.h"
 #include "store/data_folder.h"
+#include "store/markup_text.h"
 #include "store/settings.h"
 
 namespace {

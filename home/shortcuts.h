@@ -13,7 +13,3 @@ std::vector<RecordEntry> DefaultShortcuts();
 // The stored shortcuts; writes and returns the defaults only when the file does not exist (an
 // empty file stays empty).
 std::vector<RecordEntry> LoadShortcuts();
-
-// Removes the shortcut at index (outside the list: nothing), then renders every tab showing the
-// home page again, in either case, so the tiles always match the file.
-void DeleteShortcutAt(int index);

@@ -2,8 +2,8 @@
 // shortcuts to itself and shows the URL panel when it is focused on an ordinary web page.
 #include "nav/address_bar.h"
 
-#include "nav/address.h"
 #include "shell/shell.h"
+#include "store/address.h"
 #include "tabs/tabs.h"
 #include "ui/url_panel.h"
 

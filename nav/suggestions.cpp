@@ -4,13 +4,13 @@
 #include <algorithm>
 #include <memory>
 
-#include "nav/address.h"
 #include "nav/address_bar.h"
-#include "scripts/run_javascript.h"
 #include "shell/shell.h"
+#include "store/address.h"
 #include "store/data_folder.h"
 #include "store/file_cache.h"
 #include "store/settings.h"
+#include "tabs/run_javascript.h"
 #include "tabs/tabs.h"
 #include "ui/chrome_layout.h"
 #include "ui/palette.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cwchar>
 
-#include "nav/address.h"
+#include "store/address.h"
 
 namespace {
 

@@ -6,6 +6,7 @@ HFONT AddressFont = nullptr;
 HFONT SymbolFont = nullptr;
 HBRUSH AddressBarBrush = nullptr;
 MainWindowHooks MainHooks;
+std::function<void(const std::wstring&, int)> Notify;
 
 std::function<int(HWND, const wchar_t*, const wchar_t*, UINT)> ShowMessageBox =
     [](HWND owner, const wchar_t* text, const wchar_t* title, UINT flags) {

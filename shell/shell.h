@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <string>
 
 #include "webview_api.h"
 
@@ -70,20 +71,16 @@ void RefreshChrome();
 // Applies a changed theme or accent to the main window.
 void ApplyTheme();
 
-// Browsing-data kinds the clearing commands ask for.
-constexpr auto kClearCacheKinds = static_cast<COREWEBVIEW2_BROWSING_DATA_KINDS>(0x130);
-constexpr auto kClearHistoryKinds = static_cast<COREWEBVIEW2_BROWSING_DATA_KINDS>(0x1200);
-
-// Asks every live engine profile (the normal one, and the incognito one while incognito tabs
-// are open) to clear the given kinds, through any tab of it; silent when unavailable.
-void ClearProfileData(COREWEBVIEW2_BROWSING_DATA_KINDS kinds);
-
-// Deletes every cookie of every live engine profile, the same way.
-void ClearProfileCookies();
-
 // Message boxes of the browser go through here, so tests can answer them.
 extern std::function<int(HWND owner, const wchar_t* text, const wchar_t* title, UINT flags)>
     ShowMessageBox;
+
+// Kinds of the notifications shown as toasts.
+enum ToastKind { Info = 0, Success = 1, Warning = 2 };
+
+// Tells the user something in a toast. The layers below the windows report through it; the main
+// window points it at its toasts when it is created, and until then a notice goes nowhere.
+extern std::function<void(const std::wstring& text, int kind)> Notify;
 
 // Work that the speech parts plug into the main window; each is optional.
 struct MainWindowHooks {

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cwchar>
 
-#include "content/markup_text.h"
-#include "nav/address.h"
+#include "store/address.h"
+#include "store/markup_text.h"
 
 namespace {
 

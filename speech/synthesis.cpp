@@ -9,10 +9,10 @@
 #include <utility>
 
 #include "bridge/web_bridge.h"
-#include "nav/address.h"
 #include "shell/shell.h"
 #include "speech/speech_objects.h"
 #include "speech/speech_text.h"
+#include "store/address.h"
 #include "tabs/tabs.h"
 
 using Microsoft::WRL::ComPtr;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "nav/address.h"
+#include "store/address.h"
 #include "store/data_folder.h"
 
 namespace {

@@ -1,14 +1,15 @@
 #include "tabs/tabs.h"
 
-#include "bridge/web_bridge.h"
 #include "engine/engine_host.h"
 #include "home/home_page.h"
-#include "nav/address.h"
-#include "nav/page_events.h"
-#include "scripts/run_javascript.h"
 #include "shell/shell.h"
+#include "store/address.h"
 #include "store/settings.h"
 #include "tabs/closed_tabs.h"
+#include "tabs/page_events.h"
+#include "tabs/run_javascript.h"
+#include "tabs/speech_handlers.h"
+#include "tabs/tab_views.h"
 
 std::vector<std::shared_ptr<Tab>> TabList;
 int ActiveIndex = -1;

@@ -5,9 +5,10 @@
 #include <algorithm>
 
 #include "home/shortcuts.h"
-#include "nav/address.h"
 #include "shell/shell.h"
+#include "store/address.h"
 #include "store/settings.h"
+#include "tabs/shortcut_edits.h"
 #include "tabs/tabs.h"
 #include "ui/list_panel.h"
 #include "ui/palette.h"

@@ -5,9 +5,10 @@
 #include <vector>
 
 #include "engine/engine_host.h"
-#include "nav/address.h"
-#include "store/records.h"
 #include "shell/shell.h"
+#include "store/address.h"
+#include "store/records.h"
+#include "tabs/tab_views.h"
 #include "tabs/tabs.h"
 #include "ui/clipboard.h"
 #include "ui/edit_form.h"

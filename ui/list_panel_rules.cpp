@@ -1,6 +1,6 @@
 #include "ui/list_panel_rules.h"
 
-#include "nav/address.h"
+#include "store/address.h"
 
 namespace {
 

@@ -5,10 +5,11 @@
 #include <string>
 
 #include "content/dark_mode.h"
-#include "nav/address.h"
 #include "shell/shell.h"
+#include "store/address.h"
 #include "store/records.h"
 #include "store/settings.h"
+#include "tabs/profile_data.h"
 #include "tabs/tabs.h"
 #include "ui/gdi.h"
 #include "ui/list_panel.h"

@@ -5,7 +5,7 @@
 
 #include <string>
 
-enum ToastKind { Info = 0, Success = 1, Warning = 2 };
+#include "shell/shell.h"
 
 void ShowToast(const std::wstring& text, int kind);
 

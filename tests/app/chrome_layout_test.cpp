@@ -1,8 +1,8 @@
 // Geometry of the tab strip, the toast, the progress segment and the popups under the address bar.
 #include <gtest/gtest.h>
 
-#include "tabs/tab_strip_layout.h"
 #include "ui/chrome_layout.h"
+#include "ui/tab_strip_layout.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include "app/toolbar.h"
 #include "chrome_windows.h"
 #include "store/settings.h"
-#include "tabs/tab_strip.h"
 #include "ui/gdi.h"
 #include "ui/palette.h"
+#include "ui/tab_strip.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include "chrome_windows.h"
 #include "engine/engine_host.h"
-#include "tabs/tab_strip.h"
+#include "ui/tab_strip.h"
 
 namespace {
 

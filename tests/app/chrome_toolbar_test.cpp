@@ -5,6 +5,7 @@
 #include "app/toolbar_rules.h"
 #include "chrome_windows.h"
 #include "store/settings.h"
+#include "tabs/profile_data.h"
 #include "ui/palette.h"
 
 namespace {

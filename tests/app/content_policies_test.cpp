@@ -8,7 +8,7 @@
 #include "core_fixture.h"
 #include "engine/engine_host.h"
 #include "fakes/fake_event_args.h"
-#include "nav/address.h"
+#include "store/address.h"
 #include "store/settings.h"
 #include "tabs/tabs.h"
 

@@ -6,9 +6,10 @@
 #include "bridge/web_message.h"
 #include "core_fixture.h"
 #include "home/shortcuts.h"
-#include "nav/address.h"
+#include "store/address.h"
 #include "store/data_folder.h"
 #include "store/records.h"
+#include "tabs/shortcut_edits.h"
 #include "tabs/tabs.h"
 #include "ui/edit_form.h"
 

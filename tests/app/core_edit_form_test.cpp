@@ -4,11 +4,11 @@
 
 #include "app/toolbar.h"
 #include "core_fixture.h"
-#include "toast_text.h"
 #include "home/shortcuts.h"
-#include "nav/address.h"
+#include "store/address.h"
 #include "store/records.h"
 #include "tabs/tabs.h"
+#include "toast_text.h"
 #include "ui/edit_form.h"
 
 namespace core_test {

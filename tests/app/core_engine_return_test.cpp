@@ -8,8 +8,9 @@
 
 #include "core_fixture.h"
 #include "engine/engine_host.h"
-#include "engine/engine_return.h"
-#include "nav/address.h"
+#include "store/address.h"
+#include "tabs/engine_return.h"
+#include "tabs/tab_views.h"
 #include "tabs/tabs.h"
 #include "ui/toast.h"
 

@@ -8,9 +8,10 @@
 #include "core_fixture.h"
 #include "engine/engine_host.h"
 #include "engine/ev_handler.h"
-#include "nav/address.h"
+#include "store/address.h"
 #include "store/records.h"
 #include "store/settings.h"
+#include "tabs/tab_views.h"
 #include "tabs/tabs.h"
 
 namespace core_test {

@@ -6,6 +6,7 @@
 #include "engine/engine_host.h"
 #include "store/data_folder.h"
 #include "store/settings.h"
+#include "tabs/tab_views.h"
 
 namespace core_test {
 

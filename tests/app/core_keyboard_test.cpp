@@ -2,12 +2,12 @@
 // engine's offer, keys pressed in the chrome come through the message loop's filter.
 #include <gtest/gtest.h>
 
-#include "fakes/held_keys.h"
 #include "app/keyboard.h"
 #include "core_fixture.h"
 #include "engine/engine_host.h"
-#include "nav/address.h"
+#include "fakes/held_keys.h"
 #include "shell/shell.h"
+#include "store/address.h"
 #include "store/settings.h"
 #include "tabs/closed_tabs.h"
 #include "tabs/tabs.h"

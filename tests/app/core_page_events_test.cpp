@@ -3,7 +3,7 @@
 
 #include "app/main_window.h"
 #include "core_fixture.h"
-#include "nav/address.h"
+#include "store/address.h"
 #include "store/records.h"
 #include "tabs/tabs.h"
 

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "core_fixture.h"
-#include "scripts/run_javascript.h"
+#include "tabs/run_javascript.h"
 #include "tabs/tabs.h"
 
 namespace core_test {

@@ -6,7 +6,7 @@
 #include "core_fixture.h"
 #include "engine/engine_host.h"
 #include "shell/shell.h"
-#include "nav/address.h"
+#include "store/address.h"
 #include "tabs/tabs.h"
 
 namespace core_test {

@@ -8,9 +8,10 @@
 #include "app/main_window.h"
 #include "core_fixture.h"
 #include "engine/engine_host.h"
-#include "nav/address.h"
 #include "shell/shell.h"
+#include "store/address.h"
 #include "store/settings.h"
+#include "tabs/tab_views.h"
 #include "tabs/tabs.h"
 
 namespace core_test {

@@ -4,7 +4,7 @@
 #include "app/main_window.h"
 #include "core_fixture.h"
 #include "engine/engine_host.h"
-#include "nav/address.h"
+#include "store/address.h"
 #include "store/settings.h"
 #include "tabs/tabs.h"
 

@@ -3,12 +3,12 @@
 // default name follows the first line.
 #include <gtest/gtest.h>
 
-#include "scripts/run_javascript.h"
-#include "scripts/run_js_window.h"
 #include "scripts/script_saving.h"
 #include "store/saved_scripts.h"
 #include "store/settings.h"
+#include "tabs/run_javascript.h"
 #include "tool_windows.h"
+#include "ui/run_js_window.h"
 
 namespace core_test {
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "nav/address.h"
+#include "store/address.h"
 #include "store/settings.h"
 
 namespace {

@@ -6,6 +6,7 @@
 #include "shell/shell.h"
 #include "store/data_folder.h"
 #include "store/settings.h"
+#include "tabs/tab_views.h"
 
 namespace live_test {
 

@@ -7,6 +7,7 @@
 #include "live_browser.h"
 #include "runtime/self_signed_server.h"
 #include "store/settings.h"
+#include "tabs/tab_views.h"
 
 namespace live_test {
 namespace {

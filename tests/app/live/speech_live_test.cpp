@@ -11,6 +11,7 @@
 #include "speech/speech.h"
 #include "speech/speech_objects.h"
 #include "speech/synthesis.h"
+#include "tabs/tab_views.h"
 
 namespace live_test {
 namespace {

@@ -1,7 +1,7 @@
-#include "scripts/run_javascript.h"
+#include "tabs/run_javascript.h"
 
 #include "engine/ev_handler.h"
-#include "nav/address.h"
+#include "store/address.h"
 #include "tabs/tabs.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The tab strip: a painted band of rounded chips, one per tab, and a round new-tab button. It
 // keeps no tab data: every paint reads the tab list and remembers where it put the chips, and a
 // click is resolved against that last picture.
-#include "tabs/tab_strip.h"
+#include "ui/tab_strip.h"
 
 #include <cstdlib>
 #include <memory>
@@ -10,10 +10,11 @@
 #include "engine/engine_host.h"
 #include "shell/shell.h"
 #include "store/settings.h"
-#include "tabs/tab_strip_layout.h"
+#include "tabs/tab_views.h"
 #include "tabs/tabs.h"
 #include "ui/gdi.h"
 #include "ui/palette.h"
+#include "ui/tab_strip_layout.h"
 
 namespace {
 

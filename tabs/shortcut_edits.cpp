@@ -1,5 +1,7 @@
-// The shortcut operations that reach the open tabs: the store itself stays free of windows.
+#include "tabs/shortcut_edits.h"
+
 #include "home/shortcuts.h"
+#include "store/records.h"
 #include "tabs/tabs.h"
 
 void DeleteShortcutAt(int index) {

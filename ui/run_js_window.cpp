@@ -1,8 +1,8 @@
-#include "scripts/run_js_window.h"
+#include "ui/run_js_window.h"
 
-#include "scripts/run_javascript.h"
 #include "scripts/script_saving.h"
 #include "store/settings.h"
+#include "tabs/run_javascript.h"
 #include "tabs/tabs.h"
 #include "ui/palette.h"
 #include "ui/tool_window.h"

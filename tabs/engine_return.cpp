@@ -1,14 +1,14 @@
-#include "engine/engine_return.h"
+#include "tabs/engine_return.h"
 
 #include <wrl/client.h>
 
 #include "engine/engine_host.h"
 #include "engine/ev_handler.h"
 #include "engine/profile_folders.h"
-#include "nav/address.h"
 #include "shell/shell.h"
+#include "store/address.h"
+#include "tabs/tab_views.h"
 #include "tabs/tabs.h"
-#include "ui/toast.h"
 
 using Microsoft::WRL::ComPtr;
 
@@ -104,7 +104,7 @@ void OnEngineDied(ICoreWebView2Environment* environment, bool incognito) {
         return;
     }
     last = now;
-    ShowToast(kEngineStoppedText, Warning);
+    Notify(kEngineStoppedText, Warning);
     // A fresh incognito engine starts from an empty profile, as the first one did.
     if (incognito)
         DeleteIncognitoProfile();

@@ -1,10 +1,10 @@
-#include "nav/page_events.h"
+#include "tabs/page_events.h"
 
-#include "bridge/web_bridge.h"
 #include "engine/engine_string.h"
-#include "nav/address.h"
 #include "shell/shell.h"
+#include "store/address.h"
 #include "store/records.h"
+#include "tabs/speech_handlers.h"
 #include "tabs/tabs.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "content/markup_text.h"
+#include "store/markup_text.h"
 
 std::wstring EscapeMarkup(const std::wstring& text, bool apostrophes) {
     std::wstring escaped;

@@ -1,4 +1,4 @@
-#include "nav/address.h"
+#include "store/address.h"
 
 #include <algorithm>
 #include <cwctype>

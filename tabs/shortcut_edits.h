@@ -1,0 +1,6 @@
+// The shortcut operations that reach the open tabs: the store itself stays free of windows.
+#pragma once
+
+// Removes the shortcut at index (outside the list: nothing), then renders every tab showing the
+// home page again, in either case, so the tiles always match the file.
+void DeleteShortcutAt(int index);

@@ -1,0 +1,58 @@
+// Each tab's web view: a new tab and its view, the view's setup, and the hooks through which the
+// features (content protection, downloads, the page bridge, the keyboard) plug into every new
+// view without the tabs knowing them.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "webview_api.h"
+
+struct Tab;
+
+void CreateNewTab(const std::wstring& url, bool activate, bool incognito);
+void CreateTabController(const std::shared_ptr<Tab>& tab, const std::wstring& url);
+void SetupWebView(const std::shared_ptr<Tab>& tab);
+
+// The controller completion of a tab's web view creation.
+HRESULT OnControllerCreated(const std::weak_ptr<Tab>& weakTab, const std::wstring& url,
+                            HRESULT result, ICoreWebView2Controller* controller);
+
+// Work that content protection, downloads and the page bridge plug into every new web view.
+// Each hook is optional: an empty one is skipped (its event is still registered and answered).
+// Per-tab hooks are only called while their tab exists and is alive.
+struct WebViewHooks {
+    // Texts of the document-created scripts; an empty text is not added.
+    std::function<std::wstring()> fingerprintScript;  // added while the setting is on
+    std::function<std::wstring()> speechPolyfill;     // always added
+    std::function<std::wstring()> sponsoredPostHider; // added while ad blocking is on
+    // The theme's page style, applied once the web view is set up.
+    std::function<void(const std::shared_ptr<Tab>&)> applyDarkMode;
+    // The tab's web view was handed to a page as its new window.
+    std::function<void(const std::shared_ptr<Tab>&)> newWindowShown;
+
+    std::function<void(const std::shared_ptr<Tab>&, ICoreWebView2*,
+                       ICoreWebView2WebResourceRequestedEventArgs*)>
+        webResourceRequested;
+    std::function<void(const std::shared_ptr<Tab>&, ICoreWebView2*,
+                       ICoreWebView2WebMessageReceivedEventArgs*)>
+        webMessageReceived;
+    std::function<void(const std::shared_ptr<Tab>&, ICoreWebView2*,
+                       ICoreWebView2NewWindowRequestedEventArgs*)>
+        newWindowRequested;
+    std::function<void(const std::shared_ptr<Tab>&, ICoreWebView2*,
+                       ICoreWebView2PermissionRequestedEventArgs*)>
+        permissionRequested;
+    std::function<void(const std::shared_ptr<Tab>&, ICoreWebView2*,
+                       ICoreWebView2DownloadStartingEventArgs*)>
+        downloadStarting;
+    std::function<void(const std::shared_ptr<Tab>&, ICoreWebView2*,
+                       ICoreWebView2ServerCertificateErrorDetectedEventArgs*)>
+        serverCertificateErrorDetected;
+    // A key pressed in the page, offered before the page sees it (registered on the controller).
+    std::function<void(const std::shared_ptr<Tab>&, ICoreWebView2Controller*,
+                       ICoreWebView2AcceleratorKeyPressedEventArgs*)>
+        acceleratorKeyPressed;
+};
+extern WebViewHooks EngineHooks;
