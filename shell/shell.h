@@ -7,6 +7,7 @@
 
 #include <functional>
 
+#include "shell/command_ids.h"
 #include "webview_api.h"
 
 // Control ids of the main window's children.
