@@ -1,6 +1,7 @@
 #include "app/command_rules.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "shell/shell.h"
 

@@ -4,7 +4,6 @@
 
 #include <wrl/client.h>
 
-#include <iterator>
 #include <memory>
 
 #include "app/shortcuts.h"
