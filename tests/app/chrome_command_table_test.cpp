@@ -42,8 +42,9 @@ TEST(CommandTable, EveryKeyMenuItemAndButtonNamesARowOfTheTable) {
     std::vector<int> asked;
     for (unsigned key = 1; key < 255; ++key) {
         for (int modifiers = 0; modifiers < 8; ++modifiers) {
-            const int command = shortcuts::ActionFor(
-                {key, (modifiers & 1) != 0, (modifiers & 2) != 0, (modifiers & 4) != 0}).command;
+            const int command = shortcuts::ActionFor({key, (modifiers & 1) != 0,
+                                                      (modifiers & 2) != 0, (modifiers & 4) != 0})
+                                    .command;
             if (command != shortcuts::kNoCommand)
                 asked.push_back(command);
         }
