@@ -14,12 +14,9 @@
 
 struct Tab;
 
-// Where a key was pressed: a page, or the browser's own chrome.
-enum class KeySource { Page, Chrome };
-
-// Carries out a shortcut; false when it does not apply (Escape stops only a loading page that
-// has the focus), so the key goes on.
-bool RunShortcut(const shortcuts::Action& action, KeySource source);
+// Carries out a shortcut through the command table; false when the key goes on (Escape stops
+// only a loading page that has the focus).
+bool RunShortcut(const shortcuts::Action& action, shortcuts::KeySource source);
 
 // The message loop's look at a queued message before it is translated and dispatched: true when
 // it was a key press in the chrome that the browser used.

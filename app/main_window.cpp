@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "app/commands.h"
 #include "app/keyboard.h"
 #include "app/single_instance.h"
 #include "app/toolbar.h"

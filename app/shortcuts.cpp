@@ -18,45 +18,45 @@ enum Modifiers : unsigned {
 struct Binding {
     unsigned modifiers;
     unsigned key;
-    Command command;
+    int command;
 };
 
 // The habits of the major desktop browsers on Windows.
 constexpr Binding kBindings[] = {
-    {kCtrl, 'T', Command::NewTab},
-    {kCtrl | kShift, 'N', Command::NewIncognitoTab},
-    {kCtrl, 'W', Command::CloseTab},
-    {kCtrl, VK_F4, Command::CloseTab},
-    {kCtrl | kShift, 'T', Command::ReopenClosedTab},
-    {kCtrl, VK_TAB, Command::NextTab},
-    {kCtrl, VK_NEXT, Command::NextTab},
-    {kCtrl | kShift, VK_TAB, Command::PreviousTab},
-    {kCtrl, VK_PRIOR, Command::PreviousTab},
-    {kCtrl, '9', Command::LastTab},
-    {kCtrl, VK_NUMPAD9, Command::LastTab},
-    {kCtrl, 'L', Command::FocusAddressBar},
-    {kAlt, 'D', Command::FocusAddressBar},
-    {kNone, VK_F6, Command::FocusAddressBar},
-    {kNone, VK_F5, Command::Reload},
-    {kCtrl, 'R', Command::Reload},
-    {kCtrl, VK_F5, Command::ReloadIgnoringCache},
-    {kShift, VK_F5, Command::ReloadIgnoringCache},
-    {kCtrl | kShift, 'R', Command::ReloadIgnoringCache},
-    {kNone, VK_ESCAPE, Command::Stop},
-    {kAlt, VK_LEFT, Command::Back},
-    {kAlt, VK_RIGHT, Command::Forward},
-    {kAlt, VK_HOME, Command::Home},
-    {kCtrl, 'D', Command::Bookmark},
-    {kCtrl, 'H', Command::History},
-    {kCtrl | kShift, 'O', Command::Bookmarks},
+    {kCtrl, 'T', IDM_NEW_TAB},
+    {kCtrl | kShift, 'N', IDM_NEW_INCOGNITO_TAB},
+    {kCtrl, 'W', IDM_CLOSE_TAB},
+    {kCtrl, VK_F4, IDM_CLOSE_TAB},
+    {kCtrl | kShift, 'T', IDM_REOPEN_CLOSED_TAB},
+    {kCtrl, VK_TAB, IDM_NEXT_TAB},
+    {kCtrl, VK_NEXT, IDM_NEXT_TAB},
+    {kCtrl | kShift, VK_TAB, IDM_PREVIOUS_TAB},
+    {kCtrl, VK_PRIOR, IDM_PREVIOUS_TAB},
+    {kCtrl, '9', IDM_LAST_TAB},
+    {kCtrl, VK_NUMPAD9, IDM_LAST_TAB},
+    {kCtrl, 'L', IDM_FOCUS_ADDRESS_BAR},
+    {kAlt, 'D', IDM_FOCUS_ADDRESS_BAR},
+    {kNone, VK_F6, IDM_FOCUS_ADDRESS_BAR},
+    {kNone, VK_F5, IDM_RELOAD},
+    {kCtrl, 'R', IDM_RELOAD},
+    {kCtrl, VK_F5, IDM_RELOAD_IGNORING_CACHE},
+    {kShift, VK_F5, IDM_RELOAD_IGNORING_CACHE},
+    {kCtrl | kShift, 'R', IDM_RELOAD_IGNORING_CACHE},
+    {kNone, VK_ESCAPE, IDM_STOP},
+    {kAlt, VK_LEFT, IDM_BACK},
+    {kAlt, VK_RIGHT, IDM_FORWARD},
+    {kAlt, VK_HOME, IDM_HOME},
+    {kCtrl, 'D', IDM_BOOKMARK_PAGE},
+    {kCtrl, 'H', IDM_HISTORY},
+    {kCtrl | kShift, 'O', IDM_BOOKMARKS},
     // Plus is Shift+'=' on many layouts: both count, as does the keypad's.
-    {kCtrl, VK_OEM_PLUS, Command::ZoomIn},
-    {kCtrl | kShift, VK_OEM_PLUS, Command::ZoomIn},
-    {kCtrl, VK_ADD, Command::ZoomIn},
-    {kCtrl, VK_OEM_MINUS, Command::ZoomOut},
-    {kCtrl, VK_SUBTRACT, Command::ZoomOut},
-    {kCtrl, '0', Command::ZoomReset},
-    {kCtrl, VK_NUMPAD0, Command::ZoomReset},
+    {kCtrl, VK_OEM_PLUS, IDM_ZOOM_IN},
+    {kCtrl | kShift, VK_OEM_PLUS, IDM_ZOOM_IN},
+    {kCtrl, VK_ADD, IDM_ZOOM_IN},
+    {kCtrl, VK_OEM_MINUS, IDM_ZOOM_OUT},
+    {kCtrl, VK_SUBTRACT, IDM_ZOOM_OUT},
+    {kCtrl, '0', IDM_ZOOM_RESET},
+    {kCtrl, VK_NUMPAD0, IDM_ZOOM_RESET},
 };
 
 constexpr double kZoomLevels[] = {0.25, 0.33, 0.5,  0.67, 0.75, 0.8, 0.9, 1.0, 1.1,
@@ -72,15 +72,23 @@ Action ActionFor(const Chord& chord) {
     // Ctrl+1 ... Ctrl+8, on the top row or the keypad: the tab at that position.
     if (modifiers == kCtrl) {
         if (chord.key >= '1' && chord.key <= '8')
-            return {Command::SelectTab, static_cast<int>(chord.key - '1')};
+            return {IDM_SELECT_TAB, static_cast<int>(chord.key - '1')};
         if (chord.key >= VK_NUMPAD1 && chord.key <= VK_NUMPAD8)
-            return {Command::SelectTab, static_cast<int>(chord.key - VK_NUMPAD1)};
+            return {IDM_SELECT_TAB, static_cast<int>(chord.key - VK_NUMPAD1)};
     }
     for (const Binding& binding : kBindings) {
         if (binding.modifiers == modifiers && binding.key == chord.key)
             return {binding.command, 0};
     }
     return {};
+}
+
+bool KeyGoesOn(int command, KeySource source, const commands::CommandState& state) {
+    if (command == kNoCommand)
+        return true;
+    if (command != IDM_STOP)
+        return false;
+    return source != KeySource::Page || !commands::IsCommandEnabled(IDM_STOP, state);
 }
 
 double NextZoomFactor(double current, int direction) {

@@ -1,12 +1,14 @@
 // The toolbar row (gradient band, four owner-drawn buttons), the chrome refresh, the theme
-// switch and the profile clearing. The main menu and its commands live in main_menu.cpp.
+// switch and the profile clearing. The buttons' commands live in commands.cpp.
 #include "app/toolbar.h"
 
 #include <wrl/client.h>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
+#include "app/commands.h"
 #include "app/toolbar_rules.h"
 #include "shell/shell.h"
 #include "store/settings.h"
@@ -131,15 +133,17 @@ void RefreshChrome() {
         return;
     const auto tab = GetActiveTab();
 
-    if (tab && tab->webview) {
-        BOOL canGoBack = FALSE;
-        BOOL canGoForward = FALSE;
-        tab->webview->get_CanGoBack(&canGoBack);
-        tab->webview->get_CanGoForward(&canGoForward);
-        if (Main.backButton)
-            EnableWindow(Main.backButton, canGoBack);
-        if (Main.forwardButton)
-            EnableWindow(Main.forwardButton, canGoForward);
+    // The buttons are enabled as the menu's items are; a tab whose web view is still coming
+    // leaves them as they were.
+    if (const auto state = CurrentCommandState(); state.hasWebView) {
+        for (const auto& [button, controlId] : {std::pair{Main.backButton, IDC_BACK},
+                                                {Main.forwardButton, IDC_FORWARD},
+                                                {Main.reloadButton, IDC_RELOAD},
+                                                {Main.menuButton, IDC_MENU_BUTTON}}) {
+            if (button)
+                EnableWindow(button, commands::IsCommandEnabled(
+                                         commands::CommandOfControl(controlId), state));
+        }
     }
 
     if (Main.addressBar) {

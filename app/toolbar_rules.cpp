@@ -60,48 +60,4 @@ std::optional<std::wstring> AddressTextUpdate(bool barHasFocus, const std::wstri
     return wanted;
 }
 
-std::vector<MenuItem> BuildMainMenu(const MenuContext& context) {
-    const MenuItem separator{};
-    auto item = [](const wchar_t* text, int id) { return MenuItem{text, id}; };
-    auto greyedUnless = [](const wchar_t* text, int id, bool enabled) {
-        MenuItem entry{text, id};
-        entry.greyed = !enabled;
-        return entry;
-    };
-    auto checkedIf = [](const wchar_t* text, int id, bool checked) {
-        MenuItem entry{text, id};
-        entry.checked = checked;
-        return entry;
-    };
-
-    MenuItem theme{L"Theme", 0};
-    theme.submenu = {checkedIf(L"Light", IDM_THEME_LIGHT, !context.dark),
-                     checkedIf(L"Dark", IDM_THEME_DARK, context.dark)};
-
-    return {
-        greyedUnless(L"Back", IDM_BACK, context.canGoBack),
-        greyedUnless(L"Forward", IDM_FORWARD, context.canGoForward),
-        separator,
-        item(L"Bookmark this page", IDM_BOOKMARK_PAGE),
-        item(L"New tab", IDM_NEW_TAB),
-        item(L"New incognito tab", IDM_NEW_INCOGNITO_TAB),
-        separator,
-        checkedIf(L"Ad Block", IDM_AD_BLOCK, context.adblock),
-        item(L"Bookmarks", IDM_BOOKMARKS),
-        item(L"History", IDM_HISTORY),
-        item(L"Tabs", IDM_TABS),
-        checkedIf(L"Desktop Mode", IDM_DESKTOP_MODE, context.desktop),
-        theme,
-        item(L"Settings", IDM_SETTINGS),
-        item(L"Run JavaScript", IDM_RUN_JAVASCRIPT),
-        separator,
-        item(L"Clear Cache", IDM_CLEAR_CACHE),
-        item(L"Clear History", IDM_CLEAR_HISTORY),
-        separator,
-        item(L"About Quellis Browser", IDM_ABOUT),
-        item(L"Donation", IDM_DONATE),
-        item(L"Exit", IDM_EXIT),
-    };
-}
-
 } // namespace toolbar

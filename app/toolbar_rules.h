@@ -1,12 +1,11 @@
-// Decisions of the toolbar and the main menu as pure functions: button colours per state and
-// theme, the address text RefreshChrome wants, and the main menu with its item states.
+// Decisions of the toolbar as pure functions: button colours per state and theme, and the
+// address text RefreshChrome wants. The main menu is laid out by the command table.
 #pragma once
 
 #include <windows.h>
 
 #include <optional>
 #include <string>
-#include <vector>
 
 namespace toolbar {
 
@@ -34,27 +33,5 @@ std::wstring WantedAddressText(bool hasActiveTab, bool isHome, const std::wstrin
 // user is editing it and it is never overwritten; otherwise it is written only when it differs.
 std::optional<std::wstring> AddressTextUpdate(bool barHasFocus, const std::wstring& current,
                                               const std::wstring& wanted);
-
-// What the main menu shows depends on this snapshot only.
-struct MenuContext {
-    bool canGoBack = false;
-    bool canGoForward = false;
-    bool adblock = false;
-    bool desktop = false;
-    bool dark = false;
-};
-
-struct MenuItem {
-    std::wstring text; // empty for a separator
-    int id = 0;        // 0 for a separator or a submenu
-    bool greyed = false;
-    bool checked = false;
-    std::vector<MenuItem> submenu;
-
-    bool IsSeparator() const { return text.empty(); }
-};
-
-// The main menu in display order.
-std::vector<MenuItem> BuildMainMenu(const MenuContext& context);
 
 } // namespace toolbar

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "shell/command_ids.h"
 #include "webview_api.h"
 
 // Control ids of the main window's children.

@@ -123,10 +123,10 @@ void RunTabsAction(ListPanel& panel, int action) {
     const int index = TabIndexOfRow(panel, row);
     switch (action) {
     case 1:
-        CreateNewTab(NewTabUrl(), true, false);
+        RequestCommand(IDM_NEW_TAB);
         break;
     case 2:
-        CreateNewTab(NewTabUrl(), true, true);
+        RequestCommand(IDM_NEW_INCOGNITO_TAB);
         break;
     case 3:
         if (index >= 0)
@@ -135,7 +135,7 @@ void RunTabsAction(ListPanel& panel, int action) {
             Refill(panel);
         break;
     case 4:
-        CloseAllTabs();
+        RequestCommand(IDM_CLOSE_ALL_TABS);
         Refill(panel);
         break;
     case 0:
@@ -146,7 +146,7 @@ void RunTabsAction(ListPanel& panel, int action) {
         [[fallthrough]];
     case 5:
         if (index >= 0)
-            SwitchToTab(index);
+            RequestCommand(IDM_SELECT_TAB, index);
         DestroyWindow(panel.window);
         break;
     default:

@@ -7,12 +7,9 @@
 #include "content/dark_mode.h"
 #include "shell/shell.h"
 #include "store/address.h"
-#include "store/records.h"
 #include "store/settings.h"
-#include "tabs/profile_data.h"
 #include "tabs/tabs.h"
 #include "ui/gdi.h"
-#include "ui/list_panel.h"
 #include "ui/palette.h"
 #include "ui/settings_rules.h"
 #include "ui/toast.h"
@@ -190,12 +187,6 @@ void BrowseForFolder(HWND window) {
     SetWindowTextW(Control(window, IDC_SETTINGS_FOLDER), path);
 }
 
-void ClearHistoryEverywhere() {
-    ClearHistory();
-    ClearProfileData(kClearHistoryKinds);
-    RefreshPanels(PanelMode::History);
-}
-
 void ResetSettings(HWND window) {
     ResetSettingsRecord(Settings);
     SaveSettings();
@@ -229,10 +220,7 @@ void OnCommand(HWND window, int id, int code) {
     case IDC_SETTINGS_THEME:
         if (!selected)
             return;
-        Settings.theme = Selection(window, id) == 1 ? 1 : 0;
-        SaveSettings();
-        ApplyTheme();
-        ApplyDarkModeToAllTabs();
+        RequestCommand(Selection(window, id) == 1 ? IDM_THEME_DARK : IDM_THEME_LIGHT);
         Repaint(window);
         return;
     case IDC_SETTINGS_SEARCH:
@@ -288,13 +276,10 @@ void OnCommand(HWND window, int id, int code) {
     case IDC_SETTINGS_CLEAR_COOKIES:
     case IDC_SETTINGS_CLEAR_ALL: {
         const bool all = id == IDC_SETTINGS_CLEAR_ALL;
-        if (all || id == IDC_SETTINGS_CLEAR_CACHE)
-            ClearProfileData(kClearCacheKinds);
-        if (all || id == IDC_SETTINGS_CLEAR_HISTORY)
-            ClearHistoryEverywhere();
-        if (all || id == IDC_SETTINGS_CLEAR_COOKIES)
-            ClearProfileCookies();
-        ShowToast(L"Data cleared", Success);
+        RequestCommand(IDM_CLEAR_BROWSING_DATA,
+                       (all || id == IDC_SETTINGS_CLEAR_CACHE ? kClearCache : 0) |
+                           (all || id == IDC_SETTINGS_CLEAR_HISTORY ? kClearHistory : 0) |
+                           (all || id == IDC_SETTINGS_CLEAR_COOKIES ? kClearCookies : 0));
         break;
     }
     case IDC_SETTINGS_RESET:

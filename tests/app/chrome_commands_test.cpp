@@ -1,7 +1,7 @@
 // The toolbar and main-menu commands, and the theme switch, against fake web views.
 #include <gtest/gtest.h>
 
-#include "app/toolbar.h"
+#include "app/commands.h"
 #include "chrome_windows.h"
 #include "engine/engine_host.h"
 #include "store/records.h"

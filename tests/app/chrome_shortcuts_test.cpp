@@ -11,48 +11,48 @@ namespace {
 
 using shortcuts::ActionFor;
 using shortcuts::Chord;
-using shortcuts::Command;
+using shortcuts::kNoCommand;
 
 constexpr bool kCtrl = true, kShift = true, kAlt = true;
 
 TEST(ShortcutTable, EachHabitMapsToItsCommand) {
     struct Case {
         Chord chord;
-        Command command;
+        int command;
         int tab;
     } cases[] = {
-        {{'T', kCtrl, false, false}, Command::NewTab, 0},
-        {{'N', kCtrl, kShift, false}, Command::NewIncognitoTab, 0},
-        {{'W', kCtrl, false, false}, Command::CloseTab, 0},
-        {{VK_F4, kCtrl, false, false}, Command::CloseTab, 0},
-        {{'T', kCtrl, kShift, false}, Command::ReopenClosedTab, 0},
-        {{VK_TAB, kCtrl, false, false}, Command::NextTab, 0},
-        {{VK_NEXT, kCtrl, false, false}, Command::NextTab, 0},
-        {{VK_TAB, kCtrl, kShift, false}, Command::PreviousTab, 0},
-        {{VK_PRIOR, kCtrl, false, false}, Command::PreviousTab, 0},
-        {{'1', kCtrl, false, false}, Command::SelectTab, 0},
-        {{'8', kCtrl, false, false}, Command::SelectTab, 7},
-        {{VK_NUMPAD3, kCtrl, false, false}, Command::SelectTab, 2},
-        {{'9', kCtrl, false, false}, Command::LastTab, 0},
-        {{'L', kCtrl, false, false}, Command::FocusAddressBar, 0},
-        {{'D', false, false, kAlt}, Command::FocusAddressBar, 0},
-        {{VK_F6, false, false, false}, Command::FocusAddressBar, 0},
-        {{VK_F5, false, false, false}, Command::Reload, 0},
-        {{'R', kCtrl, false, false}, Command::Reload, 0},
-        {{VK_F5, kCtrl, false, false}, Command::ReloadIgnoringCache, 0},
-        {{'R', kCtrl, kShift, false}, Command::ReloadIgnoringCache, 0},
-        {{VK_ESCAPE, false, false, false}, Command::Stop, 0},
-        {{VK_LEFT, false, false, kAlt}, Command::Back, 0},
-        {{VK_RIGHT, false, false, kAlt}, Command::Forward, 0},
-        {{VK_HOME, false, false, kAlt}, Command::Home, 0},
-        {{'D', kCtrl, false, false}, Command::Bookmark, 0},
-        {{'H', kCtrl, false, false}, Command::History, 0},
-        {{'O', kCtrl, kShift, false}, Command::Bookmarks, 0},
-        {{VK_OEM_PLUS, kCtrl, false, false}, Command::ZoomIn, 0},
-        {{VK_OEM_PLUS, kCtrl, kShift, false}, Command::ZoomIn, 0},
-        {{VK_ADD, kCtrl, false, false}, Command::ZoomIn, 0},
-        {{VK_OEM_MINUS, kCtrl, false, false}, Command::ZoomOut, 0},
-        {{'0', kCtrl, false, false}, Command::ZoomReset, 0},
+        {{'T', kCtrl, false, false}, IDM_NEW_TAB, 0},
+        {{'N', kCtrl, kShift, false}, IDM_NEW_INCOGNITO_TAB, 0},
+        {{'W', kCtrl, false, false}, IDM_CLOSE_TAB, 0},
+        {{VK_F4, kCtrl, false, false}, IDM_CLOSE_TAB, 0},
+        {{'T', kCtrl, kShift, false}, IDM_REOPEN_CLOSED_TAB, 0},
+        {{VK_TAB, kCtrl, false, false}, IDM_NEXT_TAB, 0},
+        {{VK_NEXT, kCtrl, false, false}, IDM_NEXT_TAB, 0},
+        {{VK_TAB, kCtrl, kShift, false}, IDM_PREVIOUS_TAB, 0},
+        {{VK_PRIOR, kCtrl, false, false}, IDM_PREVIOUS_TAB, 0},
+        {{'1', kCtrl, false, false}, IDM_SELECT_TAB, 0},
+        {{'8', kCtrl, false, false}, IDM_SELECT_TAB, 7},
+        {{VK_NUMPAD3, kCtrl, false, false}, IDM_SELECT_TAB, 2},
+        {{'9', kCtrl, false, false}, IDM_LAST_TAB, 0},
+        {{'L', kCtrl, false, false}, IDM_FOCUS_ADDRESS_BAR, 0},
+        {{'D', false, false, kAlt}, IDM_FOCUS_ADDRESS_BAR, 0},
+        {{VK_F6, false, false, false}, IDM_FOCUS_ADDRESS_BAR, 0},
+        {{VK_F5, false, false, false}, IDM_RELOAD, 0},
+        {{'R', kCtrl, false, false}, IDM_RELOAD, 0},
+        {{VK_F5, kCtrl, false, false}, IDM_RELOAD_IGNORING_CACHE, 0},
+        {{'R', kCtrl, kShift, false}, IDM_RELOAD_IGNORING_CACHE, 0},
+        {{VK_ESCAPE, false, false, false}, IDM_STOP, 0},
+        {{VK_LEFT, false, false, kAlt}, IDM_BACK, 0},
+        {{VK_RIGHT, false, false, kAlt}, IDM_FORWARD, 0},
+        {{VK_HOME, false, false, kAlt}, IDM_HOME, 0},
+        {{'D', kCtrl, false, false}, IDM_BOOKMARK_PAGE, 0},
+        {{'H', kCtrl, false, false}, IDM_HISTORY, 0},
+        {{'O', kCtrl, kShift, false}, IDM_BOOKMARKS, 0},
+        {{VK_OEM_PLUS, kCtrl, false, false}, IDM_ZOOM_IN, 0},
+        {{VK_OEM_PLUS, kCtrl, kShift, false}, IDM_ZOOM_IN, 0},
+        {{VK_ADD, kCtrl, false, false}, IDM_ZOOM_IN, 0},
+        {{VK_OEM_MINUS, kCtrl, false, false}, IDM_ZOOM_OUT, 0},
+        {{'0', kCtrl, false, false}, IDM_ZOOM_RESET, 0},
     };
     for (const auto& c : cases) {
         const auto action = ActionFor(c.chord);
@@ -79,7 +79,7 @@ TEST(ShortcutTable, AnyOtherCombinationIsNotTheBrowsers) {
         {'9', kCtrl, kShift, false},      {'0', false, false, false},
     };
     for (const auto& chord : others)
-        EXPECT_EQ(ActionFor(chord).command, Command::None) << "key " << chord.key;
+        EXPECT_EQ(ActionFor(chord).command, kNoCommand) << "key " << chord.key;
 }
 
 TEST(ZoomSteps, KeysStepAlongTheUsualLevelsAndStopAtTheEnds) {

@@ -1,6 +1,7 @@
 // Toolbar colours per state and theme, the main menu's states, and what RefreshChrome writes.
 #include <gtest/gtest.h>
 
+#include "app/command_rules.h"
 #include "app/toolbar.h"
 #include "app/toolbar_rules.h"
 #include "chrome_windows.h"
@@ -98,26 +99,26 @@ TEST(AddressTextRule, NeverOverwritesWhileTheBarHasTheFocus) {
     EXPECT_EQ(toolbar::AddressTextUpdate(false, L"typed", L""), L"");
 }
 
-std::vector<std::wstring> Texts(const std::vector<toolbar::MenuItem>& items) {
+std::vector<std::wstring> Texts(const std::vector<commands::MenuItem>& items) {
     std::vector<std::wstring> texts;
     for (const auto& item : items)
         texts.push_back(item.IsSeparator() ? L"-" : item.text);
     return texts;
 }
 
-const toolbar::MenuItem& Find(const std::vector<toolbar::MenuItem>& items,
-                              const std::wstring& text) {
+const commands::MenuItem& Find(const std::vector<commands::MenuItem>& items,
+                               const std::wstring& text) {
     for (const auto& item : items) {
         if (item.text == text)
             return item;
     }
-    static const toolbar::MenuItem none{};
+    static const commands::MenuItem none{};
     ADD_FAILURE() << "no item";
     return none;
 }
 
 TEST(MainMenu, ListsEveryItemInDisplayOrder) {
-    const auto menu = toolbar::BuildMainMenu({});
+    const auto menu = commands::BuildMainMenu({});
     EXPECT_EQ(Texts(menu), (std::vector<std::wstring>{L"Back",
                                                       L"Forward",
                                                       L"-",
@@ -154,7 +155,7 @@ TEST(MainMenu, ListsEveryItemInDisplayOrder) {
 
 TEST(MainMenu, StatesFollowHistoryAndSettings) {
     struct Case {
-        toolbar::MenuContext context;
+        commands::CommandState context;
         bool backGreyed, forwardGreyed, adChecked, desktopChecked, lightChecked;
     } cases[] = {
         {{false, false, false, false, false}, true, true, false, false, true},
@@ -162,7 +163,7 @@ TEST(MainMenu, StatesFollowHistoryAndSettings) {
         {{false, true, false, true, false}, true, false, false, true, true},
     };
     for (const auto& c : cases) {
-        const auto menu = toolbar::BuildMainMenu(c.context);
+        const auto menu = commands::BuildMainMenu(c.context);
         EXPECT_EQ(Find(menu, L"Back").greyed, c.backGreyed);
         EXPECT_EQ(Find(menu, L"Forward").greyed, c.forwardGreyed);
         EXPECT_EQ(Find(menu, L"Ad Block").checked, c.adChecked);

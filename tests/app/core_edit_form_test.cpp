@@ -2,7 +2,7 @@
 // "Bookmark this page".
 #include <gtest/gtest.h>
 
-#include "app/toolbar.h"
+#include "app/commands.h"
 #include "core_fixture.h"
 #include "home/shortcuts.h"
 #include "store/address.h"

@@ -2,7 +2,7 @@
 // confirmation appears only when the clipboard really holds the address.
 #include <gtest/gtest.h>
 
-#include "app/toolbar.h"
+#include "app/commands.h"
 #include "shell/shell.h"
 #include "tool_windows.h"
 #include "ui/donation_rules.h"

@@ -2,7 +2,7 @@
 // lists in use against the fake engine, including rows that outlive what they show.
 #include <gtest/gtest.h>
 
-#include "app/toolbar.h"
+#include "app/commands.h"
 #include "shell/shell.h"
 #include "store/records.h"
 #include "tool_windows.h"

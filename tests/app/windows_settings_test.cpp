@@ -3,7 +3,7 @@
 // browser with the engine's own user agent.
 #include <gtest/gtest.h>
 
-#include "app/toolbar.h"
+#include "app/commands.h"
 #include "engine/engine_host.h"
 #include "shell/shell.h"
 #include "store/records.h"
