@@ -361,7 +361,3 @@ void HandleMainCommand(WPARAM wParam, LPARAM lParam) {
     RunCommand(commands::CommandOfControl(LOWORD(wParam)), CommandSource::Window, lParam);
 }
 
-void RequestCommand(int id, LPARAM argument) {
-    if (Main.window)
-        SendMessageW(Main.window, WM_COMMAND, static_cast<WPARAM>(id), argument);
-}

@@ -1,5 +1,7 @@
 #include "shell/shell.h"
 
+#include "shell/command_ids.h"
+
 MainWindowHandles Main;
 HFONT UiFont = nullptr;
 HFONT AddressFont = nullptr;
@@ -12,3 +14,8 @@ std::function<int(HWND, const wchar_t*, const wchar_t*, UINT)> ShowMessageBox =
     [](HWND owner, const wchar_t* text, const wchar_t* title, UINT flags) {
         return MessageBoxW(owner, text, title, flags);
     };
+
+void RequestCommand(int id, LPARAM argument) {
+    if (Main.window)
+        SendMessageW(Main.window, WM_COMMAND, static_cast<WPARAM>(id), argument);
+}
