@@ -3,6 +3,8 @@
 #include "fakes/speech_stubs.h"
 #include "speech/speech_objects.h"
 
+#include <string_view>
+
 namespace fake {
 
 namespace {
@@ -211,6 +213,12 @@ public:
         Services->spoken.push_back(text ? text : L"");
         if (FAILED(Services->speakResult))
             return Services->speakResult;
+        const bool unspeakable =
+            !Services->unspeakable.empty() && text &&
+            std::wstring_view(text).find(Services->unspeakable) != std::wstring_view::npos;
+        lastResult_ = unspeakable ? E_FAIL : S_OK;
+        if (unspeakable && !Services->failWhileSpeaking)
+            return lastResult_;
         if (Services->holdSpeech)
             ResetEvent(done_);
         return S_OK;
@@ -221,6 +229,8 @@ public:
     }
     HRESULT STDMETHODCALLTYPE GetStatus(SPVOICESTATUS* status, LPWSTR* bookmark) override {
         *status = SPVOICESTATUS{};
+        Lock hold(Services->lock);
+        status->hrLastResult = lastResult_;
         if (bookmark)
             *bookmark = nullptr;
         return S_OK;
@@ -239,6 +249,7 @@ protected:
 
 private:
     HANDLE done_;
+    HRESULT lastResult_ = S_OK; // of the latest markup, guarded by the services' lock
 };
 
 template <class Made> HRESULT Hand(Made* made, REFIID iid, void** object) {

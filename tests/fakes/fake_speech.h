@@ -46,6 +46,10 @@ struct SpeechServices {
     int purges = 0;
     bool voiceAlive = false;
     HANDLE speechDone = nullptr; // the live voice's completion event
+    // A text the voice cannot say (empty for none): Speak refuses a markup holding it, or, with
+    // failWhileSpeaking, takes it and reports the failure in its status once done.
+    std::wstring unspeakable;
+    bool failWhileSpeaking = false;
 };
 
 SpeechServices& Speech();
