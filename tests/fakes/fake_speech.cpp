@@ -178,8 +178,13 @@ public:
         *context = new Context;
         return S_OK;
     }
+    HRESULT STDMETHODCALLTYPE GetRecoProfile(ISpObjectToken** token) override {
+        *token = new Token(Services->recoProfile);
+        return S_OK;
+    }
     HRESULT STDMETHODCALLTYPE SetRecoProfile(ISpObjectToken* token) override {
-        Services->recognition.push_back(L"profile " + TokenName(token));
+        Services->recoProfile = TokenName(token);
+        Services->recognition.push_back(L"profile " + Services->recoProfile);
         return S_OK;
     }
 

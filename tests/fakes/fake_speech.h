@@ -37,6 +37,8 @@ struct SpeechServices {
     UINT notifyMessage = 0;
     std::vector<SPEVENT> events; // waiting for GetEvents
     int phrasesAlive = 0;        // phrase objects not yet released
+    // The shared recognizer's current profile: a setting of the whole system, not the browser's.
+    std::wstring recoProfile = L"Own profile";
 
     // Synthesis.
     HRESULT speakResult = S_OK;       // of Speak with a text
