@@ -1,5 +1,7 @@
 #include "speech/recognition.h"
 
+#include <utility>
+
 #include "bridge/web_bridge.h"
 #include "shell/shell.h"
 #include "speech/speech_objects.h"
@@ -22,6 +24,10 @@ struct RecognitionState {
     bool paused = false;
     // The tab whose session is open. Held weakly: a closed tab only ends the session.
     std::weak_ptr<Tab> listener;
+    // The recognizer's own profile while a session has the page's language in its place: the
+    // shared recognizer's profile is a setting of the whole system, so it goes back as soon as
+    // the session no longer listens.
+    ComPtr<ISpObjectToken> ownProfile;
 };
 RecognitionState Reco;
 
@@ -35,9 +41,16 @@ void SetDictation(SPRULESTATE state) {
         Reco.grammar->SetDictationState(state);
 }
 
+void RestoreOwnProfile() {
+    if (Reco.ownProfile && Reco.recognizer)
+        Reco.recognizer->SetRecoProfile(Reco.ownProfile.Get());
+    Reco.ownProfile.Reset();
+}
+
 // Closes the microphone and forgets the session; the page is told nothing here.
 void CloseSession() {
     SetDictation(SPRS_INACTIVE);
+    RestoreOwnProfile();
     Reco.listener.reset();
 }
 
@@ -64,9 +77,17 @@ bool Initialise() {
 }
 
 // A profile trained for the language, when the user has one; otherwise the current profile.
+// The current one is kept to be put back; when it cannot be read, it stays as it is rather than
+// be changed for good.
 void ChooseProfile(const std::wstring& lang) {
-    if (auto profile = FirstSpeechToken(kRecoProfilesCategory, LanguageAttribute(lang)))
-        Reco.recognizer->SetRecoProfile(profile.Get());
+    const auto profile = FirstSpeechToken(kRecoProfilesCategory, LanguageAttribute(lang));
+    if (!profile)
+        return;
+    ComPtr<ISpObjectToken> own;
+    if (FAILED(Reco.recognizer->GetRecoProfile(&own)) || !own)
+        return;
+    if (SUCCEEDED(Reco.recognizer->SetRecoProfile(profile.Get())))
+        Reco.ownProfile = std::move(own);
 }
 
 // The phrase's text with display replacements; false when the event carries none.
@@ -147,6 +168,7 @@ void StartRecognition(const std::shared_ptr<Tab>& tab, const std::wstring& lang)
     if (previous && previous != tab)
         RunScriptInTab(previous, SpeechEndCall());
 
+    RestoreOwnProfile(); // left by a session whose tab went without ending it
     if (!(Reco.recognizer && Reco.context && Reco.grammar) && !Initialise()) {
         RunScriptInTab(tab, SpeechErrorCall(L"service-not-allowed"));
         return;
@@ -155,6 +177,7 @@ void StartRecognition(const std::shared_ptr<Tab>& tab, const std::wstring& lang)
     if (Reco.paused && SUCCEEDED(Reco.context->Resume(0)))
         Reco.paused = false;
     if (FAILED(Reco.grammar->SetDictationState(SPRS_ACTIVE))) {
+        RestoreOwnProfile();
         RunScriptInTab(tab, SpeechErrorCall(L"service-not-allowed"));
         return;
     }
@@ -163,8 +186,11 @@ void StartRecognition(const std::shared_ptr<Tab>& tab, const std::wstring& lang)
 }
 
 void StopRecognition(const std::shared_ptr<Tab>& tab) {
-    if (tab && Reco.listener.lock() == tab)
+    if (tab && Reco.listener.lock() == tab) {
         SetDictation(SPRS_INACTIVE);
+        // No more speech is heard for the page, and no later event need come to end it.
+        RestoreOwnProfile();
+    }
 }
 
 void AbortRecognition(const std::shared_ptr<Tab>& tab) {

@@ -10,7 +10,8 @@ struct Tab;
 // Opens the microphone for tab, the active tab only: a background tab is refused with
 // "not-allowed", and a session another tab still holds ends first (that tab gets its end).
 // The page hears "start", or "service-not-allowed" and its end when the service is missing;
-// the next start tries the service again.
+// the next start tries the service again. The page's language picks the recognizer's profile
+// for that session only: the recognizer's own comes back once the session stops or ends.
 void StartRecognition(const std::shared_ptr<Tab>& tab, const std::wstring& lang);
 
 // Stops listening for the tab's own session; events already on their way still reach it.

@@ -85,11 +85,6 @@ std::optional<Utterance> TakeNext(SpeechChannel& channel) {
     return next;
 }
 
-std::deque<Utterance> TakeAll(SpeechChannel& channel) {
-    std::lock_guard hold(channel.lock);
-    return std::exchange(channel.queue, {});
-}
-
 bool CancelAsked(SpeechChannel& channel, std::uint64_t serial) {
     std::lock_guard hold(channel.lock);
     return channel.cancelling == serial;
@@ -146,13 +141,10 @@ bool SpeakQueue(ISpVoice* voice, SpeechChannel& channel) {
         const Outcome outcome = voice ? SpeakOne(*voice, channel, *utterance) : Outcome::Failed;
         if (outcome == Outcome::Stopped)
             return false;
+        // A failure is the utterance's own (its text, its voice): the next one, maybe another
+        // tab's, is still tried.
         if (outcome != Outcome::Cancelled)
             Report(channel, utterance->serial, outcome == Outcome::Spoken);
-        // A voice that failed once fails the rest alike; their pages hear it now.
-        if (outcome == Outcome::Failed) {
-            for (const auto& rest : TakeAll(channel))
-                Report(channel, rest.serial, false);
-        }
     }
     return WaitForSingleObject(channel.stop.handle, 0) != WAIT_OBJECT_0;
 }

@@ -13,8 +13,8 @@ struct Tab;
 inline constexpr size_t kMaxPendingUtterances = 100;
 
 // Queues an utterance of tab: "start" at once, then "end" when it was spoken, or "error" when
-// the voice is missing or failed (the rest of the queue is then answered with "error" too). A
-// text of only white space ends at once without "start".
+// the voice is missing or failed to say it; each utterance has its own outcome. A text of only
+// white space ends at once without "start".
 void Speak(const std::shared_ptr<Tab>& tab, const std::wstring& text, const std::wstring& lang,
            double rate, double pitch, int id);
 

@@ -2,6 +2,9 @@
 // only the active tab may open the microphone.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 #include "speech/speech_text.h"
 #include "speech_fixture.h"
 
@@ -22,11 +25,12 @@ TEST_F(Recognition, LooksForAProfileOfThePagesLanguage) {
         const wchar_t* lang;
         const wchar_t* attribute;
         const wchar_t* profile; // the profile made current, if any
+        bool ownBack;           // the earlier session's change is undone first
     } cases[] = {
-        {L"", L"Language=445", nullptr},
-        {L"bn-BD", L"Language=445", nullptr},
-        {L"fr-CA", L"Language=40c", L"profile French profile"},
-        {L"xx-YY", L"Language=409", nullptr},
+        {L"", L"Language=445", nullptr, false},
+        {L"bn-BD", L"Language=445", nullptr, false},
+        {L"fr-CA", L"Language=40c", L"profile French profile", false},
+        {L"xx-YY", L"Language=409", nullptr, true},
     };
     auto tab = OpenTab(L"https://site.test/");
     for (const auto& c : cases) {
@@ -39,6 +43,8 @@ TEST_F(Recognition, LooksForAProfileOfThePagesLanguage) {
             Calls{std::wstring(L"HKEY_CURRENT_USER\\SOFTWARE\\Microsoft\\Speech\\RecoProfiles ") +
                   c.attribute});
         Calls expected;
+        if (c.ownBack)
+            expected.push_back(L"profile Own profile");
         if (c.profile)
             expected.push_back(c.profile);
         expected.push_back(L"dictation on");
@@ -46,6 +52,55 @@ TEST_F(Recognition, LooksForAProfileOfThePagesLanguage) {
         EXPECT_EQ(fake::Speech().recognition, expected);
         EXPECT_EQ(Told(tab).back(), SpeechStartCall());
     }
+}
+
+TEST_F(Recognition, ThePagesLanguageLastsOnlyAsLongAsItsSession) {
+    const struct {
+        const char* what;
+        std::function<void(const std::shared_ptr<Tab>&)> end;
+    } cases[] = {
+        {"the final result",
+         [](const std::shared_ptr<Tab>&) {
+             fake::Hear(L"done", true);
+             Pump();
+         }},
+        {"speech it could not recognise",
+         [](const std::shared_ptr<Tab>&) {
+             fake::HearNothingUseful();
+             Pump();
+         }},
+        {"the page stops", [](const std::shared_ptr<Tab>& tab) { Post(tab, kStop); }},
+        {"the page aborts", [](const std::shared_ptr<Tab>& tab) { Post(tab, kAbort); }},
+        {"the tab closes",
+         [](const std::shared_ptr<Tab>& tab) {
+             CloseTab(static_cast<int>(std::find(TabList.begin(), TabList.end(), tab) -
+                                       TabList.begin()));
+         }},
+        {"another tab starts",
+         [this](const std::shared_ptr<Tab>&) { Post(OpenTab(L"https://other.test/"), kStart); }},
+        {"shutdown", [](const std::shared_ptr<Tab>&) { ReleaseRecognition(); }},
+    };
+    const std::wstring startFrench = LR"({"type":"qb-start-speech","lang":"fr-FR"})";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ReleaseRecognition();
+        fake::ResetSpeech();
+        fake::Speech().tokens[L"Language=40c"] = L"French profile";
+        auto tab = OpenTab(L"https://site.test/");
+        Post(tab, startFrench);
+        ASSERT_EQ(Told(tab).back(), SpeechStartCall());
+        EXPECT_EQ(fake::Speech().recoProfile, L"French profile");
+        c.end(tab);
+        // The recognizer is shared by every program: its own profile is back.
+        EXPECT_EQ(fake::Speech().recoProfile, L"Own profile");
+    }
+
+    // A start that fails after the profile was chosen leaves nothing changed either.
+    fake::Speech().dictationResult = E_FAIL;
+    auto tab = OpenTab(L"https://site.test/");
+    Post(tab, startFrench);
+    EXPECT_EQ(Told(tab).back(), SpeechErrorCall(L"service-not-allowed"));
+    EXPECT_EQ(fake::Speech().recoProfile, L"Own profile");
 }
 
 TEST_F(Recognition, AMissingServiceIsReportedAndTriedAgainAtTheNextStart) {

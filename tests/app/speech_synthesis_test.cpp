@@ -187,6 +187,34 @@ TEST_F(Synthesis, WithoutAWorkingVoiceEveryUtteranceGetsItsError) {
     }
 }
 
+TEST_F(Synthesis, AnUtteranceThatFailsGetsItsErrorAndTheNextIsStillSpoken) {
+    const struct {
+        const char* what;
+        bool whileSpeaking;
+    } cases[] = {
+        {"the voice refuses the text", false},
+        {"the voice fails while saying it", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        StopSpeechWorker();
+        fake::ResetSpeech();
+        fake::Speech().unspeakable = L"unsayable";
+        fake::Speech().failWhileSpeaking = c.whileSpeaking;
+        auto tab = OpenTab(L"https://site.test/");
+        auto other = OpenTab(L"https://other.test/");
+        Post(tab, SpeakMessage(1, L"one"));
+        Post(tab, SpeakMessage(2, L"unsayable"));
+        Post(other, SpeakMessage(1, L"other"));
+        Post(tab, SpeakMessage(3, L"three"));
+        ASSERT_TRUE(PumpUntil([&] { return Told(tab).size() == 6 && Told(other).size() == 2; }));
+        EXPECT_EQ(Told(tab), (Calls{Event(1, L"start"), Event(2, L"start"), Event(3, L"start"),
+                                    Event(1, L"end"), Event(2, L"error"), Event(3, L"end")}));
+        EXPECT_EQ(Told(other), (Calls{Event(1, L"start"), Event(1, L"end")}));
+        EXPECT_EQ(Spoken(), 4u);
+    }
+}
+
 TEST_F(Synthesis, APageCannotQueueWithoutBound) {
     HoldSpeech(true);
     auto tab = OpenTab(L"https://site.test/");

@@ -3,6 +3,8 @@
 #include "fakes/speech_stubs.h"
 #include "speech/speech_objects.h"
 
+#include <string_view>
+
 namespace fake {
 
 namespace {
@@ -176,8 +178,13 @@ public:
         *context = new Context;
         return S_OK;
     }
+    HRESULT STDMETHODCALLTYPE GetRecoProfile(ISpObjectToken** token) override {
+        *token = new Token(Services->recoProfile);
+        return S_OK;
+    }
     HRESULT STDMETHODCALLTYPE SetRecoProfile(ISpObjectToken* token) override {
-        Services->recognition.push_back(L"profile " + TokenName(token));
+        Services->recoProfile = TokenName(token);
+        Services->recognition.push_back(L"profile " + Services->recoProfile);
         return S_OK;
     }
 
@@ -211,6 +218,12 @@ public:
         Services->spoken.push_back(text ? text : L"");
         if (FAILED(Services->speakResult))
             return Services->speakResult;
+        const bool unspeakable =
+            !Services->unspeakable.empty() && text &&
+            std::wstring_view(text).find(Services->unspeakable) != std::wstring_view::npos;
+        lastResult_ = unspeakable ? E_FAIL : S_OK;
+        if (unspeakable && !Services->failWhileSpeaking)
+            return lastResult_;
         if (Services->holdSpeech)
             ResetEvent(done_);
         return S_OK;
@@ -221,6 +234,8 @@ public:
     }
     HRESULT STDMETHODCALLTYPE GetStatus(SPVOICESTATUS* status, LPWSTR* bookmark) override {
         *status = SPVOICESTATUS{};
+        Lock hold(Services->lock);
+        status->hrLastResult = lastResult_;
         if (bookmark)
             *bookmark = nullptr;
         return S_OK;
@@ -239,6 +254,7 @@ protected:
 
 private:
     HANDLE done_;
+    HRESULT lastResult_ = S_OK; // of the latest markup, guarded by the services' lock
 };
 
 template <class Made> HRESULT Hand(Made* made, REFIID iid, void** object) {

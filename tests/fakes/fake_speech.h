@@ -37,6 +37,8 @@ struct SpeechServices {
     UINT notifyMessage = 0;
     std::vector<SPEVENT> events; // waiting for GetEvents
     int phrasesAlive = 0;        // phrase objects not yet released
+    // The shared recognizer's current profile: a setting of the whole system, not the browser's.
+    std::wstring recoProfile = L"Own profile";
 
     // Synthesis.
     HRESULT speakResult = S_OK;       // of Speak with a text
@@ -46,6 +48,10 @@ struct SpeechServices {
     int purges = 0;
     bool voiceAlive = false;
     HANDLE speechDone = nullptr; // the live voice's completion event
+    // A text the voice cannot say (empty for none): Speak refuses a markup holding it, or, with
+    // failWhileSpeaking, takes it and reports the failure in its status once done.
+    std::wstring unspeakable;
+    bool failWhileSpeaking = false;
 };
 
 SpeechServices& Speech();
