@@ -1,7 +1,7 @@
 #include "page/page.h"
 
 #include "browser/launcher.h"
-#include "com/event_args.h"
+#include "objects/event_args.h"
 #include "page/page_scripts.h"
 #include "view/base64.h"
 #include "page/permissions.h"
@@ -22,6 +22,11 @@ const HRESULT kClosed = HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
 
 bool IsMainFrame(const nlohmann::json& params, const std::string& targetId) {
     return params.value("frameId", std::string()) == targetId;
+}
+
+std::vector<std::weak_ptr<Page>>& AllPages() {
+    static std::vector<std::weak_ptr<Page>> pages;
+    return pages;
 }
 
 } // namespace
@@ -103,6 +108,23 @@ Page::Page(std::shared_ptr<Browser> browser, std::string targetId, std::string s
 
 Page::~Page() {
     Close();
+}
+
+void TrackPage(const std::shared_ptr<Page>& page) {
+    auto& pages = AllPages();
+    std::erase_if(pages, [](const std::weak_ptr<Page>& p) { return p.expired(); });
+    pages.push_back(page);
+}
+
+std::vector<std::shared_ptr<Page>> PagesOf(const Browser& browser) {
+    std::vector<std::shared_ptr<Page>> result;
+    for (auto& weak : AllPages()) {
+        auto page = weak.lock();
+        if (page && !page->IsClosed() && page->GetBrowser().get() == &browser) {
+            result.push_back(page);
+        }
+    }
+    return result;
 }
 
 void Page::Attach(std::function<void(bool ok)> ready) {
