@@ -1,6 +1,10 @@
 // The page behind one web view: its DevTools sessions (the page and its out-of-process frames),
 // the state the synchronous getters answer from, the document-created scripts, and the events
 // raised to the host. GUI thread only.
+//
+// One class, one file per concern: page.cpp (lifetime, sessions, settings), navigation.cpp,
+// history.cpp, host_scripts.cpp, messages.cpp (bindings, dialogs), frames.cpp, viewport.cpp,
+// new_window_targets.cpp and permissions.cpp.
 #pragma once
 
 #include "browser/browser.h"
@@ -59,8 +63,8 @@ public:
     void SetOwner(ICoreWebView2* owner) { owner_ = owner; }
     ComPtr<ICoreWebView2> Sender() const { return ComPtr<ICoreWebView2>(owner_); }
 
-    // New windows (new_window_targets.cpp). The page takes a new window's paused target in place of its
-    // own, which it closes: the view then shows the new window, whose history starts there.
+    // New windows (new_window_targets.cpp). The page takes a new window's paused target in place of
+    // its own, which it closes: the view then shows the new window, whose history starts there.
     // False when the page cannot (it is closed).
     bool AdoptTarget(const std::string& targetId, const std::string& sessionId);
     // Whether targetId is this page or one of its out-of-process frames.
