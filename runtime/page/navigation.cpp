@@ -3,9 +3,9 @@
 #include "page/page_private.h"
 
 #include "browser/launcher.h"
+#include "core/base64.h"
 #include "objects/event_args.h"
 #include "startup_trace.h"
-#include "view/base64.h"
 
 namespace rt {
 
