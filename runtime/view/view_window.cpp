@@ -201,8 +201,8 @@ void ViewWindow::SetVisible(bool visible) {
         return;
     s.shown = visible;
     if (visible) {
-        view_window::RestorePixels(
-            s); // painted as the window appears, before any new frame arrives
+        // Painted as the window appears, before any new frame arrives.
+        view_window::RestorePixels(s);
         ShowWindow(hwnd, SW_SHOWNA);
         return;
     }
