@@ -7,6 +7,7 @@
 #include "store/address.h"
 #include "store/data_folder.h"
 #include "store/markup_text.h"
+#include "store/saved_scripts.h"
 #include "store/settings.h"
 
 namespace {
@@ -101,7 +102,9 @@ std::wstring Tile(size_t index, const RecordEntry& shortcut) {
 }
 
 // Reports right-clicks on tiles (with the tile's top centre) and clicks on the add tile to the
-// browser as web messages.
+// browser as web messages. The search box opens what the address bar would open for the same
+// text (ResolveAddressInput: no space and a dot make an address, "https://" added unless it is
+// http or https); anything else the form searches as it always has.
 const wchar_t PageScript[] =
     L"<script>\n"
     L"function __qbPost(o){try{if(window.chrome&&window.chrome.webview){"
@@ -114,10 +117,19 @@ const wchar_t PageScript[] =
     L"x:r.left+r.width/2,y:r.top});});});"
     L"var add=document.getElementById('addTile');"
     L"if(add){add.addEventListener('click',function(){__qbPost({type:'qb-add-shortcut'});});}"
+    L"var form=document.querySelector('form.search');"
+    L"if(form){form.addEventListener('submit',function(e){"
+    L"var t=form.querySelector('input[type=text]').value.trim();"
+    L"if(t.indexOf(' ')<0&&t.indexOf('.')>=0){e.preventDefault();"
+    L"location.href=/^https?:\\/\\//i.test(t)?t:'https://'+t;}});}"
     L"})();\n"
     L"</script>";
 
 } // namespace
+
+std::wstring ReplaceDocumentScript(const std::wstring& html) {
+    return L"document.open();document.write(\"" + JsonEscape(html) + L"\");document.close();";
+}
 
 std::wstring HtmlEscape(const std::wstring& text) {
     return EscapeMarkup(text, true);
