@@ -14,6 +14,9 @@ namespace {
 
 const wchar_t FaviconServiceHost[] = L"www.google.com";
 
+// The name of a meta element every home page has: other pages loaded from strings have none.
+const wchar_t kHomePageMark[] = L"quellis-home";
+
 const std::uint32_t TilePalette[10] = {0x4285F4, 0xE62117, 0x1877F2, 0xEA4335, 0x34A853,
                                        0xFBBC04, 0x9C27B0, 0x00ACC1, 0xFF7043, 0x5F6368};
 
@@ -127,8 +130,13 @@ const wchar_t PageScript[] =
 
 } // namespace
 
-std::wstring ReplaceDocumentScript(const std::wstring& html) {
-    return L"document.open();document.write(\"" + JsonEscape(html) + L"\");document.close();";
+std::wstring ReplaceDocumentScript(const std::wstring& html, bool onlyOverHomePage) {
+    const std::wstring write =
+        L"document.open();document.write(\"" + JsonEscape(html) + L"\");document.close();";
+    if (!onlyOverHomePage)
+        return write;
+    return std::wstring(L"if(document.querySelector('meta[name=") + kHomePageMark + L"]')){" +
+           write + L"}";
 }
 
 std::wstring HtmlEscape(const std::wstring& text) {
@@ -170,7 +178,8 @@ std::wstring BuildHomePage(bool incognito, size_t maxBytes) {
                         L"<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
                         L"<title>";
     page += incognito ? L"Incognito" : L"Quellis Browser";
-    page += L"</title><style>" + StyleSheet(dark, accent) + L"</style></head><body>";
+    page += L"</title><style>" + StyleSheet(dark, accent) + L"</style><meta name=\"" +
+            kHomePageMark + L"\"></head><body>";
     page += Header(incognito);
     page += SearchForm();
     page += L"<div class=\"grid\">";

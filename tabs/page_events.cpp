@@ -71,7 +71,7 @@ HRESULT OnNavigationCompleted(const std::weak_ptr<Tab>& weakTab, ICoreWebView2* 
     // Back, Forward or Reload onto a home page loads that entry's document as it was first
     // shown; it may have been replaced in place since, or the theme or the tiles changed.
     if (tab->isHome && !askedForHome)
-        ShowHomePage(tab);
+        RenewHomePageFromHistory(tab);
     return S_OK;
 }
 

@@ -194,7 +194,7 @@ void ShowHomePage(const std::shared_ptr<Tab>& tab) {
         // A new navigation would add a history entry, and Back would show the page as it was
         // (light in a dark browser, the old tiles). The address, the title and the home flag
         // stay those of the page the view shows.
-        tab->webview->ExecuteScript(ReplaceDocumentScript(page).c_str(), nullptr);
+        tab->webview->ExecuteScript(ReplaceDocumentScript(page, false).c_str(), nullptr);
     } else {
         tab->isHome = true;
         tab->url = HomeUrl;
@@ -204,6 +204,13 @@ void ShowHomePage(const std::shared_ptr<Tab>& tab) {
     }
     RefreshChrome();
     RepaintTabStrip();
+}
+
+void RenewHomePageFromHistory(const std::shared_ptr<Tab>& tab) {
+    if (!tab || !tab->webview)
+        return;
+    const std::wstring page = BuildHomePage(tab->incognito);
+    tab->webview->ExecuteScript(ReplaceDocumentScript(page, true).c_str(), nullptr);
 }
 
 std::wstring NewTabUrl() {

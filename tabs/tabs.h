@@ -51,6 +51,10 @@ void NavigateTo(const std::wstring& url);
 // Shows the home page as it is now (theme, search engine, shortcuts). A tab that already shows
 // it gets the new page in place, in the same history entry; any other tab navigates to it.
 void ShowHomePage(const std::shared_ptr<Tab>& tab);
+// Back, Forward or Reload brought the tab to a page loaded from a string: a home page there is
+// that history entry's document as it was first shown, and becomes the home page as it is now
+// (in place); any other such page stays.
+void RenewHomePageFromHistory(const std::shared_ptr<Tab>& tab);
 std::wstring NewTabUrl();
 void ReleaseTabWebView(Tab& tab);
 // Lets go of a web view whose engine has died, keeping the tab (alive, with its address and
