@@ -14,8 +14,16 @@ constexpr size_t kMaxKeptExtension = 32;
 // Numbered names past this many tries: something answers "taken" for every name.
 constexpr int kMaxNumber = 9999;
 
+// Format characters that reorder or hide the text around them: with them a name can show an
+// extension it does not have ("photo" U+202E "gpj.exe" reads as "photoexe.jpg").
+bool IsBidiOrInvisibleFormat(wchar_t c) {
+    return (c >= 0x200B && c <= 0x200F) || (c >= 0x202A && c <= 0x202E) ||
+           (c >= 0x2066 && c <= 0x2069) || c == 0xFEFF;
+}
+
 bool IsForbidden(wchar_t c) {
-    return c < 0x20 || std::wstring_view(L"\"*/:<>?\\|").find(c) != std::wstring_view::npos;
+    return c < 0x20 || std::wstring_view(L"\"*/:<>?\\|").find(c) != std::wstring_view::npos ||
+           IsBidiOrInvisibleFormat(c);
 }
 
 std::wstring TrimWhiteSpace(const std::wstring& text) {

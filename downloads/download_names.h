@@ -18,10 +18,12 @@ std::wstring NameFromContentDisposition(const std::wstring& contentDisposition);
 // empty or the address has no "/". Empty only for an empty address.
 std::wstring NameFromUri(const std::wstring& uri);
 
-// A name that stays a plain file inside its folder: the characters Windows forbids in names
-// ("*/:<>?\| and U+0000 to U+001F) become "_", trailing dots and spaces go, a reserved device
-// base name (CON, PRN, AUX, NUL, COM1-9, LPT1-9, any extension) gets "_" after it, an over-long
-// stem is shortened keeping the extension, and an empty result is "download".
+// A name that stays a plain file inside its folder and shows what it is: the characters Windows
+// forbids in names ("*/:<>?\| and U+0000 to U+001F) and the bidirectional and invisible format
+// characters (U+200B to U+200F, U+202A to U+202E, U+2066 to U+2069, U+FEFF) become "_",
+// trailing dots and spaces go, a reserved device base name (CON, PRN, AUX, NUL, COM1-9, LPT1-9,
+// any extension) gets "_" after it, an over-long stem is shortened keeping the extension, and an
+// empty result is "download".
 std::wstring SafeDownloadName(const std::wstring& name);
 
 // The name shown to the user and used for the file: from the Content-Disposition value, else

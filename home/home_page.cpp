@@ -7,11 +7,15 @@
 #include "store/address.h"
 #include "store/data_folder.h"
 #include "store/markup_text.h"
+#include "store/saved_scripts.h"
 #include "store/settings.h"
 
 namespace {
 
 const wchar_t FaviconServiceHost[] = L"www.google.com";
+
+// The name of a meta element every home page has: other pages loaded from strings have none.
+const wchar_t kHomePageMark[] = L"quellis-home";
 
 const std::uint32_t TilePalette[10] = {0x4285F4, 0xE62117, 0x1877F2, 0xEA4335, 0x34A853,
                                        0xFBBC04, 0x9C27B0, 0x00ACC1, 0xFF7043, 0x5F6368};
@@ -101,7 +105,9 @@ std::wstring Tile(size_t index, const RecordEntry& shortcut) {
 }
 
 // Reports right-clicks on tiles (with the tile's top centre) and clicks on the add tile to the
-// browser as web messages.
+// browser as web messages. The search box opens what the address bar would open for the same
+// text (ResolveAddressInput: no space and a dot make an address, "https://" added unless it is
+// http or https); anything else the form searches as it always has.
 const wchar_t PageScript[] =
     L"<script>\n"
     L"function __qbPost(o){try{if(window.chrome&&window.chrome.webview){"
@@ -114,10 +120,24 @@ const wchar_t PageScript[] =
     L"x:r.left+r.width/2,y:r.top});});});"
     L"var add=document.getElementById('addTile');"
     L"if(add){add.addEventListener('click',function(){__qbPost({type:'qb-add-shortcut'});});}"
+    L"var form=document.querySelector('form.search');"
+    L"if(form){form.addEventListener('submit',function(e){"
+    L"var t=form.querySelector('input[type=text]').value.trim();"
+    L"if(t.indexOf(' ')<0&&t.indexOf('.')>=0){e.preventDefault();"
+    L"location.href=/^https?:\\/\\//i.test(t)?t:'https://'+t;}});}"
     L"})();\n"
     L"</script>";
 
 } // namespace
+
+std::wstring ReplaceDocumentScript(const std::wstring& html, bool onlyOverHomePage) {
+    const std::wstring write =
+        L"document.open();document.write(\"" + JsonEscape(html) + L"\");document.close();";
+    if (!onlyOverHomePage)
+        return write;
+    return std::wstring(L"if(document.querySelector('meta[name=") + kHomePageMark + L"]')){" +
+           write + L"}";
+}
 
 std::wstring HtmlEscape(const std::wstring& text) {
     return EscapeMarkup(text, true);
@@ -158,7 +178,8 @@ std::wstring BuildHomePage(bool incognito, size_t maxBytes) {
                         L"<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
                         L"<title>";
     page += incognito ? L"Incognito" : L"Quellis Browser";
-    page += L"</title><style>" + StyleSheet(dark, accent) + L"</style></head><body>";
+    page += L"</title><style>" + StyleSheet(dark, accent) + L"</style><meta name=\"" +
+            kHomePageMark + L"\"></head><body>";
     page += Header(incognito);
     page += SearchForm();
     page += L"<div class=\"grid\">";

@@ -19,6 +19,11 @@ static_assert(kHomePageMaxBytes <= COREWEBVIEW2_MAX_NAVIGATE_TO_STRING_BYTES);
 // the first shortcuts' tiles that fit in maxBytes of UTF-8.
 std::wstring BuildHomePage(bool incognito, size_t maxBytes = kHomePageMaxBytes);
 
+// A script that writes html over the document a tab shows, keeping its history entry: the
+// engine adds an entry for every navigation, but not for a document that rewrites itself. With
+// onlyOverHomePage, a document that is not a home page of BuildHomePage's is left as it is.
+std::wstring ReplaceDocumentScript(const std::wstring& html, bool onlyOverHomePage);
+
 // Escapes " & ' < > for text and attribute values; a NUL becomes U+FFFD.
 std::wstring HtmlEscape(const std::wstring& text);
 

@@ -33,7 +33,8 @@ std::wstring UrlHost(const std::wstring& url);
 // Script text of a "javascript:" url; IsJavaScriptUrl(text) must hold.
 std::wstring DecodeJavaScriptUrl(const std::wstring& text);
 
-// The address bar's Enter rule: an address (no space, a dot) or a search. Never empty.
+// The address bar's Enter rule: an address (no space, a dot) or a search. Never empty. The home
+// page's search box applies the same rule in its own script (home/home_page.cpp).
 std::wstring ResolveAddressInput(const std::wstring& typed);
 // Percent-encodes the UTF-8 bytes except ASCII letters, digits and "-._~".
 std::wstring EncodeQueryComponent(const std::wstring& text);

@@ -1,5 +1,7 @@
 #include "tabs/page_events.h"
 
+#include <utility>
+
 #include "engine/engine_string.h"
 #include "shell/shell.h"
 #include "store/address.h"
@@ -55,6 +57,7 @@ HRESULT OnNavigationCompleted(const std::weak_ptr<Tab>& weakTab, ICoreWebView2* 
     if (!tab)
         return S_OK;
     tab->loading = false;
+    const bool askedForHome = std::exchange(tab->homeNavigating, false);
     // A navigation that left the document in place (it became a download, or had no content)
     // leaves the tab where the view still is, not at the address that was asked for.
     if (sender)
@@ -65,6 +68,10 @@ HRESULT OnNavigationCompleted(const std::weak_ptr<Tab>& weakTab, ICoreWebView2* 
     // has not reported its title yet is recorded by its address, never by the previous title.
     if (!tab->incognito && !tab->url.empty() && IsHttpUrl(tab->url))
         RecordVisit(tab->titleUrl == tab->url ? tab->title : std::wstring(), tab->url);
+    // Back, Forward or Reload onto a home page loads that entry's document as it was first
+    // shown; it may have been replaced in place since, or the theme or the tiles changed.
+    if (tab->isHome && !askedForHome)
+        RenewHomePageFromHistory(tab);
     return S_OK;
 }
 

@@ -1,6 +1,7 @@
 #include "tabs/tabs.h"
 
 #include "engine/engine_host.h"
+#include "engine/engine_string.h"
 #include "home/home_page.h"
 #include "shell/shell.h"
 #include "store/address.h"
@@ -21,6 +22,14 @@ bool ValidIndex(int index) {
 }
 
 constexpr wchar_t kClearIncognitoStorage[] = L"localStorage.clear();sessionStorage.clear();";
+
+// The view's document is a home page that has loaded: one the browser asked for and the engine
+// has taken, or one reached through the history.
+bool ShowsHomePage(const Tab& tab) {
+    if (!tab.isHome || tab.homeNavigating || !tab.webview)
+        return false;
+    return IsInternalUrl(ReadEngineString([&](LPWSTR* s) { return tab.webview->get_Source(s); }));
+}
 
 // A closed tab's page says and hears nothing more: its speech stops and, if it was listening,
 // the microphone closes now, not when the next speech message or recognition event happens to
@@ -132,6 +141,7 @@ void DetachDeadWebView(Tab& tab) {
     DropNewWindow(tab);
     // What belonged to the dead view: its page stopped, its scripts are gone with it.
     tab.loading = false;
+    tab.homeNavigating = false;
     tab.darkScriptId.clear();
     tab.darkScriptAdding = false;
 }
@@ -179,13 +189,28 @@ void NavigateTo(const std::wstring& url) {
 void ShowHomePage(const std::shared_ptr<Tab>& tab) {
     if (!tab || !tab->webview)
         return;
-    tab->isHome = true;
-    tab->url = HomeUrl;
-    tab->title.clear();
-    tab->titleUrl.clear();
-    tab->webview->NavigateToString(BuildHomePage(tab->incognito).c_str());
+    const std::wstring page = BuildHomePage(tab->incognito);
+    if (ShowsHomePage(*tab)) {
+        // A new navigation would add a history entry, and Back would show the page as it was
+        // (light in a dark browser, the old tiles). The address, the title and the home flag
+        // stay those of the page the view shows.
+        tab->webview->ExecuteScript(ReplaceDocumentScript(page, false).c_str(), nullptr);
+    } else {
+        tab->isHome = true;
+        tab->url = HomeUrl;
+        tab->title.clear();
+        tab->titleUrl.clear();
+        tab->homeNavigating = SUCCEEDED(tab->webview->NavigateToString(page.c_str()));
+    }
     RefreshChrome();
     RepaintTabStrip();
+}
+
+void RenewHomePageFromHistory(const std::shared_ptr<Tab>& tab) {
+    if (!tab || !tab->webview)
+        return;
+    const std::wstring page = BuildHomePage(tab->incognito);
+    tab->webview->ExecuteScript(ReplaceDocumentScript(page, true).c_str(), nullptr);
 }
 
 std::wstring NewTabUrl() {

@@ -29,6 +29,10 @@ struct Tab {
     // The address the tab's web view was asked to open first: a tab whose view never reported
     // an address (it never got one, or its engine died first) gets its next view there.
     std::wstring requestedUrl;
+    // The home page was asked of the engine by a navigation that has not ended yet. A home page
+    // the browser did not ask for (Back, Forward, Reload) is that history entry's document as it
+    // was first shown, and is shown again as it is now.
+    bool homeNavigating = false;
     std::wstring darkScriptId;
     // A dark-style registration whose id the engine has not reported yet.
     bool darkScriptAdding = false;
@@ -44,7 +48,13 @@ void SwitchToTab(int index);
 void CloseTab(int index);
 void CloseAllTabs();
 void NavigateTo(const std::wstring& url);
+// Shows the home page as it is now (theme, search engine, shortcuts). A tab that already shows
+// it gets the new page in place, in the same history entry; any other tab navigates to it.
 void ShowHomePage(const std::shared_ptr<Tab>& tab);
+// Back, Forward or Reload brought the tab to a page loaded from a string: a home page there is
+// that history entry's document as it was first shown, and becomes the home page as it is now
+// (in place); any other such page stays.
+void RenewHomePageFromHistory(const std::shared_ptr<Tab>& tab);
 std::wstring NewTabUrl();
 void ReleaseTabWebView(Tab& tab);
 // Lets go of a web view whose engine has died, keeping the tab (alive, with its address and

@@ -147,9 +147,14 @@ void SaveEditForm(EditForm& form) {
         return;
     const wchar_t* file = FileOf(form);
     const int current = CurrentEntryIndex(file, form.index, form.shown);
-    // What the user typed stays on screen when it could not be kept.
-    if (!SaveEntry(file, current, name, url))
+    // What the user typed stays on screen when it could not be kept, and the user is told so:
+    // a form that merely stays open looks like a Save that was not heard.
+    if (!SaveEntry(file, current, name, url)) {
+        ShowToast(form.kind == BookmarkKind ? L"The bookmark could not be saved"
+                                            : L"The shortcut could not be saved",
+                  Warning);
         return;
+    }
     if (form.kind == BookmarkKind) {
         if (RefreshBookmarkPanels)
             RefreshBookmarkPanels();

@@ -40,8 +40,9 @@ HWND OpenEditForm(const std::wstring& kind, int index, const std::wstring& title
                   const std::wstring& name, const std::wstring& url);
 
 // Saves what the form holds and closes it. Stays open, writing nothing, when the URL is empty
-// or the file could not be written. The form edits the entry it opened with: if the file changed
-// meanwhile, that entry wherever it now is, or a new entry when it is gone.
+// or the file could not be written (then with a Warning toast). The form edits the entry it opened
+// with: if the file changed meanwhile, that entry wherever it now is, or a new entry when it is
+// gone.
 void SaveEditForm(EditForm& form);
 
 // Deletes the entry the form opened with, wherever it now is (nothing when it is gone), and

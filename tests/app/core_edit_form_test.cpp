@@ -10,6 +10,7 @@
 #include "tabs/tabs.h"
 #include "toast_text.h"
 #include "ui/edit_form.h"
+#include "ui/toast.h"
 
 namespace core_test {
 namespace {
@@ -67,23 +68,44 @@ TEST_F(EditForms, SavingTrimsNormalisesConfirmsAndCloses) {
     EXPECT_EQ(ToastText(), L"Bookmark saved");
 }
 
-TEST_F(EditForms, ABookmarkThatCannotBeWrittenIsNotReportedSaved) {
-    EditForm& form = Open(BookmarkKind, -1, L"Kept", L"https://kept.test");
-    HWND window = form.window;
-    // Another program holds the file: it cannot be replaced.
-    WriteRecordFile(BookmarksFileName, {});
-    HANDLE holder = CreateFileW(DataPath(L"bookmarks.txt").c_str(), GENERIC_READ, FILE_SHARE_READ,
-                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
-    Press(form, IDC_EDIT_SAVE);
-    CloseHandle(holder);
-    EXPECT_NE(ToastText(), L"Bookmark saved");
-    // The form stays with what the user typed, to try again.
-    ASSERT_TRUE(IsWindow(window));
-    EXPECT_EQ(Text(form.nameBox), L"Kept");
-    Press(form, IDC_EDIT_SAVE);
-    EXPECT_FALSE(IsWindow(window));
-    EXPECT_EQ(ToastText(), L"Bookmark saved");
+TEST_F(EditForms, AnEntryThatCannotBeWrittenIsReportedAndKeptOnScreen) {
+    struct Case {
+        const char* label;
+        const wchar_t* kind;
+        const wchar_t* file;
+        const wchar_t* failure;
+        const wchar_t* success; // empty: a saved shortcut shows no toast
+    } cases[] = {
+        {"bookmark", BookmarkKind, BookmarksFileName, L"The bookmark could not be saved",
+         L"Bookmark saved"},
+        {"shortcut", ShortcutKind, ShortcutsFileName, L"The shortcut could not be saved", L""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        EditForm& form = Open(c.kind, -1, L"Kept", L"https://kept.test");
+        HWND window = form.window;
+        // Another program holds the file: it cannot be replaced.
+        WriteRecordFile(c.file, {});
+        HANDLE holder = CreateFileW(DataPath(c.file).c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+        Press(form, IDC_EDIT_SAVE);
+        CloseHandle(holder);
+        EXPECT_EQ(LastToast().text, c.failure);
+        EXPECT_EQ(LastToast().kind, Warning);
+        EXPECT_EQ(ToastText(), c.failure);
+        // The form stays with what the user typed, to try again.
+        ASSERT_TRUE(IsWindow(window));
+        EXPECT_EQ(Text(form.nameBox), L"Kept");
+        EXPECT_EQ(Text(form.urlBox), L"https://kept.test");
+        Press(form, IDC_EDIT_SAVE);
+        EXPECT_FALSE(IsWindow(window));
+        EXPECT_EQ(ReadRecordFile(c.file),
+                  (std::vector<RecordEntry>{{L"Kept", L"https://kept.test"}}));
+        if (*c.success) {
+            EXPECT_EQ(ToastText(), c.success);
+        }
+    }
 }
 
 TEST_F(EditForms, SaveAndDeleteActOnTheEntryTheFormOpenedWith) {

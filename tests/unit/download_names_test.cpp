@@ -63,6 +63,27 @@ TEST(DownloadFileName, NoNameEverLeavesItsFolder) {
     }
 }
 
+TEST(DownloadFileName, FormatCharactersCannotDisguiseTheType) {
+    // Each of these reorders or hides text when shown: "photo<RLO>gpj.exe" reads as
+    // "photoexe.jpg" in a folder window or a toast.
+    struct Case {
+        std::wstring name, expected;
+    } cases[] = {
+        {L"photo\u202Egpj.exe", L"photo_gpj.exe"},
+        {L"a\u200Eb\u200Fc.txt", L"a_b_c.txt"},
+        {L"\u202Aa\u202Bb\u202Cc\u202Dd.txt", L"_a_b_c_d.txt"},
+        {L"a\u2066b\u2067c\u2068d\u2069.txt", L"a_b_c_d_.txt"},
+        {L"a\u200Bb\u200Cc\u200Dd.txt", L"a_b_c_d.txt"},
+        {L"\uFEFFreadme.txt", L"_readme.txt"},
+        // Neighbours of those ranges are ordinary text.
+        {L"a\u200Ab\u2010c\u2070.txt", L"a\u200Ab\u2010c\u2070.txt"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.expected, SafeDownloadName(c.name)) << "case " << (&c - cases);
+        EXPECT_EQ(c.expected, DownloadFileName(L"attachment; filename=\"" + c.name + L"\"", L""));
+    }
+}
+
 TEST(DownloadFileName, ShorteningNeverSplitsASurrogatePair) {
     std::wstring name;
     while (name.size() < 2 * MaxDownloadNameLength)

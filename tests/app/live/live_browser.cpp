@@ -134,4 +134,15 @@ void LiveBrowserTest::ClickPage(int x, int y) {
     PostMessageW(view, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
 }
 
+void LiveBrowserTest::TypeInPageAndPressEnter(const std::wstring& text) {
+    HWND view = ActiveViewWindow();
+    ASSERT_TRUE(view) << "no visible page";
+    for (wchar_t c : text)
+        PostMessageW(view, WM_CHAR, c, 1);
+    // The message loop translates the key into its "\r" character, as it does a real key.
+    constexpr LPARAM kEnterScanCode = 0x1C << 16;
+    PostMessageW(view, WM_KEYDOWN, VK_RETURN, kEnterScanCode | 1);
+    PostMessageW(view, WM_KEYUP, VK_RETURN, kEnterScanCode | 1 | (3u << 30));
+}
+
 } // namespace live_test

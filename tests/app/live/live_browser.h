@@ -35,6 +35,8 @@ protected:
                                     int timeoutMs = 20000);
     // A real click at a point of the active tab's page: a user gesture for the page.
     static void ClickPage(int x, int y);
+    // Real keys in the active tab's page: each character typed, then Enter.
+    static void TypeInPageAndPressEnter(const std::wstring& text);
 
     static inline qbtest::HttpServer* server = nullptr;
     static inline qbtest::TempFolder* folder = nullptr;
