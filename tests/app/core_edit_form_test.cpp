@@ -10,12 +10,16 @@
 #include "tabs/tabs.h"
 #include "toast_text.h"
 #include "ui/edit_form.h"
+#include "ui/toast.h"
 
 namespace core_test {
 namespace {
 
 class EditForms : public BrowserTest {
 protected:
+    // Shown before a press that must notify nothing.
+    static constexpr wchar_t kEarlier[] = L"earlier";
+
     const std::function<void()> refreshPanels_ = RefreshBookmarkPanels;
 
     void TearDown() override {
@@ -75,9 +79,12 @@ TEST_F(EditForms, ABookmarkThatCannotBeWrittenIsNotReportedSaved) {
     HANDLE holder = CreateFileW(DataPath(L"bookmarks.txt").c_str(), GENERIC_READ, FILE_SHARE_READ,
                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    // A toast shown before the press stays the latest: the failure notifies nothing.
+    ShowToast(kEarlier, Info);
     Press(form, IDC_EDIT_SAVE);
     CloseHandle(holder);
-    EXPECT_NE(ToastText(), L"Bookmark saved");
+    EXPECT_EQ(LastToast().text, kEarlier);
+    EXPECT_EQ(ToastText(), kEarlier);
     // The form stays with what the user typed, to try again.
     ASSERT_TRUE(IsWindow(window));
     EXPECT_EQ(Text(form.nameBox), L"Kept");
@@ -117,10 +124,13 @@ TEST_F(EditForms, ShortcutChangesRedrawTheHomeTabs) {
     const size_t before = loads();
     EditForm& add = Open(ShortcutKind, -1, L"", L"");
     Type(add.urlBox, L"news.test");
+    ShowToast(kEarlier, Info);
     Press(add, IDC_EDIT_SAVE);
     EXPECT_EQ(LoadShortcuts()[0], (RecordEntry{L"news.test", L"https://news.test"}));
     EXPECT_EQ(loads(), before + 1);
-    EXPECT_NE(ToastText(), L"Bookmark saved");
+    // A shortcut is seen on the home page itself: no toast follows the one shown before.
+    EXPECT_EQ(LastToast().text, kEarlier);
+    EXPECT_EQ(ToastText(), kEarlier);
 
     EditForm& remove = Open(ShortcutKind, 0, L"news.test", L"https://news.test");
     Press(remove, IDC_EDIT_DELETE);
