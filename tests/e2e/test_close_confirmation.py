@@ -14,7 +14,7 @@ def main():
         # New incognito tab (greyed items take the highlight too; separators do not).
         browser.activate()
         browser.click(browser.client_size()[0] - 26, 62)
-        wait_for(lambda: browser.probe()["popup_menu"] == "1", 15, "the main menu")
+        wait_for(lambda: browser.probe().get("popup_menu") == "1", 15, "the main menu")
         for key in ("Down",) * 5 + ("Return",):
             qbe2e.xdotool("key", key)
         incognito = os.path.join(browser.data, "WebView2-Incognito")

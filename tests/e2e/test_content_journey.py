@@ -52,7 +52,7 @@ def open_dark_theme(browser):
     browser.activate()
     browser.click(width - 26, 62)
     # Keys reach the menu once it is up; the menu then takes them in order, the submenu too.
-    wait_for(lambda: browser.probe()["popup_menu"] == "1", 15, "the main menu")
+    wait_for(lambda: browser.probe().get("popup_menu") == "1", 15, "the main menu")
     for key in ("Down",) * 11 + ("Right", "Down", "Return"):
         xdotool("key", key)
 
