@@ -89,8 +89,9 @@ void WriteFlag(const std::wstring& file, const wchar_t* key, bool value) {
 // The profile functions rewrite the whole file for every key, so a crash between or during
 // them would leave a file with some keys, or none. Every change goes to a copy that replaces
 // the file once it holds all of them.
-void ChangeSettingsFile(const std::function<void(const std::wstring& file)>& writes) {
-    EditFileAtomically(Settings.iniPath, writes);
+void ChangeSettingsFile(const std::function<void(const std::wstring& file)>& writes,
+                        const ReplaceFileStep& replace = MoveFileReplacing) {
+    EditFileAtomically(Settings.iniPath, writes, replace);
 }
 
 // JSON escaping, then every unit outside printable ASCII as \uXXXX.
@@ -235,9 +236,9 @@ void LoadSettings() {
     Settings.fingerprint = ReadInt(L"fingerprint", 1) != 0;
 }
 
-void SaveSettings() {
+void SaveSettings(const ReplaceFileStep& replace) {
     MakeSettingsFileUnicode();
-    ChangeSettingsFile([](const std::wstring& file) {
+    const auto writes = [](const std::wstring& file) {
         WriteText(file, L"theme", Settings.theme == 1 ? L"dark" : L"light");
         WriteFlag(file, L"desktop", Settings.desktop);
         WriteFlag(file, L"adblock", Settings.adblock);
@@ -249,7 +250,8 @@ void SaveSettings() {
         WriteInt(file, L"zoom", Settings.zoom);
         WriteText(file, L"downloadfolder", Settings.downloadfolder);
         WriteFlag(file, L"fingerprint", Settings.fingerprint);
-    });
+    };
+    ChangeSettingsFile(writes, replace);
 }
 
 COLORREF AccentColor() {

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "store/data_folder.h"
+
 // Fields carry the names of their INI keys (section "General").
 struct SettingsRecord {
     unsigned char theme = 0; // 0 light, 1 dark
@@ -32,8 +34,8 @@ extern SettingsRecord Settings;
 void LoadSettings();
 // Writes every field except fp_seed to Settings.iniPath. The keys go to a copy of the file that
 // then replaces it in one step, so a crash never leaves some keys written and others not.
-// Failures are ignored.
-void SaveSettings();
+// Failures are ignored. The replace step is the data folder's; tests pass a failing one.
+void SaveSettings(const ReplaceFileStep& replace = MoveFileReplacing);
 
 struct AccentColorRow {
     const wchar_t* name; // shown by the settings window

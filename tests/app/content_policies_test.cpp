@@ -226,5 +226,29 @@ TEST_F(ContentPolicies, BlockedRequestsGetAnEmptyOkFromTheTabsOwnEnvironment) {
     }
 }
 
+TEST_F(ContentPolicies, TheFilterDecidesByThePageTheTabShows) {
+    Settings.adblock = true;
+    struct Case {
+        const wchar_t* page;
+        const wchar_t* uri;
+        bool answered;
+    } cases[] = {
+        // The page's own document, even on a listed host, is never answered by the filter.
+        {L"https://ads.doubleclick.net/landing", L"https://ads.doubleclick.net/landing", false},
+        {L"https://a.test/", L"https://ads.doubleclick.net/landing", true},
+        // Meta's own pages reach Meta's listed services; other pages do not.
+        {L"https://www.facebook.com/", L"https://connect.facebook.net/sdk.js", false},
+        {L"https://a.test/", L"https://connect.facebook.net/sdk.js", true},
+    };
+    for (const auto& k : cases) {
+        auto tab = OpenTab(L"https://a.test/");
+        ViewOf(tab)->source = k.page;
+        ComPtr<fake::WebResourceRequestedArgs> args;
+        args.Attach(new fake::WebResourceRequestedArgs(k.uri));
+        OnWebResourceRequested(tab, ViewOf(tab), args.Get());
+        EXPECT_EQ(args->response != nullptr, k.answered) << k.page << L" asks " << k.uri;
+    }
+}
+
 } // namespace
 } // namespace core_test

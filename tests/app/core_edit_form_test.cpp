@@ -17,6 +17,9 @@ namespace {
 
 class EditForms : public BrowserTest {
 protected:
+    // Shown before a press that must notify nothing.
+    static constexpr wchar_t kEarlier[] = L"earlier";
+
     const std::function<void()> refreshPanels_ = RefreshBookmarkPanels;
 
     void TearDown() override {
@@ -139,10 +142,13 @@ TEST_F(EditForms, ShortcutChangesRedrawTheHomeTabs) {
     const size_t before = loads();
     EditForm& add = Open(ShortcutKind, -1, L"", L"");
     Type(add.urlBox, L"news.test");
+    ShowToast(kEarlier, Info);
     Press(add, IDC_EDIT_SAVE);
     EXPECT_EQ(LoadShortcuts()[0], (RecordEntry{L"news.test", L"https://news.test"}));
     EXPECT_EQ(loads(), before + 1);
-    EXPECT_NE(ToastText(), L"Bookmark saved");
+    // A shortcut is seen on the home page itself: no toast follows the one shown before.
+    EXPECT_EQ(LastToast().text, kEarlier);
+    EXPECT_EQ(ToastText(), kEarlier);
 
     EditForm& remove = Open(ShortcutKind, 0, L"news.test", L"https://news.test");
     Press(remove, IDC_EDIT_DELETE);

@@ -172,10 +172,19 @@ TEST_F(PageEvents, AnEmptyTitleKeepsTheLastOne) {
 TEST_F(PageEvents, TheAddressBarIsNotOverwrittenWhileTheUserTypes) {
     auto tab = OpenTab(L"https://a.test/");
     ShowWindow(Main.window, SW_SHOW);
-    SetForegroundWindow(Main.window);
-    SetFocus(Main.addressBar);
-    if (GetFocus() != Main.addressBar)
-        GTEST_SKIP() << "the address bar cannot take the focus here";
+    // Activation reaches a newly shown window through messages, and the window may hand the
+    // focus on as it activates: ask again until the bar keeps the focus after they are handled.
+    const DWORD start = GetTickCount();
+    while (GetFocus() != Main.addressBar && GetTickCount() - start < 10000) {
+        SetForegroundWindow(Main.window);
+        SetFocus(Main.addressBar);
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageW(&message);
+        if (GetFocus() != Main.addressBar)
+            Sleep(10);
+    }
+    ASSERT_EQ(GetFocus(), Main.addressBar) << "the address bar cannot take the focus";
     SetWindowTextW(Main.addressBar, L"typed text");
     ViewOf(tab)->FireNavigationStarting(L"https://b.test/");
     EXPECT_EQ(AddressText(), L"typed text");

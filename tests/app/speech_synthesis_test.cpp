@@ -100,8 +100,8 @@ TEST_F(Synthesis, EventsGoToTheSpeakingTabOnlyWhileItIsOpen) {
     auto other = OpenTab(L"https://other.test/");
     auto closing = OpenTab(L"https://closing.test/");
     fake::ComPtr<fake::WebView> closingView = ViewOf(closing);
-    Post(speaker, SpeakMessage(7));
-    Post(closing, SpeakMessage(8));
+    Post(speaker, SpeakMessage(7, L"speaker"));
+    Post(closing, SpeakMessage(8, L"closing"));
     ASSERT_TRUE(PumpUntil([] { return Spoken() == 1; }));
     CloseTab(2);
     ASSERT_EQ(GetActiveTab(), other);
@@ -109,10 +109,17 @@ TEST_F(Synthesis, EventsGoToTheSpeakingTabOnlyWhileItIsOpen) {
     ASSERT_TRUE(PumpUntil([&] { return Told(speaker).size() == 2; }));
     EXPECT_EQ(Told(speaker).back(), Event(7, L"end"));
     EXPECT_TRUE(Told(other).empty());
-    // The closed tab's utterance is dropped, silenced if it had begun; its page hears nothing.
-    ASSERT_TRUE(PumpUntil([] { return Spoken() == 1 || Purges() == 1; }));
-    fake::FinishSpeech();
-    Pump();
+    // The closed tab's utterance waited behind the speaker's and is dropped: the next one
+    // spoken, once its end is heard, is the other tab's, and nothing was silenced.
+    HoldSpeech(false);
+    Post(other, SpeakMessage(9, L"other"));
+    ASSERT_TRUE(PumpUntil([&] { return Told(other).size() == 2; }));
+    EXPECT_EQ(Told(other).back(), Event(9, L"end"));
+    EXPECT_EQ(SpokenMarkup(),
+              (Calls{L"<rate absspeed=\"0\"><pitch absmiddle=\"0\">speaker</pitch></rate>",
+                     L"<rate absspeed=\"0\"><pitch absmiddle=\"0\">other</pitch></rate>"}));
+    EXPECT_EQ(Purges(), 0);
+    // The closed tab's page hears nothing after its start.
     ASSERT_EQ(closingView->executed.size(), 1u);
     EXPECT_EQ(closingView->executed[0].script, Event(8, L"start"));
 }

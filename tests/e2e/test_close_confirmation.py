@@ -2,7 +2,6 @@
 no Chromium of the session left and no incognito profile on disk."""
 import os
 import sys
-import time
 
 import qbe2e
 from qbe2e import wait_for
@@ -13,11 +12,11 @@ def main():
         wait_for(lambda: browser.pages(), 60, "the engine")
         # An incognito tab, from the menu by keys: Back, Forward, Bookmark this page, New tab,
         # New incognito tab (greyed items take the highlight too; separators do not).
+        browser.activate()
         browser.click(browser.client_size()[0] - 26, 62)
-        time.sleep(0.5)
+        wait_for(lambda: browser.probe().get("popup_menu") == "1", 15, "the main menu")
         for key in ("Down",) * 5 + ("Return",):
             qbe2e.xdotool("key", key)
-            time.sleep(0.2)
         incognito = os.path.join(browser.data, "WebView2-Incognito")
         wait_for(lambda: browser.devtools_port(incognito=True), 60, "the incognito engine")
 
@@ -32,10 +31,10 @@ def main():
         qbe2e.xdotool("windowactivate", question, check=False)
         qbe2e.xdotool("key", "--window", question, "n")
         wait_for(lambda: not qbe2e.find_windows("^Exit$"), 10, "the question to go")
-        time.sleep(1)
-        assert browser.process.poll() is None, "No must keep the browser running"
 
+        # The browser answers the close box again, so No kept it running.
         question = ask()
+        assert browser.process.poll() is None, "No must keep the browser running"
         qbe2e.xdotool("windowactivate", question, check=False)
         qbe2e.xdotool("key", "--window", question, "y")
         code = browser.wait_exit(60)

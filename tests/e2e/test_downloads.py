@@ -109,7 +109,9 @@ def chosen_folder_journey(exe_args):
             wait_for(lambda: browser.probe()["address"] == links, 15, "the page's address")
             assert [url for _, url in browser.history()] == [links], browser.history()
 
-            # The same name again is numbered; the toasts keep the plain name.
+            # The same name again is numbered; the toasts keep the plain name. The first
+            # download's toast goes first (it hides itself), so the next one is the second's.
+            wait_toast(browser, "", timeout=15)
             click_link(browser, 0)
             wait_toast(browser, "Download finished: report.pdf")
             assert read(chosen, "report (2).pdf") == REPORT
@@ -130,7 +132,9 @@ def chosen_folder_journey(exe_args):
             click_link(browser, 3)
             wait_toast(browser, "Download failed: drop.bin", timeout=60)
             qbe2e.screenshot(f"{browser.root}/download-failed.png")
-            time.sleep(1)
+            # The engine writes into its own folder and moves a file into the chosen one only
+            # when it completes; the failure is told after that decision, so nothing can still
+            # arrive.
             assert files_in(chosen) == before, files_in(chosen)
     finally:
         for name in files_in(chosen):

@@ -3,7 +3,6 @@ window stays usable; closing still asks first."""
 import os
 import sys
 import tempfile
-import time
 
 import qbe2e
 from qbe2e import wait_for
@@ -23,15 +22,15 @@ def main():
                                    "needs the WebView2 Runtime to show web pages."), text
             assert text.endswith(" and install it, then start Quellis Browser again."), text
             qbe2e.xdotool("key", "Return")
-            wait_for(lambda: "dialog_text" not in browser.probe(), 15, "the message to close")
+            wait_for(lambda: (lambda f: f.get("found") == "1" and "dialog_text" not in f)(
+                browser.probe()), 15, "the message to close")
             # No tab, but the window works: the menu opens and About answers.
             assert browser.pages() == []
             browser.click(browser.client_size()[0] - 26, 62)
-            time.sleep(0.5)
+            wait_for(lambda: browser.probe().get("popup_menu") == "1", 15, "the main menu")
             # About Quellis Browser is the third item from the end.
             for key in ("Up", "Up", "Up", "Return"):
                 qbe2e.xdotool("key", key)
-                time.sleep(0.2)
             facts = wait_for(lambda: (lambda f: "dialog_text" in f and f)(browser.probe()), 15,
                              "the About box")
             assert facts["dialog_text"] == "Quellis Browser v1.10", facts

@@ -77,11 +77,16 @@ TEST_F(QuietBrowser, AMinuteOfBrowsingReachesTheNetworkOnlyForThePagesOwnRequest
     HWND target = view->ViewWindow();
     PostMessageW(target, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(100, 100));
     PostMessageW(target, WM_LBUTTONUP, 0, MAKELPARAM(100, 100));
-    PumpUntil([&] { return Evaluate(webView, L"document.title") == "\"next\""; });
+    // Each step must have navigated, or the minute would only watch an idle page.
+    ASSERT_TRUE(PumpUntil([&] { return Evaluate(webView, L"document.title") == "\"next\""; }))
+        << "the click did not follow the link";
     Evaluate(webView, L"document.querySelector('input').value = 'words';"
                       L"document.forms[0].submit()");
-    PumpUntil([&] { return Evaluate(webView, L"document.title") == "\"found\""; });
+    ASSERT_TRUE(PumpUntil([&] { return Evaluate(webView, L"document.title") == "\"found\""; }))
+        << "the form was not sent";
     webView->GoBack();
+    ASSERT_TRUE(PumpUntil([&] { return Evaluate(webView, L"document.title") == "\"next\""; }))
+        << "back did not return to the form's page";
     // Chromium's services start at their own pace, some a minute after start-up.
     while (GetTickCount() - started < 65000) {
         PumpFor(1000);

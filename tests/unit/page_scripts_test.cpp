@@ -6,10 +6,19 @@
 #include "content/page_scripts.h"
 
 TEST(PageScripts, FingerprintScriptTakesTheSeedAsASignedDecimal) {
-    for (std::int32_t seed : {0, 1234567, -42, INT_MIN, INT_MAX}) {
-        const std::wstring script = FingerprintScript(seed);
-        const std::wstring assignment = L"var SEED=" + std::to_wstring(seed) + L";";
-        ASSERT_NE(script.find(assignment), std::wstring::npos) << seed;
+    const struct {
+        std::int32_t seed;
+        const wchar_t* assignment;
+    } cases[] = {
+        {0, L"var SEED=0;"},
+        {1234567, L"var SEED=1234567;"},
+        {-42, L"var SEED=-42;"},
+        {INT_MIN, L"var SEED=-2147483648;"},
+        {INT_MAX, L"var SEED=2147483647;"},
+    };
+    for (const auto& c : cases) {
+        const std::wstring script = FingerprintScript(c.seed);
+        ASSERT_NE(script.find(c.assignment), std::wstring::npos) << c.seed;
         EXPECT_EQ(script.find(L"var SEED="), script.rfind(L"var SEED="));
     }
     // Meta's services, in the filter's order, are left alone.

@@ -173,6 +173,39 @@ TEST_F(SettingsTest, FirstSaveWritesElevenKeysAfterTheSeedAndLaterSavesKeepTheOr
     EXPECT_EQ(L"1", Value(L"adblock"));
 }
 
+TEST_F(SettingsTest, ASaveWhoseReplaceFailsLeavesTheFileAsItWas) {
+    LoadSettings();
+    Settings.theme = 1;
+    Settings.zoom = 125;
+    Settings.homepage = L"https://kept.example/";
+    SaveSettings();
+    const std::string kept = folder.ReadBytes(L"settings.ini");
+
+    Settings.theme = 0;
+    Settings.zoom = 150;
+    Settings.homepage = L"https://lost.example/";
+    bool replaceTried = false;
+    SaveSettings([&](const std::wstring& from, const std::wstring& to) {
+        replaceTried = true;
+        // Every new value is in the copy, none in the file, when the replace step runs.
+        EXPECT_EQ(Settings.iniPath, to);
+        wchar_t zoom[16] = {};
+        GetPrivateProfileStringW(L"General", L"zoom", L"", zoom, 16, from.c_str());
+        EXPECT_STREQ(L"150", zoom);
+        EXPECT_EQ(kept, folder.ReadBytes(L"settings.ini"));
+        return false;
+    });
+    EXPECT_TRUE(replaceTried);
+    EXPECT_EQ(kept, folder.ReadBytes(L"settings.ini"));
+    EXPECT_FALSE(folder.Exists(L"settings.ini.new"));
+
+    Settings = SettingsRecord{};
+    LoadSettings();
+    EXPECT_EQ(1, Settings.theme);
+    EXPECT_EQ(125, Settings.zoom);
+    EXPECT_EQ(L"https://kept.example/", Settings.homepage);
+}
+
 TEST_F(SettingsTest, LastScriptOfAnyShapeSurvivesSaveAndLoad) {
     const std::wstring scripts[] = {
         L"let a = 1;\nlet b = 2;\nconsole.log(a + b);",
