@@ -1,6 +1,6 @@
 #include "page/browsing_data.h"
 
-#include "page/page.h"
+#include "com/webview.h"
 
 namespace rt {
 

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "browser/browser.h"
-#include "objects/download.h"
+#include "com/download.h"
 
 #include <functional>
 #include <map>

@@ -1,4 +1,4 @@
-#include "objects/web_resource.h"
+#include "com/web_resource.h"
 
 namespace rt {
 

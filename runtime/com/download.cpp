@@ -1,4 +1,4 @@
-#include "objects/download.h"
+#include "com/download.h"
 
 #include <shlwapi.h>
 
