@@ -8,7 +8,6 @@
 
 #include "app/shortcuts.h"
 #include "content/dark_mode.h"
-#include "engine/engine_host.h"
 #include "shell/shell.h"
 #include "store/address.h"
 #include "store/records.h"

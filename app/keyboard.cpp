@@ -1,7 +1,6 @@
 #include "app/keyboard.h"
 
 #include "app/commands.h"
-#include "engine/engine_host.h"
 #include "shell/shell.h"
 #include "tabs/tab_views.h"
 #include "tabs/tabs.h"

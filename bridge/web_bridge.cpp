@@ -1,7 +1,6 @@
 #include "bridge/web_bridge.h"
 
 #include "bridge/web_message.h"
-#include "engine/engine_host.h"
 #include "engine/engine_string.h"
 #include "home/shortcuts.h"
 #include "shell/shell.h"

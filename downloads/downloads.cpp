@@ -6,7 +6,6 @@
 #include <set>
 
 #include "downloads/download_names.h"
-#include "engine/engine_host.h"
 #include "engine/ev_handler.h"
 #include "shell/shell.h"
 #include "store/data_folder.h"

@@ -4,7 +4,6 @@
 #include <memory>
 #include <vector>
 
-#include "engine/engine_host.h"
 #include "shell/shell.h"
 #include "store/address.h"
 #include "store/records.h"

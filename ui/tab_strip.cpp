@@ -7,7 +7,6 @@
 #include <memory>
 #include <vector>
 
-#include "engine/engine_host.h"
 #include "shell/shell.h"
 #include "store/settings.h"
 #include "tabs/tab_views.h"
