@@ -4,7 +4,7 @@
 #include "direct_client.h"
 
 #include "browser/launcher.h"
-#include "view/base64.h"
+#include "core/base64.h"
 
 namespace bench {
 

@@ -167,9 +167,7 @@ bool LaunchThroughScript(const std::wstring& executable, std::vector<std::wstrin
         return false;
     }
     startup_trace::Mark("Chromium launched");
-    // Under Wine these handles stand for nothing that can be waited on or ended.
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
+    CloseStartedProcessHandles(process);
     ProvenCallers callers;
     bool called = AcceptProvenCallers(listener, key, kCallBackWaitMs, &callers);
     CloseSocket(listener);
@@ -511,6 +509,14 @@ bool WaitForBrowserExit(const LaunchedBrowser& launched, DWORD timeoutMs) {
         }
     }
     return true;
+}
+
+void CloseStartedProcessHandles(const PROCESS_INFORMATION& process) {
+    if (!process.hProcess) {
+        return;
+    }
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
 }
 
 void CloseLifeline(LaunchedBrowser& launched) {

@@ -39,6 +39,12 @@ std::wstring QuoteArgument(const std::wstring& argument);
 // Splits a command-line text into arguments.
 std::vector<std::wstring> SplitArguments(const std::wstring& commandLine);
 
+// Closes the handles CreateProcess gave for a started program. Wine gives none for a Unix
+// program: the process handle comes back null and the thread handle holds whatever was in
+// memory, often the value of another handle of this process, which closing would take away
+// from its owner (a socket, a thread, a file).
+void CloseStartedProcessHandles(const PROCESS_INFORMATION& process);
+
 // A started Chromium and what ends it: under Wine a loopback socket watched by the script that
 // started Chromium (closing it, or this process ending, ends Chromium); on Windows a job object
 // that kills its processes when its last handle goes away.

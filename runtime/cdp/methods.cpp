@@ -1,6 +1,6 @@
 #include "cdp/methods.h"
 
-#include "view/base64.h"
+#include "core/base64.h"
 
 namespace rt::cdp {
 

@@ -1,6 +1,6 @@
 #include "com/controller.h"
 
-#include "com/event_args.h"
+#include "objects/event_args.h"
 
 namespace rt {
 

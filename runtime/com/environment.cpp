@@ -2,8 +2,8 @@
 
 #include "browser/launcher.h"
 #include "com/controller.h"
-#include "com/web_resource.h"
-#include "page/new_windows.h"
+#include "com/new_windows.h"
+#include "objects/web_resource.h"
 #include "startup_trace.h"
 
 #include <shlobj.h>

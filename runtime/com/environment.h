@@ -2,8 +2,8 @@
 #pragma once
 
 #include "browser/browser.h"
-#include "com/com_object.h"
 #include "com/process_failed.h"
+#include "objects/com_object.h"
 #include "page/downloads.h"
 
 namespace rt {

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "browser/browser.h"
-#include "com/com_object.h"
+#include "objects/com_object.h"
 
 #include <memory>
 

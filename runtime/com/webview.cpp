@@ -3,35 +3,7 @@
 #include "browser/launcher.h"
 #include "page/browsing_data.h"
 
-#include <algorithm>
-
 namespace rt {
-
-namespace {
-
-std::vector<std::weak_ptr<Page>>& AllPages() {
-    static std::vector<std::weak_ptr<Page>> pages;
-    return pages;
-}
-
-} // namespace
-
-void TrackPage(const std::shared_ptr<Page>& page) {
-    auto& pages = AllPages();
-    std::erase_if(pages, [](const std::weak_ptr<Page>& p) { return p.expired(); });
-    pages.push_back(page);
-}
-
-std::vector<std::shared_ptr<Page>> PagesOf(const Browser& browser) {
-    std::vector<std::shared_ptr<Page>> result;
-    for (auto& weak : AllPages()) {
-        auto page = weak.lock();
-        if (page && !page->IsClosed() && page->GetBrowser().get() == &browser) {
-            result.push_back(page);
-        }
-    }
-    return result;
-}
 
 WebView::WebView(std::shared_ptr<Page> page) : page_(std::move(page)) {
     page_->SetOwner(this);

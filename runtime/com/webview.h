@@ -1,7 +1,7 @@
 // The web view, its settings, profile and cookie manager: thin COM faces of a Page.
 #pragma once
 
-#include "com/com_object.h"
+#include "objects/com_object.h"
 #include "page/page.h"
 
 namespace rt {
@@ -130,9 +130,5 @@ private:
 
 // The runtime's web view behind object (not referenced), or null when it is none of ours.
 WebView* RuntimeWebViewOf(IUnknown* object);
-
-// The live pages of a browser, for profile-wide operations.
-std::vector<std::shared_ptr<Page>> PagesOf(const Browser& browser);
-void TrackPage(const std::shared_ptr<Page>& page);
 
 } // namespace rt

@@ -1,6 +1,6 @@
 #include "page/browsing_data.h"
 
-#include "com/webview.h"
+#include "page/page.h"
 
 namespace rt {
 

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "browser/browser.h"
-#include "com/download.h"
+#include "objects/download.h"
 
 #include <functional>
 #include <map>

@@ -2,7 +2,7 @@
 
 #include "browser/launcher.h"
 #include "cdp/methods.h"
-#include "com/web_resource.h"
+#include "objects/web_resource.h"
 
 #include <algorithm>
 #include <cctype>

@@ -7,7 +7,7 @@
 #pragma once
 
 #include "cdp/session.h"
-#include "com/com_object.h"
+#include "objects/com_object.h"
 
 #include <deque>
 #include <functional>

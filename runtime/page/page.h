@@ -1,10 +1,14 @@
 // The page behind one web view: its DevTools sessions (the page and its out-of-process frames),
 // the state the synchronous getters answer from, the document-created scripts, and the events
 // raised to the host. GUI thread only.
+//
+// One class, one file per concern: page.cpp (lifetime, sessions, settings), navigation.cpp,
+// history.cpp, host_scripts.cpp, messages.cpp (bindings, dialogs), frames.cpp, viewport.cpp,
+// new_window_targets.cpp and permissions.cpp.
 #pragma once
 
 #include "browser/browser.h"
-#include "com/com_object.h"
+#include "objects/com_object.h"
 #include "page/downloads.h"
 #include "page/interception.h"
 
@@ -59,8 +63,8 @@ public:
     void SetOwner(ICoreWebView2* owner) { owner_ = owner; }
     ComPtr<ICoreWebView2> Sender() const { return ComPtr<ICoreWebView2>(owner_); }
 
-    // New windows (new_windows.cpp). The page takes a new window's paused target in place of its
-    // own, which it closes: the view then shows the new window, whose history starts there.
+    // New windows (new_window_targets.cpp). The page takes a new window's paused target in place of
+    // its own, which it closes: the view then shows the new window, whose history starts there.
     // False when the page cannot (it is closed).
     bool AdoptTarget(const std::string& targetId, const std::string& sessionId);
     // Whether targetId is this page or one of its out-of-process frames.
@@ -156,7 +160,7 @@ private:
     void OnPermissionAsked(const std::string& sessionId, int contextId, const std::string& origin,
                            const std::string& payload);
     void SetUpSession(cdp::Session& session, std::function<void(bool ok)> ready = {});
-    void OnFrameRequestedNavigation(const nlohmann::json& params); // new_windows.cpp
+    void OnFrameRequestedNavigation(const nlohmann::json& params); // new_window_targets.cpp
     void OnFrameStartedNavigating(const nlohmann::json& params);
     void OnFrameNavigated(const nlohmann::json& params);
     void OnNavigatedWithinDocument(const nlohmann::json& params);
@@ -232,5 +236,9 @@ private:
     double zoom_ = 1.0;
     bool screencast_ = false;
 };
+
+// The live pages of a browser, for profile-wide operations.
+std::vector<std::shared_ptr<Page>> PagesOf(const Browser& browser);
+void TrackPage(const std::shared_ptr<Page>& page);
 
 } // namespace rt

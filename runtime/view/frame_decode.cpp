@@ -1,6 +1,6 @@
 // Screencast frames arrive as base64 JPEG; they are decoded to top-down BGRA, the layout a
 // 32-bit DIB wants, so painting is a plain copy.
-#include "view/base64.h"
+#include "core/base64.h"
 #include "view/frame_pool.h"
 #include "view/view_window.h"
 

@@ -116,7 +116,7 @@ public:
     // Gives the view the keyboard focus when it is shown.
     void Focus();
 
-    struct State; // the window procedure's record; defined in view_window.cpp
+    struct State; // the window procedure's record; defined in view_state.h
 
 private:
     std::shared_ptr<State> state_;

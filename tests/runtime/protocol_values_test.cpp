@@ -25,6 +25,27 @@ TEST(CommandLine, QuotedArgumentsSplitBackUnchanged) {
     EXPECT_EQ(arguments, rt::SplitArguments(line));
 }
 
+// Wine starts a Unix program without handles to it: the process handle comes back null and the
+// thread handle is whatever was in memory, here another live handle of ours.
+TEST(CommandLine, AProgramStartedWithoutAProcessHandleLeavesEveryOtherHandleOpen) {
+    HANDLE unrelated = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    ASSERT_TRUE(unrelated);
+    PROCESS_INFORMATION unixProgram{};
+    unixProgram.hThread = unrelated;
+    rt::CloseStartedProcessHandles(unixProgram);
+    DWORD flags = 0;
+    EXPECT_TRUE(GetHandleInformation(unrelated, &flags)) << "a handle of ours was closed";
+    CloseHandle(unrelated);
+
+    // A program with handles has both closed.
+    PROCESS_INFORMATION windowsProgram{};
+    windowsProgram.hProcess = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    windowsProgram.hThread = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    rt::CloseStartedProcessHandles(windowsProgram);
+    EXPECT_FALSE(GetHandleInformation(windowsProgram.hProcess, &flags));
+    EXPECT_FALSE(GetHandleInformation(windowsProgram.hThread, &flags));
+}
+
 TEST(CommandLine, ChromiumArgumentsNameTheFolderAndAppendExtraOnes) {
     auto arguments = rt::BrowserArguments("/tmp/profile one", L"--a=1 \"--b=x y\"");
     auto has = [&](const std::wstring& text) {

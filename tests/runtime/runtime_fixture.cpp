@@ -485,8 +485,7 @@ bool KillBrowserOn(const std::wstring& folder) {
                             CREATE_NO_WINDOW, nullptr, nullptr, &startup, &started)) {
             return false;
         }
-        CloseHandle(started.hThread);
-        CloseHandle(started.hProcess);
+        rt::CloseStartedProcessHandles(started);
         return true;
     }
     return false;

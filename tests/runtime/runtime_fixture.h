@@ -2,7 +2,7 @@
 // HTTP server, handler objects from lambdas, and environments and controllers on real Chromium.
 #pragma once
 
-#include "com/com_object.h"
+#include "objects/com_object.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>

@@ -59,8 +59,7 @@ void SelfSignedServer::RunBash(const std::string& command) {
     PROCESS_INFORMATION process{};
     if (CreateProcessW(L"Z:\\bin\\bash", line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW,
                        nullptr, nullptr, &startup, &process)) {
-        CloseHandle(process.hThread);
-        CloseHandle(process.hProcess);
+        rt::CloseStartedProcessHandles(process);
     }
 }
 

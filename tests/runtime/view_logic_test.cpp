@@ -1,6 +1,6 @@
 // The view's pure rules: base64 frames, key descriptions, modifiers, coordinates under zoom,
 // click series, wheel direction, typed text and clipboard text.
-#include "view/base64.h"
+#include "core/base64.h"
 #include "view/key_map.h"
 #include "view/text_input.h"
 #include "view/view_input.h"

@@ -1,4 +1,4 @@
-#include "com/web_resource.h"
+#include "objects/web_resource.h"
 
 namespace rt {
 

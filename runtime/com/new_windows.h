@@ -5,10 +5,13 @@
 // window.open until the new window runs, so every request ends in one of the two, whatever
 // the host does. A link the user opens in a tab of its own (middle click, Ctrl+click) comes
 // the same way, without an opener; the web view handed over loads the link itself.
+//
+// The request lives here, above the page layer, because what the host hands over is a web view:
+// only this layer can tell the runtime's own from anything else and find the page behind it.
 #pragma once
 
 #include "browser/browser.h"
-#include "com/com_object.h"
+#include "objects/com_object.h"
 
 #include <memory>
 #include <string>

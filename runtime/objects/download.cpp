@@ -1,4 +1,4 @@
-#include "com/download.h"
+#include "objects/download.h"
 
 #include <shlwapi.h>
 

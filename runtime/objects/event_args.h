@@ -1,7 +1,7 @@
 // Event-argument objects handed to the host's handlers.
 #pragma once
 
-#include "com/com_object.h"
+#include "objects/com_object.h"
 
 namespace rt {
 

@@ -2,7 +2,7 @@
 // the environment, and the event arguments that carry both.
 #pragma once
 
-#include "com/com_object.h"
+#include "objects/com_object.h"
 
 #include <string>
 #include <utility>

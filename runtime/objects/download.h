@@ -1,7 +1,7 @@
 // A download as the host sees it, and the arguments of its DownloadStarting event.
 #pragma once
 
-#include "com/com_object.h"
+#include "objects/com_object.h"
 
 #include <string>
 

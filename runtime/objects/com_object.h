@@ -1,5 +1,10 @@
 // The one reference-counting base of the runtime's COM objects, the list of registered event
 // handlers, and the string hand-out helper.
+//
+// This folder holds the base and the plain objects the page layer hands to the host (event
+// arguments, downloads, resource requests and responses): they sit below page/, which makes
+// them, while the facades the host starts from (environment, controller, web view) sit above
+// it in com/ and reach the page only downwards.
 #pragma once
 
 #include "webview_api.h"

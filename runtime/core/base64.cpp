@@ -1,4 +1,4 @@
-#include "view/base64.h"
+#include "core/base64.h"
 
 namespace rt {
 namespace {

@@ -1,0 +1,132 @@
+// The host's scripts: ExecuteScript, and the scripts that run in every new document of the page
+// and of its out-of-process frames.
+#include "page/page_private.h"
+
+#include "browser/launcher.h"
+
+#include <algorithm>
+
+namespace rt {
+
+std::string EvaluationResultJson(const nlohmann::json& result) {
+    if (result.contains("exceptionDetails")) {
+        return "null";
+    }
+    const auto& remote = result.contains("result") ? result["result"] : nlohmann::json();
+    if (!remote.is_object()) {
+        return "null";
+    }
+    if (remote.contains("value")) {
+        return remote["value"].dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    }
+    // NaN, Infinity and the like have no JSON form; -0 is written as 0, as JSON.stringify does.
+    if (remote.value("unserializableValue", std::string()) == "-0") {
+        return "0";
+    }
+    return "null";
+}
+
+HRESULT Page::ExecuteScript(const std::wstring& script,
+                            ComPtr<ICoreWebView2ExecuteScriptCompletedHandler> handler) {
+    if (closed_) {
+        return kClosed;
+    }
+    cdp::RuntimeEvaluate(*session_, Narrow(script), [handler](const cdp::Reply& reply) {
+        if (!handler) {
+            return;
+        }
+        if (!reply.ok) {
+            handler->Invoke(E_FAIL, L"null");
+            return;
+        }
+        std::wstring json = Widen(EvaluationResultJson(reply.result));
+        handler->Invoke(S_OK, json.c_str());
+    });
+    return S_OK;
+}
+
+HRESULT
+Page::AddScript(const std::wstring& script,
+                ComPtr<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler> handler) {
+    if (closed_) {
+        return kClosed;
+    }
+    // The host's id is ours, not Chromium's: the script outlives the sessions it is registered
+    // in (out-of-process frames come and go, a new window's target replaces the page's own).
+    static int lastScriptId = 0; // GUI thread only
+    std::string id = "script-" + std::to_string(++lastScriptId);
+    scripts_.push_back(UserScript{id, Narrow(script), {}, std::move(handler)});
+    RegisterUserScript(*session_, scripts_.back());
+    for (auto& [sessionId, frame] : frames_) {
+        RegisterUserScript(*frame.session, scripts_.back());
+    }
+    return S_OK;
+}
+
+void Page::AddUserScripts(cdp::Session& session) {
+    for (const auto& script : scripts_) {
+        RegisterUserScript(session, script);
+    }
+}
+
+void Page::RegisterUserScript(cdp::Session& session, const UserScript& script) {
+    std::weak_ptr<Page> self = weak_from_this();
+    std::string sessionId = session.Id();
+    std::string id = script.id;
+    cdp::PageAddScriptToEvaluateOnNewDocument(
+        session, script.source, "", [self, sessionId, id](const cdp::Reply& reply) {
+            auto page = self.lock();
+            if (!page) {
+                return;
+            }
+            auto script = std::find_if(page->scripts_.begin(), page->scripts_.end(),
+                                       [&](const UserScript& s) { return s.id == id; });
+            std::string identifier = reply.result.value("identifier", std::string());
+            if (script == page->scripts_.end()) {
+                if (reply.ok && !page->closed_) {
+                    // Removed before Chromium had it: take it out there too.
+                    page->browser_->Conn()->Send(sessionId,
+                                                 "Page.removeScriptToEvaluateOnNewDocument",
+                                                 {{"identifier", identifier}});
+                }
+                return;
+            }
+            if (reply.ok) {
+                script->sessionIds[sessionId] = identifier;
+            }
+            // The host hears once, from the page's own session: a session replaced meanwhile
+            // says nothing, its successor has the script.
+            bool current = sessionId == page->session_->Id();
+            if (script->done && (reply.ok || current)) {
+                auto done = std::move(script->done);
+                if (!reply.ok) {
+                    page->scripts_.erase(script);
+                }
+                std::wstring wideId = Widen(id);
+                done->Invoke(reply.ok ? S_OK : E_FAIL, reply.ok ? wideId.c_str() : nullptr);
+            }
+        });
+}
+
+HRESULT Page::RemoveScript(const std::wstring& id) {
+    if (closed_) {
+        return kClosed;
+    }
+    std::string key = Narrow(id);
+    auto script = std::find_if(scripts_.begin(), scripts_.end(),
+                               [&](const UserScript& s) { return s.id == key; });
+    if (script == scripts_.end()) {
+        return S_OK;
+    }
+    for (auto& [sessionId, identifier] : script->sessionIds) {
+        if (sessionId == session_->Id()) {
+            cdp::PageRemoveScriptToEvaluateOnNewDocument(*session_, identifier);
+        } else if (auto frame = frames_.find(sessionId); frame != frames_.end()) {
+            cdp::PageRemoveScriptToEvaluateOnNewDocument(*frame->second.session, identifier);
+        }
+    }
+    scripts_.erase(script);
+    return S_OK;
+}
+
+} // namespace rt

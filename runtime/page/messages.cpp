@@ -1,0 +1,99 @@
+// What the documents tell the runtime through its bindings (web messages, permission requests,
+// the title and cursor the engine helper reports), and the dialogs and certificate errors they
+// raise.
+#include "page/page_private.h"
+
+#include "browser/launcher.h"
+#include "objects/event_args.h"
+#include "page/page_scripts.h"
+#include "page/permissions.h"
+
+namespace rt {
+
+void Page::OnBindingCalled(const nlohmann::json& params) {
+    std::string name = params.value("name", std::string());
+    std::string payload = params.value("payload", std::string());
+    int contextId = params.value("executionContextId", 0);
+    auto context = contexts_.find(contextId);
+    bool mainFrame = context != contexts_.end() && context->second.frameId == targetId_;
+    if (name == kPermissionBinding) {
+        if (context != contexts_.end() && context->second.world.empty()) {
+            OnPermissionAsked(session_->Id(), contextId, context->second.origin, payload);
+        }
+        return;
+    }
+    if (name == kEngineBinding) {
+        if (mainFrame && context->second.world == kEngineWorld) {
+            OnEngineReport(payload);
+        }
+        return;
+    }
+    if (name != kMessageBinding || !mainFrame || !context->second.world.empty() ||
+        !settings_.webMessageEnabled) {
+        return;
+    }
+    // The binding is reachable by the page itself: anything that is not JSON arrives as a
+    // JSON string holding the text.
+    auto parsed = nlohmann::json::parse(payload, nullptr, false);
+    std::string json =
+        parsed.is_discarded()
+            ? nlohmann::json(payload).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)
+            : parsed.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    // Only the main frame's current document can post (its context is dropped when it goes),
+    // so the page's address is the sender's.
+    auto args = MakeCom<WebMessageArgs>(Widen(json), source_);
+    webMessageReceived.Invoke(Sender().Get(), args.Get());
+}
+
+void Page::OnEngineReport(const std::string& payload) {
+    auto report = nlohmann::json::parse(payload, nullptr, false);
+    if (!report.is_object() || !report.contains("value") || !report["value"].is_string()) {
+        return;
+    }
+    std::string kind = report.value("kind", std::string());
+    const std::string& value = report["value"].get_ref<const std::string&>();
+    if (kind == "title") {
+        SetTitle(Widen(value));
+    } else if (kind == "cursor" && onCursor) {
+        onCursor(value);
+    }
+}
+
+void Page::SetTitle(const std::wstring& title) {
+    if (title == title_) {
+        return;
+    }
+    title_ = title;
+    documentTitleChanged.Invoke(Sender().Get(), nullptr);
+}
+
+void Page::OnCertificateError(const nlohmann::json& /*params*/) {
+    auto args = MakeCom<ServerCertificateErrorArgs>();
+    certificateErrorDetected.Invoke(Sender().Get(), args.Get());
+}
+
+void Page::OnDialogOpening(const nlohmann::json& params) {
+    if (!settings_.defaultScriptDialogsEnabled) {
+        cdp::PageHandleJavaScriptDialog(*session_, false, {});
+        return;
+    }
+    std::string type = params.value("type", std::string());
+    std::wstring message = Widen(params.value("message", std::string()));
+    std::string defaultPrompt = params.value("defaultPrompt", std::string());
+    std::weak_ptr<Page> self = weak_from_this();
+    // Shown from its own task: the box runs a message loop of its own.
+    browser_->Gui()->Post([self, type, message, defaultPrompt] {
+        auto page = self.lock();
+        if (!page || page->closed_) {
+            return;
+        }
+        UINT style = type == "alert" ? MB_OK | MB_ICONINFORMATION : MB_OKCANCEL | MB_ICONQUESTION;
+        std::wstring caption = L"Message from the web page";
+        int answer = MessageBoxW(page->dialogOwner, message.c_str(), caption.c_str(), style);
+        if (auto strong = self.lock(); strong && !strong->closed_) {
+            cdp::PageHandleJavaScriptDialog(*strong->session_, answer == IDOK, defaultPrompt);
+        }
+    });
+}
+
+} // namespace rt
