@@ -44,11 +44,14 @@ bool IsReservedDeviceName(std::wstring base) {
         base.pop_back();
     std::transform(base.begin(), base.end(), base.begin(),
                    [](wchar_t c) { return static_cast<wchar_t>(std::towupper(c)); });
-    static constexpr std::array<std::wstring_view, 4> kPlain = {L"CON", L"PRN", L"AUX", L"NUL"};
+    static constexpr std::array<std::wstring_view, 7> kPlain = {
+        L"CON", L"PRN", L"AUX", L"NUL", L"CONIN$", L"CONOUT$", L"CLOCK$"};
     if (std::find(kPlain.begin(), kPlain.end(), base) != kPlain.end())
         return true;
+    // COM1 to COM9 and LPT1 to LPT9, the superscript digits included.
     return base.size() == 4 && (base.starts_with(L"COM") || base.starts_with(L"LPT")) &&
-           base[3] >= L'1' && base[3] <= L'9';
+           ((base[3] >= L'1' && base[3] <= L'9') || base[3] == L'\u00b9' || base[3] == L'\u00b2' ||
+            base[3] == L'\u00b3');
 }
 
 // Cuts text to at most length units without splitting a surrogate pair.

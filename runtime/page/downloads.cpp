@@ -54,6 +54,29 @@ bool Exists(const std::wstring& path) {
 
 } // namespace
 
+bool IsReservedDeviceName(const std::wstring& name) {
+    // Windows takes the part before the first dot, trailing spaces dropped, as the device:
+    // "con.tar.gz" and "NUL .txt" are the console and the null device, whatever follows.
+    std::wstring base = name.substr(0, name.find(L'.'));
+    while (!base.empty() && base.back() == L' ') {
+        base.pop_back();
+    }
+    for (wchar_t& c : base) {
+        c = static_cast<wchar_t>(towupper(c));
+    }
+    static const wchar_t* const kDevices[] = {L"CON", L"PRN", L"AUX", L"NUL", L"CONIN$",
+                                              L"CONOUT$", L"CLOCK$"};
+    for (const wchar_t* device : kDevices) {
+        if (base == device) {
+            return true;
+        }
+    }
+    // COM1 to COM9 and LPT1 to LPT9, also with the superscript digits Windows counts as well.
+    return base.size() == 4 && (base.starts_with(L"COM") || base.starts_with(L"LPT")) &&
+           ((base[3] >= L'1' && base[3] <= L'9') || base[3] == L'\u00b9' || base[3] == L'\u00b2' ||
+            base[3] == L'\u00b3');
+}
+
 std::wstring DefaultDownloadPath(const std::wstring& suggestedName) {
     std::wstring name = suggestedName;
     for (wchar_t& c : name) {
@@ -64,13 +87,24 @@ std::wstring DefaultDownloadPath(const std::wstring& suggestedName) {
     if (name.empty()) {
         name = L"download";
     }
+    // A device name would be opened as the device, and "exists" under every number.
+    if (IsReservedDeviceName(name)) {
+        size_t firstDot = name.find(L'.');
+        name.insert(firstDot == std::wstring::npos ? name.size() : firstDot, L"_");
+    }
     std::wstring folder = UserDownloadsFolder();
     std::wstring candidate = folder + L"\\" + name;
     size_t dot = name.find_last_of(L'.');
     std::wstring stem = dot == std::wstring::npos || dot == 0 ? name : name.substr(0, dot);
     std::wstring extension = stem.size() == name.size() ? std::wstring() : name.substr(dot);
-    for (int n = 2; Exists(candidate); ++n) {
+    constexpr int kMostNumbers = 9999;
+    for (int n = 2; Exists(candidate) && n <= kMostNumbers; ++n) {
         candidate = folder + L"\\" + stem + L" (" + std::to_wstring(n) + L")" + extension;
+    }
+    if (Exists(candidate)) {
+        // Every number taken: the moment makes a name no earlier download has.
+        candidate = folder + L"\\" + stem + L" (" + std::to_wstring(GetTickCount64()) + L")" +
+                    extension;
     }
     return candidate;
 }

@@ -17,8 +17,11 @@
 namespace rt {
 
 // Where a download goes when no handler chooses: the user's Downloads folder, under the name
-// Chromium suggests, made unique with " (2)", " (3)" … before the extension.
+// Chromium suggests (a device name gets a "_" after it), made unique with " (2)", " (3)" … before
+// the extension.
 std::wstring DefaultDownloadPath(const std::wstring& suggestedName);
+// A name Windows opens as a device (CON, NUL, LPT1 …), also with an extension.
+bool IsReservedDeviceName(const std::wstring& name);
 
 class Downloads : public std::enable_shared_from_this<Downloads> {
 public:

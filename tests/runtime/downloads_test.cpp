@@ -4,6 +4,8 @@
 // running when the engine dies.
 #include "runtime_fixture.h"
 
+#include "page/downloads.h"
+
 #include <gtest/gtest.h>
 
 namespace qbtest {
@@ -97,6 +99,33 @@ void HandleDownloads(ICoreWebView2* webView, const std::wstring& path, Download&
             })
             .Get(),
         nullptr);
+}
+
+// A device name "exists" under every number: the search for a free name once never ended.
+TEST(DefaultDownloadPaths, DeviceNamesBecomeOrdinaryFilesThatCanBeCreated) {
+    const struct {
+        const wchar_t* suggested;
+        const wchar_t* expectedName;
+    } cases[] = {
+        {L"con.tar.gz", L"con_.tar.gz"}, {L"lpt1.tar.gz", L"lpt1_.tar.gz"},
+        {L"NUL.txt.gz", L"NUL_.txt.gz"}, {L"aux", L"aux_"},
+        {L"Com9 .x.y", L"Com9 _.x.y"},   {L"console.txt", L"console.txt"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(rt::IsReservedDeviceName(c.suggested),
+                  std::wstring(c.suggested) != c.expectedName)
+            << Utf8(c.suggested);
+        std::wstring path = rt::DefaultDownloadPath(c.suggested);
+        std::wstring name = path.substr(path.find_last_of(L'\\') + 1);
+        EXPECT_EQ(c.expectedName, name) << Utf8(c.suggested);
+        HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+        EXPECT_NE(INVALID_HANDLE_VALUE, file) << Utf8(path);
+        if (file != INVALID_HANDLE_VALUE) {
+            EXPECT_EQ(FILE_TYPE_DISK, GetFileType(file)) << Utf8(path);
+            CloseHandle(file);
+            DeleteFileW(path.c_str());
+        }
+    }
 }
 
 TEST_F(Downloads, AnAttachmentLandsWholeAtTheChosenPathWithItsHeaderAsSent) {

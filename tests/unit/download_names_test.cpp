@@ -35,6 +35,8 @@ TEST(DownloadFileName, TakesTheHeadersNameElseTheAddresssAndMakesItSafe) {
         {L"attachment; filename=\"Com7.tar.gz\"", L"", L"Com7_.tar.gz"},
         {L"attachment; filename=\"lpt0.txt\"", L"", L"lpt0.txt"},
         {L"attachment; filename=\"CONSOLE.txt\"", L"", L"CONSOLE.txt"},
+        {L"attachment; filename=\"conout$.log\"", L"", L"conout$_.log"},
+        {L"attachment; filename=\"LPT\u00b2.txt\"", L"", L"LPT\u00b2_.txt"},
         // Trailing dots and spaces are dropped by Windows: they go here already.
         {L"attachment; filename=\"report.pdf. . \"", L"", L"report.pdf"},
         {L"attachment; filename=\"...\"", L"", L"download"},
