@@ -2,6 +2,7 @@
 
 #include "browser/launcher.h"
 #include "browser/quiet_profile.h"
+#include "core/json_bounds.h"
 #include "pipe/message_pipe.h"
 #include "startup_trace.h"
 
@@ -17,6 +18,8 @@ namespace {
 constexpr DWORD kStartTimeoutMs = 20000;
 constexpr DWORD kCloseWaitMs = 5000;
 constexpr DWORD kExitWaitMs = 5000;
+// A DevTools message wraps a page's value in a few levels of its own.
+constexpr size_t kMostProtocolDepth = kMostJsonDepth + 16;
 
 std::wstring FolderKey(const std::wstring& folder) {
     std::wstring key = folder;
@@ -161,6 +164,23 @@ void Browser::Start(const std::wstring& executableFolder) {
             auto message = nlohmann::json::parse(text, nullptr, false);
             if (message.is_discarded()) {
                 continue;
+            }
+            if (!JsonDepthWithin(text, kMostProtocolDepth)) {
+                // A page's value nested past any real one: copying or writing it out would
+                // overflow the stack. A reply becomes a failure, so that its caller still hears;
+                // an event is dropped.
+                auto id = message.find("id");
+                if (id == message.end() || !id->is_number_integer()) {
+                    continue;
+                }
+                nlohmann::json failure = {
+                    {"id", *id},
+                    {"error", {{"code", -32000}, {"message", "the value is nested too deeply"}}}};
+                if (auto session = message.find("sessionId");
+                    session != message.end() && session->is_string()) {
+                    failure["sessionId"] = *session;
+                }
+                message = std::move(failure);
             }
             cdp::Attachment attachment;
             auto method = message.find("method");

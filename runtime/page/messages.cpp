@@ -4,11 +4,19 @@
 #include "page/page_private.h"
 
 #include "browser/launcher.h"
+#include "core/json_bounds.h"
 #include "objects/event_args.h"
 #include "page/page_scripts.h"
 #include "page/permissions.h"
 
 namespace rt {
+
+namespace {
+
+// The largest web message a page may post; no real one comes near it.
+constexpr size_t kMostWebMessageBytes = 32u << 20;
+
+} // namespace
 
 void Page::OnBindingCalled(const nlohmann::json& params) {
     std::string name = params.value("name", std::string());
@@ -32,6 +40,10 @@ void Page::OnBindingCalled(const nlohmann::json& params) {
         !settings_.webMessageEnabled) {
         return;
     }
+    // A message past the bounds is dropped whole: writing it out would recurse past the stack.
+    if (payload.size() > kMostWebMessageBytes || !JsonDepthWithin(payload)) {
+        return;
+    }
     // The binding is reachable by the page itself: anything that is not JSON arrives as a
     // JSON string holding the text.
     auto parsed = nlohmann::json::parse(payload, nullptr, false);
@@ -46,6 +58,9 @@ void Page::OnBindingCalled(const nlohmann::json& params) {
 }
 
 void Page::OnEngineReport(const std::string& payload) {
+    if (!JsonDepthWithin(payload)) {
+        return;
+    }
     auto report = nlohmann::json::parse(payload, nullptr, false);
     if (!report.is_object() || !report.contains("value") || !report["value"].is_string()) {
         return;

@@ -1,6 +1,7 @@
 #include "page/permissions.h"
 
 #include "browser/launcher.h"
+#include "core/json_bounds.h"
 #include "page/page.h"
 
 #include <functional>
@@ -282,6 +283,9 @@ void Request::Finish() {
 void HandlePermissionRequest(const std::shared_ptr<Page>& page, const std::string& origin,
                              const std::string& payload,
                              std::function<void(const std::string& script)> answer) {
+    if (!JsonDepthWithin(payload)) {
+        return;
+    }
     auto request = nlohmann::json::parse(payload, nullptr, false);
     if (!request.is_object() || !request.contains("id") || !request["id"].is_number_integer()) {
         return;

@@ -270,6 +270,33 @@ TEST_F(Engine, PostMessageFromThePageArrivesAsJsonWithThePagesAddress) {
     EXPECT_EQ(3u, messages.size());
 }
 
+// A page's message or script value nested past any real one once overflowed the runtime's stack
+// and ended the whole process: it is dropped whole, and the page goes on being served.
+TEST_F(Engine, MessagesAndValuesNestedTooDeeplyAreRefusedWholeAndThePageGoesOn) {
+    std::vector<std::wstring> messages;
+    webView->add_WebMessageReceived(
+        Handler<ICoreWebView2WebMessageReceivedEventHandler>(
+            [&](ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* args) {
+                LPWSTR json = nullptr;
+                args->get_WebMessageAsJson(&json);
+                messages.push_back(TakeString(json));
+                return S_OK;
+            })
+            .Get(),
+        nullptr);
+    server->Add("/deep", "<script>let d = '1'; for (let i = 0; i < 20000; i++) d = '[' + d + ']';"
+                         "window.deep = JSON.parse(d); chrome.webview.postMessage(window.deep);"
+                         "chrome.webview.postMessage({after: 'deep'});</script>");
+    ASSERT_TRUE(NavigateAndWait(webView, server->Url("a.test", "/deep")));
+    ASSERT_TRUE(PumpUntil([&] { return !messages.empty(); }));
+    EXPECT_EQ(std::vector<std::wstring>{L"{\"after\":\"deep\"}"}, messages);
+
+    // A script's value comes back through the same reader: its caller hears a failure.
+    std::string deep = Evaluate(webView, L"window.deep");
+    EXPECT_EQ(std::string::npos, deep.find("[[[[[[[[")) << deep.substr(0, 80);
+    EXPECT_EQ("2", Evaluate(webView, L"1 + 1"));
+}
+
 TEST_F(Engine, TitleChangesArriveAsEvents) {
     std::vector<std::wstring> titles;
     webView->add_DocumentTitleChanged(

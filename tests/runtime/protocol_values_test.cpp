@@ -2,6 +2,7 @@
 // of NavigateToString and the client hints.
 #include "browser/launcher.h"
 #include "cdp/methods.h"
+#include "core/json_bounds.h"
 #include "page/page.h"
 
 #include <gtest/gtest.h>
@@ -23,6 +24,27 @@ TEST(CommandLine, QuotedArgumentsSplitBackUnchanged) {
         line += rt::QuoteArgument(argument) + L" ";
     }
     EXPECT_EQ(arguments, rt::SplitArguments(line));
+}
+
+TEST(JsonBounds, DepthCountsArraysAndObjectsOutsideStrings) {
+    const struct {
+        std::string text;
+        size_t maxDepth;
+        bool within;
+    } cases[] = {
+        {"1", 0, true},
+        {"[[1]]", 2, true},
+        {"[[1]]", 1, false},
+        {"{\"a\": {\"b\": [1]}}", 2, false},
+        {"\"[[[[\"", 0, true},                // brackets in a string
+        {"[\"\\\"[[[\"]", 1, true},            // after an escaped quote, still in the string
+        {"[\"\\\\\"[[[]", 1, false},          // an escaped backslash ends before the quote
+        {"]]]][[", 2, true},                  // unbalanced closers do not count below zero
+        {std::string(20000, '[') + std::string(20000, ']'), rt::kMostJsonDepth, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.within, rt::JsonDepthWithin(c.text, c.maxDepth)) << c.text.substr(0, 40);
+    }
 }
 
 // Wine starts a Unix program without handles to it: the process handle comes back null and the
