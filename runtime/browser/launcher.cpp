@@ -95,7 +95,8 @@ std::wstring JoinCommandLine(const std::vector<std::wstring>& arguments) {
 // the script removes the profile's lock links if they are Chromium's own (a killed Chromium
 // leaves them pointing nowhere, and Wine can neither delete nor skip such links, so the folder
 // could never be deleted; a Chromium that found the profile in use by another has touched
-// nothing) and only then closes its end, which tells us Chromium has finished with the profile.
+// nothing), with the folder under /tmp that its socket link points into (a killed Chromium
+// leaves one per run), and only then closes its end, which tells us Chromium has finished with the profile.
 // The script also decides --no-sandbox from the real Unix user: Chromium cannot start sandboxed
 // as root, and only the Unix side knows who we are. Standard output and error arrive closed:
 // they are opened first, or the script's own descriptors would land on those numbers.
@@ -110,6 +111,9 @@ constexpr wchar_t kWatchScript[] =
     L"exec 6<&- 7<&-; (read -r _ <&5; kill $c 2>/dev/null) & w=$!; "
     L"exec 5<&-; wait $c; "
     L"case \"$(readlink \"$dir/SingletonLock\")\" in *-$c) "
+    L"s=$(readlink \"$dir/SingletonSocket\"); s=${s%/SingletonSocket}; "
+    L"case \"$s\" in /tmp/org.chromium.Chromium.*/*) ;; "
+    L"/tmp/org.chromium.Chromium.?*) rm -rf -- \"$s\";; esac; "
     L"rm -f \"$dir/SingletonLock\" \"$dir/SingletonCookie\" \"$dir/SingletonSocket\";; esac; "
     L"kill $w 2>/dev/null";
 

@@ -1,9 +1,13 @@
 // An engine that dies under its environment: the host hears of it once, later, and a new
 // environment on the same folder brings a working engine back. A released environment is no
-// death.
+// death, and a killed engine leaves no folder of its own in /tmp.
 #include "runtime_fixture.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <vector>
 
 namespace qbtest {
 namespace {
@@ -32,6 +36,21 @@ ComPtr<ICoreWebView2Environment2> Watchable(const ComPtr<ICoreWebView2Environmen
     return watchable;
 }
 
+// The folders Chromium keeps its single-instance socket in, under the system's /tmp.
+std::set<std::wstring> ChromiumTempFolders() {
+    std::set<std::wstring> names;
+    WIN32_FIND_DATAW entry;
+    HANDLE find = FindFirstFileW(L"Z:\\tmp\\org.chromium.Chromium.*", &entry);
+    if (find == INVALID_HANDLE_VALUE) {
+        return names;
+    }
+    do {
+        names.insert(entry.cFileName);
+    } while (FindNextFileW(find, &entry));
+    FindClose(find);
+    return names;
+}
+
 TEST(EngineDeath, AKilledEngineIsReportedOnceAndANewEnvironmentWorks) {
     HttpServer server;
     server.Add("/page", "<title>page</title><p>alive</p>");
@@ -41,6 +60,7 @@ TEST(EngineDeath, AKilledEngineIsReportedOnceAndANewEnvironmentWorks) {
     const std::wstring url = server.Url("death.test", "/page");
     Deaths deaths;
     Deaths late;
+    const auto foldersBefore = ChromiumTempFolders();
     {
         auto environment = CreateEnvironmentOn(folder.Path());
         ASSERT_TRUE(environment);
@@ -51,8 +71,24 @@ TEST(EngineDeath, AKilledEngineIsReportedOnceAndANewEnvironmentWorks) {
         ASSERT_TRUE(view);
         ASSERT_TRUE(NavigateAndWait(view->webView.Get(), url));
 
+        std::vector<std::wstring> engineFolders;
+        for (const auto& name : ChromiumTempFolders()) {
+            if (!foldersBefore.count(name)) {
+                engineFolders.push_back(name);
+            }
+        }
+        EXPECT_FALSE(engineFolders.empty());
+
         ASSERT_TRUE(KillBrowserOn(folder.Path()));
         ASSERT_TRUE(PumpUntil([&] { return deaths.count > 0; }, 20000));
+        // A killed engine leaves no folder of its own behind.
+        EXPECT_TRUE(PumpUntil(
+            [&] {
+                auto now = ChromiumTempFolders();
+                return std::none_of(engineFolders.begin(), engineFolders.end(),
+                                    [&](const std::wstring& name) { return now.count(name); });
+            },
+            10000));
         EXPECT_EQ(deaths.sender, environment.Get());
         EXPECT_EQ(deaths.kind, COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED);
         // The dead view's calls fail quietly and raise nothing more.
