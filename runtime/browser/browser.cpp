@@ -165,7 +165,11 @@ void Browser::Start(const std::wstring& executableFolder) {
             if (message.is_discarded()) {
                 continue;
             }
-            if (!JsonDepthWithin(text, kMostProtocolDepth)) {
+            auto method = message.find("method");
+            const bool frame = method != message.end() && *method == "Page.screencastFrame";
+            // Frames, most of the traffic, have a fixed shape and carry no page values: their
+            // picture's text is not scanned again.
+            if (!frame && !JsonDepthWithin(text, kMostProtocolDepth)) {
                 // A page's value nested past any real one: copying or writing it out would
                 // overflow the stack. A reply becomes a failure, so that its caller still hears;
                 // an event is dropped.
@@ -183,8 +187,7 @@ void Browser::Start(const std::wstring& executableFolder) {
                 message = std::move(failure);
             }
             cdp::Attachment attachment;
-            auto method = message.find("method");
-            if (method != message.end() && *method == "Page.screencastFrame") {
+            if (frame) {
                 // Acknowledged at once, so that Chromium paints the next frame while this one
                 // is decoded and shown; without an acknowledgement it stops after a few.
                 // Decoding here keeps the GUI thread free; the text itself is not needed again.
