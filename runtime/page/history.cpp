@@ -3,6 +3,8 @@
 // host what it can go back and forward to.
 #include "page/page_private.h"
 
+#include "browser/launcher.h"
+
 namespace rt {
 
 HRESULT Page::GoBack() {
@@ -88,6 +90,10 @@ void Page::RefreshHistory(std::function<void(HistoryRead)> then, std::string com
                 read = changed ? HistoryRead::Changed : HistoryRead::Unchanged;
                 page->historyIds_ = std::move(ids);
                 page->historyIndex_ = index;
+                if (index >= 0 && index < static_cast<int>(entries.size())) {
+                    page->entryUrl_ = entries[index].value("url", std::string());
+                    page->entryTitle_ = Widen(entries[index].value("title", std::string()));
+                }
                 if (!page->firstPageUrl_.empty() && index >= 0 &&
                     index < static_cast<int>(entries.size()) &&
                     entries[index].value("url", std::string()) == page->firstPageUrl_) {

@@ -68,6 +68,7 @@ void Page::OnEngineReport(const std::string& payload) {
     std::string kind = report.value("kind", std::string());
     const std::string& value = report["value"].get_ref<const std::string&>();
     if (kind == "title") {
+        titleReported_ = true;
         SetTitle(Widen(value));
     } else if (kind == "cursor" && onCursor) {
         onCursor(value);

@@ -141,7 +141,9 @@ void Page::OnFrameStartedNavigating(const nlohmann::json& params) {
     committed_ = false;
     failed_ = false;
     navigationError_.clear();
-    RaiseNavigationStarting(Widen(params.value("url", std::string())));
+    navigationUrl_ = params.value("url", std::string());
+    historyNavigation_ = type == "historyDifferentDocument";
+    RaiseNavigationStarting(Widen(navigationUrl_));
 }
 
 void Page::OnFrameNavigated(const nlohmann::json& params) {
@@ -163,6 +165,7 @@ void Page::OnFrameNavigated(const nlohmann::json& params) {
     }
     committed_ = true;
     failed_ = !unreachable.empty();
+    titleReported_ = false;
     // The blank page a view starts on commits on its own; the first page is the one the host
     // asked for (or, were it to come first, any other).
     if (firstPagePending_ && (hostNavigated_ || url != "about:blank")) {
@@ -229,8 +232,19 @@ void Page::CompleteNavigation() {
     if (!navigating_) {
         return;
     }
+    // Back or Forward to a page kept in the back-forward cache stops the old page's loading
+    // before the restored page's commit arrives, while the history already stands on it: that
+    // commit completes the navigation, which is no cancelled one.
+    if (!committed_ && historyNavigation_ && entryUrl_ == navigationUrl_ &&
+        entryUrl_ != Narrow(source_)) {
+        return;
+    }
     navigating_ = false;
     bool success = committed_ && !failed_;
+    // The host records a visit when it completes, so the title is reported first.
+    if (success && !titleReported_ && entryUrl_ == Narrow(source_)) {
+        SetTitle(entryTitle_);
+    }
     COREWEBVIEW2_WEB_ERROR_STATUS status = COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN;
     if (!success) {
         status = WebErrorStatusOf(navigationError_);

@@ -206,6 +206,12 @@ private:
 
     std::wstring source_;
     std::wstring title_;
+    // The shown document has reported its title since it committed. A document brought back from
+    // the back-forward cache reports nothing (its title did not change); the history entry's title,
+    // read before every completion, then stands in for it.
+    bool titleReported_ = false;
+    std::string entryUrl_; // the current history entry at the last read
+    std::wstring entryTitle_;
     bool canGoBack_ = false;
     bool canGoForward_ = false;
     std::vector<int> historyIds_;
@@ -223,6 +229,8 @@ private:
     bool committed_ = false;
     bool failed_ = false;
     std::string navigationError_;
+    std::string navigationUrl_;
+    bool historyNavigation_ = false; // Back, Forward or a history entry the host asked for
 
     std::vector<UserScript> scripts_;
     std::shared_ptr<Interception> interception_; // made by Attach

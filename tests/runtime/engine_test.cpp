@@ -318,6 +318,60 @@ TEST_F(Engine, TitleChangesArriveAsEvents) {
     EXPECT_EQ(L"Second \u00e4", TakeString(title));
 }
 
+// The host records a visit when its navigation completes: the page's title must be known by then,
+// also for pages that Back and Forward bring back from the engine's cache without a new document.
+TEST_F(Engine, EachCompletedNavigationAlreadyHasItsPagesTitle) {
+    std::vector<std::wstring> titlesAtCompletion;
+    webView->add_NavigationCompleted(
+        Handler<ICoreWebView2NavigationCompletedEventHandler>(
+            [&](ICoreWebView2* sender, ICoreWebView2NavigationCompletedEventArgs*) {
+                LPWSTR title = nullptr;
+                sender->get_DocumentTitle(&title);
+                titlesAtCompletion.push_back(TakeString(title));
+                return S_OK;
+            })
+            .Get(),
+        nullptr);
+    for (const char* name : {"Alpha", "Beta", "Gamma"}) {
+        server->Add(std::string("/") + name,
+                    std::string("<title>") + name + "</title><p>" + name + "</p>");
+    }
+    // The host keys a title to the address shown with it: each title must come with its own page.
+    std::vector<std::wstring> titlesOfOtherPages;
+    webView->add_DocumentTitleChanged(
+        Handler<ICoreWebView2DocumentTitleChangedEventHandler>([&](ICoreWebView2* sender,
+                                                                   IUnknown*) {
+            LPWSTR title = nullptr;
+            sender->get_DocumentTitle(&title);
+            std::wstring text = TakeString(title);
+            std::wstring source = SourceOf(sender);
+            if (!text.empty() && !source.ends_with(L"/" + text)) {
+                titlesOfOtherPages.push_back(text + L" at " + source);
+            }
+            return S_OK;
+        }).Get(),
+        nullptr);
+    // Each on a site of its own, so that each load changes renderer as well.
+    for (const char* name : {"Alpha", "Beta", "Gamma"}) {
+        std::string host = std::string(1, static_cast<char>(std::tolower(name[0]))) + ".test";
+        ASSERT_TRUE(NavigateAndWait(webView, server->Url(host, std::string("/") + name)));
+    }
+    auto travel = [&](HRESULT (STDMETHODCALLTYPE ICoreWebView2::*go)()) {
+        size_t before = titlesAtCompletion.size();
+        EXPECT_HRESULT_SUCCEEDED((webView->*go)());
+        EXPECT_TRUE(PumpUntil([&] { return titlesAtCompletion.size() > before; }));
+    };
+    travel(&ICoreWebView2::GoBack);
+    travel(&ICoreWebView2::GoBack);
+    travel(&ICoreWebView2::GoForward);
+    EXPECT_EQ((std::vector<std::wstring>{L"Alpha", L"Beta", L"Gamma", L"Beta", L"Alpha", L"Beta"}),
+              titlesAtCompletion);
+    LPWSTR title = nullptr;
+    webView->get_DocumentTitle(&title);
+    EXPECT_EQ(L"Beta", TakeString(title));
+    EXPECT_EQ(std::vector<std::wstring>{}, titlesOfOtherPages);
+}
+
 TEST_F(Engine, BackAndForwardFlagsFollowTheHistory) {
     auto flags = [&] {
         BOOL back = FALSE, forward = FALSE;
