@@ -1,5 +1,6 @@
 #include "browser/launcher.h"
 
+#include "browser/crash_guard.h"
 #include "browser/lifeline.h"
 #include "browser/quiet_profile.h"
 #include "startup_trace.h"
@@ -181,6 +182,7 @@ bool LaunchThroughScript(const std::wstring& executable, std::vector<std::wstrin
         return false;
     }
     launched->lifeline = callers.lifeline;
+    GuardEngine(launched->lifeline, nullptr);
     pipe->AdoptSockets(callers.toBrowser, callers.fromBrowser);
     startup_trace::Mark("DevTools pipe connected");
     return true;
@@ -262,6 +264,7 @@ bool LaunchWithPipes(const std::wstring& executable, std::vector<std::wstring> a
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
     launched->job = job;
+    GuardEngine(~uintptr_t(0), job);
     return true;
 }
 
@@ -524,6 +527,7 @@ void CloseStartedProcessHandles(const PROCESS_INFORMATION& process) {
 }
 
 void CloseLifeline(LaunchedBrowser& launched) {
+    UnguardEngine(launched.lifeline, launched.job);
     if (launched.lifeline != ~uintptr_t(0)) {
         closesocket(static_cast<SOCKET>(launched.lifeline));
         launched.lifeline = ~uintptr_t(0);

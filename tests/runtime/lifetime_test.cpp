@@ -88,5 +88,32 @@ TEST(Lifetime, AKilledHostLeavesNoChromiumBehind) {
     EXPECT_TRUE(PumpUntil([&] { return CountBrowsersOn(folder.Path()) == 0; }, 15000));
 }
 
+// A crashed host can be kept alive by the system's crash handler, sockets and all: its engine
+// must end all the same, and at once.
+TEST(Lifetime, ACrashedHostThatIsKeptAliveLeavesNoChromiumBehind) {
+    TempFolder folder;
+    wchar_t exe[MAX_PATH];
+    GetModuleFileNameW(nullptr, exe, MAX_PATH);
+    std::wstring commandLine =
+        L"\"" + std::wstring(exe) + L"\" --qb-crashing-child=" + folder.Path();
+    STARTUPINFOW startup{sizeof(startup)};
+    PROCESS_INFORMATION process{};
+    ASSERT_TRUE(CreateProcessW(exe, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                               nullptr, &startup, &process));
+    const std::wstring crashing = folder.Path() + L"\\crashing";
+    bool crashed = PumpUntil(
+        [&] { return GetFileAttributesW(crashing.c_str()) != INVALID_FILE_ATTRIBUTES; }, 60000);
+    bool ended = crashed && PumpUntil([&] { return CountBrowsersOn(folder.Path()) == 0; }, 5000);
+    bool keptAlive = WaitForSingleObject(process.hProcess, 0) == WAIT_TIMEOUT;
+    TerminateProcess(process.hProcess, 0);
+    WaitForSingleObject(process.hProcess, 10000);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    ASSERT_TRUE(crashed) << "the child never had its engine";
+    EXPECT_TRUE(keptAlive) << "the stand-in crash handler did not hold the child";
+    EXPECT_TRUE(ended);
+    EXPECT_TRUE(PumpUntil([&] { return CountBrowsersOn(folder.Path()) == 0; }, 15000));
+}
+
 } // namespace
 } // namespace qbtest

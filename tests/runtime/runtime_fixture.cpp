@@ -546,4 +546,27 @@ int RunChildEnvironment(const std::wstring& folder) {
     return 0;
 }
 
+namespace {
+
+// Stands in for a crash handler that keeps the crashed process (the debugger Wine starts does).
+LONG WINAPI HoldTheCrashedProcess(EXCEPTION_POINTERS*) {
+    Sleep(INFINITE);
+    return EXCEPTION_CONTINUE_SEARCH;
+}
+
+} // namespace
+
+int RunCrashingChild(const std::wstring& folder) {
+    SetUnhandledExceptionFilter(&HoldTheCrashedProcess);
+    auto environment = CreateEnvironmentOn(folder);
+    if (!environment) {
+        return 2;
+    }
+    // Tells the test that the engine is up and the crash comes now.
+    CloseHandle(CreateFileW((folder + L"\\crashing").c_str(), GENERIC_WRITE, 0, nullptr,
+                            CREATE_ALWAYS, 0, nullptr));
+    *static_cast<volatile int*>(nullptr) = 1;
+    return 0;
+}
+
 } // namespace qbtest

@@ -147,6 +147,7 @@ protected:
 
 // The child roles of the test executable (see main.cpp).
 int RunChildEnvironment(const std::wstring& folder);
+int RunCrashingChild(const std::wstring& folder);
 // A stand-in for Chromium on Windows: speaks DevTools on the two pipe handles named by
 // --remote-debugging-io-pipes=<in>,<out> and notes each method it gets in calls.txt beside
 // itself.
