@@ -1,5 +1,6 @@
 """A page that speaks and listens on a system that can do neither (Wine has no working voice
-and no recognizer): the page hears its error and end events, and the browser stays usable."""
+and no recognizer): the page hears its error and end events, and the browser stays usable. A
+page that starts listening before the user pressed in it is refused without a question."""
 import json
 import sys
 
@@ -43,8 +44,7 @@ def main():
         events = wait_for(heard, 60, "the page's speech error and end events")
         qbe2e.log(f"the page heard: {events}")
         assert "speak-end" not in events and "listen-start" not in events, events
-        assert events.index("listen-error:service-not-allowed") < events.index("listen-end"), \
-            events
+        assert events.index("listen-error:not-allowed") < events.index("listen-end"), events
         # The speech objects are the browser's own; nothing is left waiting.
         assert browser.evaluate_in_page(
             "http://alpha.qb-e2e.test/speech",
