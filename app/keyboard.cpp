@@ -4,6 +4,7 @@
 #include "shell/shell.h"
 #include "tabs/tab_views.h"
 #include "tabs/tabs.h"
+#include "tabs/user_gesture.h"
 
 using shortcuts::KeySource;
 
@@ -36,7 +37,41 @@ bool IsChromeWindow(HWND window) {
     return false;
 }
 
+// A press, as a page's own user activation counts one: Escape and the modifiers alone are not.
+bool IsGesture(const MSG& message) {
+    switch (message.message) {
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN:
+    case WM_XBUTTONDOWN:
+        return true;
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+        switch (message.wParam) {
+        case VK_ESCAPE:
+        case VK_SHIFT:
+        case VK_CONTROL:
+        case VK_MENU:
+        case VK_LWIN:
+        case VK_RWIN:
+        case VK_CAPITAL:
+            return false;
+        default:
+            return true;
+        }
+    default:
+        return false;
+    }
+}
+
 } // namespace
+
+void NotePageGesture(const MSG& message) {
+    // The engine's windows are the main window's children that are none of the chrome's.
+    if (IsGesture(message) && message.hwnd && Main.window && IsChild(Main.window, message.hwnd) &&
+        !IsChromeWindow(message.hwnd))
+        NoteUserGesture(GetActiveTab());
+}
 
 bool RunShortcut(const shortcuts::Action& action, KeySource source) {
     if (shortcuts::KeyGoesOn(action.command, source, CurrentCommandState()))

@@ -22,6 +22,11 @@ bool RunShortcut(const shortcuts::Action& action, shortcuts::KeySource source);
 // it was a key press in the chrome that the browser used.
 bool TranslateBrowserShortcut(const MSG& message);
 
+// The message loop's look at a queued press in a page: a mouse button, or a key other than a
+// modifier or Escape, in a window of the engine inside the main window (the active tab's page,
+// the only one shown) lets that page ask for what needs the user's gesture (NoteUserGesture).
+void NotePageGesture(const MSG& message);
+
 // The engine's offer of a key pressed in a tab's page.
 void OnPageAcceleratorKey(const std::shared_ptr<Tab>& tab, ICoreWebView2Controller* controller,
                           ICoreWebView2AcceleratorKeyPressedEventArgs* args);

@@ -50,6 +50,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
 
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        NotePageGesture(message);
         // The browser's shortcuts come before the focused control's own keys.
         if (TranslateBrowserShortcut(message) || TranslateToolWindowKey(message))
             continue;

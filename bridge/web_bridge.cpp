@@ -96,7 +96,7 @@ void HandleWebMessage(const std::shared_ptr<Tab>& tab, const std::wstring& json,
         Call(Speech.cancelSpeech, tab);
     } else if (type == L"qb-start-speech") {
         if (Speech.startRecognition)
-            Speech.startRecognition(tab, message->lang);
+            Speech.startRecognition(tab, message->lang, source);
     } else if (type == L"qb-stop-speech") {
         Call(Speech.stopRecognition, tab);
     } else if (type == L"qb-abort-speech") {

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "bridge/web_bridge.h"
+#include "speech/dictation_consent.h"
 #include "shell/shell.h"
 #include "speech/speech_objects.h"
 #include "speech/speech_text.h"
@@ -153,10 +154,13 @@ void HandleEvent(const SPEVENT& event) {
 
 } // namespace
 
-void StartRecognition(const std::shared_ptr<Tab>& tab, const std::wstring& lang) {
+void StartRecognition(const std::shared_ptr<Tab>& tab, const std::wstring& lang,
+                      const std::wstring& pageUrl) {
     if (!tab || !tab->alive)
         return;
-    if (tab != GetActiveTab()) {
+    // The user may be asked first; the tab is looked at again once they have answered.
+    if (tab != GetActiveTab() || !MayDictate(tab, pageUrl) || !tab->alive ||
+        tab != GetActiveTab()) {
         RunScriptInTab(tab, SpeechErrorCall(L"not-allowed"));
         return;
     }

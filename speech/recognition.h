@@ -7,12 +7,15 @@
 
 struct Tab;
 
-// Opens the microphone for tab, the active tab only: a background tab is refused with
-// "not-allowed", and a session another tab still holds ends first (that tab gets its end).
-// The page hears "start", or "service-not-allowed" and its end when the service is missing;
-// the next start tries the service again. The page's language picks the recognizer's profile
-// for that session only: the recognizer's own comes back once the session stops or ends.
-void StartRecognition(const std::shared_ptr<Tab>& tab, const std::wstring& lang);
+// Opens the microphone for tab, the active tab only, once the user allowed it for the site of
+// pageUrl (MayDictate): a background tab, or a page the user did not allow, is refused with
+// "not-allowed" and its end. A session another tab still holds ends first (that tab gets its
+// end). The page hears "start", or "service-not-allowed" and its end when the service is
+// missing; the next start tries the service again. The page's language picks the recognizer's
+// profile for that session only: the recognizer's own comes back once the session stops or
+// ends.
+void StartRecognition(const std::shared_ptr<Tab>& tab, const std::wstring& lang,
+                      const std::wstring& pageUrl);
 
 // Stops listening for the tab's own session; events already on their way still reach it.
 void StopRecognition(const std::shared_ptr<Tab>& tab);

@@ -69,6 +69,33 @@ std::wstring UrlHost(const std::wstring& url) {
     return ToLower(host);
 }
 
+std::wstring UrlOrigin(const std::wstring& url) {
+    if (!IsHttpUrl(url))
+        return {};
+    const std::wstring lower = ToLower(url);
+    const std::wstring scheme = lower.substr(0, lower.find(L"://"));
+    const size_t begin = scheme.size() + 3;
+    const size_t end = lower.find_first_of(L"/?#", begin);
+    std::wstring authority =
+        lower.substr(begin, end == std::wstring::npos ? std::wstring::npos : end - begin);
+    // User information is not part of the site.
+    const size_t at = authority.rfind(L'@');
+    if (at != std::wstring::npos)
+        authority.erase(0, at + 1);
+    // The port follows the last colon, except inside a bracketed IPv6 host.
+    const size_t colon = authority.rfind(L':');
+    const size_t bracket = authority.rfind(L']');
+    if (colon != std::wstring::npos && (bracket == std::wstring::npos || colon > bracket)) {
+        const std::wstring port = authority.substr(colon + 1);
+        if (port.empty() || (scheme == L"http" && port == L"80") ||
+            (scheme == L"https" && port == L"443"))
+            authority.resize(colon);
+    }
+    if (authority.empty())
+        return {};
+    return scheme + L"://" + authority;
+}
+
 namespace {
 
 int HexDigitValue(wchar_t c) {

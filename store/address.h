@@ -30,6 +30,10 @@ bool IsHttpUrl(const std::wstring& url);
 bool IsInternalUrl(const std::wstring& url);
 // Lowercased host without port; may be empty.
 std::wstring UrlHost(const std::wstring& url);
+// The site an http(s) address belongs to, as a permission names it: the lowercased scheme and
+// host with the port when it is not the scheme's own ("https://example.org",
+// "http://127.0.0.1:8080"). Empty for any other address: such a page cannot hold a permission.
+std::wstring UrlOrigin(const std::wstring& url);
 // Script text of a "javascript:" url; IsJavaScriptUrl(text) must hold.
 std::wstring DecodeJavaScriptUrl(const std::wstring& text);
 

@@ -21,8 +21,11 @@ struct SpeechHandlers {
         speak;
     // "qb-cancel-speech"; also when the tab closes or its page navigates away.
     std::function<void(const std::shared_ptr<Tab>& tab)> cancelSpeech;
-    std::function<void(const std::shared_ptr<Tab>& tab, const std::wstring& lang)>
-        startRecognition;                                                  // "qb-start-speech"
+    // "qb-start-speech": the language, and the address of the page that posted it (the engine
+    // reports it; the page cannot choose it), whose site the user's consent is for.
+    std::function<void(const std::shared_ptr<Tab>& tab, const std::wstring& lang,
+                       const std::wstring& pageUrl)>
+        startRecognition;
     std::function<void(const std::shared_ptr<Tab>& tab)> stopRecognition;  // "qb-stop-speech"
     std::function<void(const std::shared_ptr<Tab>& tab)> abortRecognition; // "qb-abort-speech"
 };

@@ -168,9 +168,10 @@ TEST_F(Bridge, SpeechMessagesComeFromAnyPageToTheirHandlersWithTheSendingTab) {
         };
     };
     Speech.cancelSpeech = simple(L"cancel");
-    Speech.startRecognition = [&](const std::shared_ptr<Tab>& tab, const std::wstring& lang) {
+    Speech.startRecognition = [&](const std::shared_ptr<Tab>& tab, const std::wstring& lang,
+                                  const std::wstring& pageUrl) {
         senders.push_back(tab);
-        calls.push_back(L"start " + lang);
+        calls.push_back(L"start " + lang + L" from " + pageUrl);
     };
     Speech.stopRecognition = simple(L"stop");
     Speech.abortRecognition = simple(L"abort");
@@ -184,7 +185,8 @@ TEST_F(Bridge, SpeechMessagesComeFromAnyPageToTheirHandlersWithTheSendingTab) {
           LR"({"type":"qb-unknown"})"})
         ViewOf(web)->FireWebMessage(json, L"https://site.test/");
     EXPECT_EQ(calls, (std::vector<std::wstring>{L"speak say \"id\":9|de-DE|1.500000|1.000000|4",
-                                                L"cancel", L"start en-US", L"stop", L"abort"}));
+                                                L"cancel", L"start en-US from https://site.test/",
+                                                L"stop", L"abort"}));
     EXPECT_EQ(senders, std::vector<std::shared_ptr<Tab>>(5, web));
 
     // A text past the limit is refused: the sending page's utterance gets its error event,

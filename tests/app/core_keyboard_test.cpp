@@ -11,6 +11,7 @@
 #include "store/settings.h"
 #include "tabs/closed_tabs.h"
 #include "tabs/tabs.h"
+#include "tabs/user_gesture.h"
 #include "tool_windows.h"
 #include "ui/edit_form.h"
 #include "ui/list_panel.h"
@@ -213,6 +214,48 @@ TEST_F(Keyboard, ChromeKeysAreCaughtBeforeTheFocusedControl) {
     }
     DestroyWindow(other);
     EXPECT_EQ(TabList.size(), 1u);
+}
+
+TEST_F(Keyboard, APressInThePageIsTheActiveTabsGestureAndOnlyThat) {
+    OpenPage(L"https://a.test/");
+    auto active = OpenPage(L"https://b.test/");
+    // The engine's window: a child of the main window that is none of the chrome's.
+    HWND page = CreateWindowExW(0, L"STATIC", L"", WS_CHILD, 0, 0, 10, 10, Main.window, nullptr,
+                                GetModuleHandleW(nullptr), nullptr);
+    HWND elsewhere = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 10, 10, nullptr, nullptr,
+                                     GetModuleHandleW(nullptr), nullptr);
+    const struct {
+        HWND window;
+        UINT type;
+        WPARAM key;
+        bool gesture;
+    } cases[] = {
+        {page, WM_LBUTTONDOWN, 0, true},
+        {page, WM_RBUTTONDOWN, 0, true},
+        {page, WM_KEYDOWN, VK_RETURN, true},
+        {page, WM_KEYDOWN, 'A', true},
+        {page, WM_KEYDOWN, VK_ESCAPE, false},
+        {page, WM_KEYDOWN, VK_CONTROL, false},
+        {page, WM_MOUSEMOVE, 0, false},
+        {page, WM_LBUTTONUP, 0, false},
+        {page, WM_KEYUP, 'A', false},
+        {Main.addressBar, WM_KEYDOWN, 'A', false},
+        {Main.tabStrip, WM_LBUTTONDOWN, 0, false},
+        {Main.window, WM_LBUTTONDOWN, 0, false},
+        {elsewhere, WM_LBUTTONDOWN, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "message " << c.type << " key " << c.key);
+        ForgetUserGesture();
+        MSG message{};
+        message.hwnd = c.window;
+        message.message = c.type;
+        message.wParam = c.key;
+        NotePageGesture(message);
+        EXPECT_EQ(TakeUserGesture(active), c.gesture);
+    }
+    DestroyWindow(page);
+    DestroyWindow(elsewhere);
 }
 
 TEST_F(Keyboard, TheMouseBackAndForwardButtonsOverTheChromeNavigate) {

@@ -10,10 +10,12 @@
 #include "core_fixture.h"
 #include "fakes/fake_speech.h"
 #include "shell/shell.h"
+#include "speech/dictation_consent.h"
 #include "speech/recognition.h"
 #include "speech/speech.h"
 #include "speech/speech_objects.h"
 #include "speech/synthesis.h"
+#include "tabs/user_gesture.h"
 
 namespace core_test {
 
@@ -26,10 +28,14 @@ protected:
         CreateSpeechObject = fake::CreateSpeechObject;
         InstallWebMessageBridge();
         InstallSpeech();
+        ForgetDictationConsent();
+        ForgetUserGesture();
     }
     void TearDown() override {
         StopSpeechWorker();
         ReleaseRecognition();
+        ForgetDictationConsent();
+        ForgetUserGesture();
         Speech = SpeechHandlers{};
         MainHooks = MainWindowHooks{};
         CreateSpeechObject = saved_;
@@ -37,8 +43,9 @@ protected:
         fake::ResetSpeech();
     }
 
+    // A message from the page the tab was opened at.
     static void Post(const std::shared_ptr<Tab>& tab, const std::wstring& json) {
-        ViewOf(tab)->FireWebMessage(json, L"https://site.test/");
+        ViewOf(tab)->FireWebMessage(json, tab->requestedUrl);
     }
     // Every script the browser ran in the tab's page, in order.
     static std::vector<std::wstring> Told(const std::shared_ptr<Tab>& tab) {

@@ -17,7 +17,27 @@ constexpr wchar_t kStop[] = LR"({"type":"qb-stop-speech"})";
 
 using Calls = std::vector<std::wstring>;
 
-class Recognition : public SpeechTest {};
+// The user pressed in each page that starts, and allows the microphone when asked.
+class Recognition : public SpeechTest {
+protected:
+    void SetUp() override {
+        SpeechTest::SetUp();
+        messageAnswer_ = IDYES;
+    }
+    static void Start(const std::shared_ptr<Tab>& tab, const std::wstring& json = kStart) {
+        NoteUserGesture(tab);
+        Post(tab, json);
+    }
+    // The questions the user was asked, by the site each named.
+    Calls Asked() const {
+        Calls sites;
+        for (const auto& message : messages_) {
+            EXPECT_EQ(message.title, L"Permission request");
+            sites.push_back(message.text.substr(0, message.text.find(L' ')));
+        }
+        return sites;
+    }
+};
 
 TEST_F(Recognition, LooksForAProfileOfThePagesLanguage) {
     fake::Speech().tokens[L"Language=40c"] = L"French profile";
@@ -37,7 +57,7 @@ TEST_F(Recognition, LooksForAProfileOfThePagesLanguage) {
         SCOPED_TRACE(c.lang);
         fake::Speech().tokenQueries.clear();
         fake::Speech().recognition.clear();
-        Post(tab, LR"({"type":"qb-start-speech","lang":")" + std::wstring(c.lang) + L"\"}");
+        Start(tab, LR"({"type":"qb-start-speech","lang":")" + std::wstring(c.lang) + L"\"}");
         EXPECT_EQ(
             fake::Speech().tokenQueries,
             Calls{std::wstring(L"HKEY_CURRENT_USER\\SOFTWARE\\Microsoft\\Speech\\RecoProfiles ") +
@@ -77,7 +97,7 @@ TEST_F(Recognition, ThePagesLanguageLastsOnlyAsLongAsItsSession) {
                                        TabList.begin()));
          }},
         {"another tab starts",
-         [this](const std::shared_ptr<Tab>&) { Post(OpenTab(L"https://other.test/"), kStart); }},
+         [this](const std::shared_ptr<Tab>&) { Start(OpenTab(L"https://other.test/")); }},
         {"shutdown", [](const std::shared_ptr<Tab>&) { ReleaseRecognition(); }},
     };
     const std::wstring startFrench = LR"({"type":"qb-start-speech","lang":"fr-FR"})";
@@ -87,7 +107,7 @@ TEST_F(Recognition, ThePagesLanguageLastsOnlyAsLongAsItsSession) {
         fake::ResetSpeech();
         fake::Speech().tokens[L"Language=40c"] = L"French profile";
         auto tab = OpenTab(L"https://site.test/");
-        Post(tab, startFrench);
+        Start(tab, startFrench);
         ASSERT_EQ(Told(tab).back(), SpeechStartCall());
         EXPECT_EQ(fake::Speech().recoProfile, L"French profile");
         c.end(tab);
@@ -98,7 +118,7 @@ TEST_F(Recognition, ThePagesLanguageLastsOnlyAsLongAsItsSession) {
     // A start that fails after the profile was chosen leaves nothing changed either.
     fake::Speech().dictationResult = E_FAIL;
     auto tab = OpenTab(L"https://site.test/");
-    Post(tab, startFrench);
+    Start(tab, startFrench);
     EXPECT_EQ(Told(tab).back(), SpeechErrorCall(L"service-not-allowed"));
     EXPECT_EQ(fake::Speech().recoProfile, L"Own profile");
 }
@@ -106,22 +126,22 @@ TEST_F(Recognition, ThePagesLanguageLastsOnlyAsLongAsItsSession) {
 TEST_F(Recognition, AMissingServiceIsReportedAndTriedAgainAtTheNextStart) {
     auto tab = OpenTab(L"https://site.test/");
     fake::Speech().recognizerResult = REGDB_E_CLASSNOTREG;
-    Post(tab, kStart);
+    Start(tab);
     EXPECT_EQ(Told(tab), Calls{SpeechErrorCall(L"service-not-allowed")});
 
     fake::Speech().recognizerResult = S_OK;
-    Post(tab, kStart);
+    Start(tab);
     EXPECT_EQ(Told(tab).back(), SpeechStartCall());
 
     // Dictation that cannot be turned on is the same failure.
     fake::Speech().dictationResult = E_FAIL;
-    Post(tab, kStart);
+    Start(tab);
     EXPECT_EQ(Told(tab).back(), SpeechErrorCall(L"service-not-allowed"));
 }
 
 TEST_F(Recognition, AHypothesisThenTheFinalResultEndsListening) {
     auto tab = OpenTab(L"https://site.test/");
-    Post(tab, kStart);
+    Start(tab);
     fake::Hear(L"it's", false);
     fake::Hear(L"it's done", true);
     Pump();
@@ -134,7 +154,7 @@ TEST_F(Recognition, AHypothesisThenTheFinalResultEndsListening) {
     fake::Hear(L"stray", true);
     Pump();
     EXPECT_EQ(Told(tab).size(), 3u);
-    Post(tab, kStart);
+    Start(tab);
     fake::HearNothingUseful();
     Pump();
     EXPECT_EQ(Told(tab).back(), SpeechErrorCall(L"no-speech"));
@@ -143,17 +163,17 @@ TEST_F(Recognition, AHypothesisThenTheFinalResultEndsListening) {
 
 TEST_F(Recognition, AfterAbortTheNextStartHearsAgain) {
     auto tab = OpenTab(L"https://site.test/");
-    Post(tab, kStart);
+    Start(tab);
     Post(tab, kAbort);
     EXPECT_EQ(Told(tab).back(), SpeechEndCall());
-    Post(tab, kStart);
+    Start(tab);
     EXPECT_FALSE(fake::Speech().paused);
     fake::Hear(L"again", true);
     Pump();
     EXPECT_EQ(Told(tab).back(), SpeechResultCall(L"again", true));
 
     // Stop ends listening quietly; what was already heard still arrives.
-    Post(tab, kStart);
+    Start(tab);
     Post(tab, kStop);
     EXPECT_EQ(fake::Speech().recognition.back(), L"dictation off");
     EXPECT_EQ(Told(tab).back(), SpeechStartCall());
@@ -164,7 +184,7 @@ TEST_F(Recognition, AfterAbortTheNextStartHearsAgain) {
 
 TEST_F(Recognition, ResultsReachTheTabThatStartedWhicheverIsActive) {
     auto starter = OpenTab(L"https://site.test/");
-    Post(starter, kStart);
+    Start(starter);
     auto other = OpenTab(L"https://other.test/");
     ASSERT_EQ(GetActiveTab(), other);
     fake::Hear(L"mine", false);
@@ -188,13 +208,13 @@ TEST_F(Recognition, ResultsReachTheTabThatStartedWhicheverIsActive) {
 TEST_F(Recognition, OnlyTheActiveTabMayListen) {
     auto first = OpenTab(L"https://first.test/");
     auto second = OpenTab(L"https://second.test/");
-    Post(first, kStart);
+    Start(first);
     EXPECT_EQ(Told(first), Calls{SpeechErrorCall(L"not-allowed")});
     EXPECT_TRUE(fake::Speech().recognition.empty());
 
-    Post(second, kStart);
+    Start(second);
     SwitchToTab(0);
-    Post(first, kStart);
+    Start(first);
     // The earlier session ends for its page before the new one starts.
     EXPECT_EQ(Told(second), (Calls{SpeechStartCall(), SpeechEndCall()}));
     EXPECT_EQ(Told(first).back(), SpeechStartCall());
@@ -202,6 +222,128 @@ TEST_F(Recognition, OnlyTheActiveTabMayListen) {
     Pump();
     EXPECT_EQ(Told(first).back(), SpeechResultCall(L"first", true));
     EXPECT_EQ(Told(second).size(), 2u);
+}
+
+TEST_F(Recognition, AStartWithoutTheUsersPressInThatPageIsRefusedWithoutAsking) {
+    auto other = OpenTab(L"https://other.test/");
+    auto tab = OpenTab(L"https://site.test/");
+    tab->url = L"https://site.test/";
+    const struct {
+        const char* what;
+        std::function<void()> before;
+    } cases[] = {
+        {"no press", [] {}},
+        {"a press in another tab", [&] { NoteUserGesture(other); }},
+        {"a press in the page the tab showed before",
+         [&] {
+             tab->url = L"https://site.test/before";
+             NoteUserGesture(tab);
+             tab->url = L"https://site.test/";
+         }},
+        {"a press already used by a start",
+         [&] {
+             NoteUserGesture(tab);
+             ASSERT_TRUE(TakeUserGesture(tab));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ViewOf(tab)->executed.clear();
+        c.before();
+        Post(tab, kStart);
+        EXPECT_EQ(Told(tab), Calls{SpeechErrorCall(L"not-allowed")});
+        EXPECT_TRUE(messages_.empty());
+        EXPECT_TRUE(fake::Speech().recognition.empty());
+    }
+}
+
+TEST_F(Recognition, TheUserIsAskedNamingTheSiteAndARefusalHolds) {
+    messageAnswer_ = IDNO;
+    auto tab = OpenTab(L"https://site.test/page");
+    Start(tab);
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0].text, L"https://site.test wants to use your microphone.\n\nAllow it?");
+    EXPECT_EQ(Told(tab), Calls{SpeechErrorCall(L"not-allowed")});
+    EXPECT_TRUE(fake::Speech().recognition.empty());
+
+    // The answer is kept: another press does not ask again, even if the user would now allow.
+    messageAnswer_ = IDYES;
+    Start(tab);
+    EXPECT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(Told(tab).back(), SpeechErrorCall(L"not-allowed"));
+    EXPECT_TRUE(fake::Speech().recognition.empty());
+}
+
+TEST_F(Recognition, AnAllowedSiteListensWithoutBeingAskedAgainUntilTheBrowserCloses) {
+    auto tab = OpenTab(L"https://site.test/");
+    Start(tab);
+    EXPECT_EQ(Asked(), Calls{L"https://site.test"});
+    EXPECT_EQ(Told(tab), Calls{SpeechStartCall()});
+
+    // The site's pages start again without a press and without a question.
+    Post(tab, kStart);
+    auto samePlace = OpenTab(L"https://site.test/elsewhere?x");
+    Post(samePlace, kStart);
+    EXPECT_EQ(Told(samePlace), Calls{SpeechStartCall()});
+    EXPECT_EQ(Asked(), Calls{L"https://site.test"});
+
+    // Another site, or the same site in a private tab, is asked about on its own.
+    auto another = OpenTab(L"https://other.test/");
+    Post(another, kStart);
+    EXPECT_EQ(Told(another), Calls{SpeechErrorCall(L"not-allowed")});
+    Start(another);
+    auto hidden = OpenTab(L"https://site.test/", true);
+    Start(hidden);
+    EXPECT_EQ(Asked(), (Calls{L"https://site.test", L"https://other.test", L"https://site.test"}));
+    EXPECT_EQ(Told(hidden), Calls{SpeechStartCall()});
+
+    // A browser started anew has forgotten the answer.
+    ForgetDictationConsent();
+    Post(hidden, kStart);
+    EXPECT_EQ(Told(hidden).back(), SpeechErrorCall(L"not-allowed"));
+}
+
+TEST_F(Recognition, WhileTheUserIsAskedThePageMayMoveOn) {
+    const struct {
+        const char* what;
+        std::function<void(const std::shared_ptr<Tab>& tab)> meanwhile;
+        bool listens; // else the asking page, if still open, is refused
+    } cases[] = {
+        {"another tab is made active",
+         [this](const std::shared_ptr<Tab>&) { OpenTab(L"https://other.test/"); }, false},
+        {"the tab closes", [](const std::shared_ptr<Tab>&) { CloseTab(ActiveIndex); }, false},
+        // The second start is refused without a second question; the first goes on.
+        {"the page starts once more",
+         [](const std::shared_ptr<Tab>& tab) {
+             Start(tab);
+             EXPECT_EQ(Told(tab), Calls{SpeechErrorCall(L"not-allowed")});
+         },
+         true},
+    };
+    const auto answering = ShowMessageBox;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ForgetDictationConsent();
+        fake::Speech().recognition.clear();
+        messages_.clear();
+        auto tab = OpenTab(L"https://site.test/");
+        ShowMessageBox = [&](HWND owner, const wchar_t* text, const wchar_t* title, UINT flags) {
+            c.meanwhile(tab);
+            return answering(owner, text, title, flags);
+        };
+        Start(tab);
+        ShowMessageBox = answering;
+        EXPECT_EQ(messages_.size(), 1u);
+        if (c.listens) {
+            EXPECT_EQ(Told(tab).back(), SpeechStartCall());
+            EXPECT_EQ(fake::Speech().recognition.back(), L"dictation on");
+        } else {
+            EXPECT_TRUE(fake::Speech().recognition.empty());
+            if (tab->alive) {
+                EXPECT_EQ(Told(tab).back(), SpeechErrorCall(L"not-allowed"));
+            }
+        }
+    }
 }
 
 } // namespace

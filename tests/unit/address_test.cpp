@@ -62,6 +62,32 @@ TEST(UrlHost, TakesLowercasedHostWithoutPort) {
     }
 }
 
+TEST(UrlOrigin, NamesTheSiteOfWebAddressesOnly) {
+    struct Case {
+        const wchar_t* url;
+        const wchar_t* origin;
+    } cases[] = {
+        {L"HTTPS://Sub.Example.COM/path?x#y", L"https://sub.example.com"},
+        {L"https://example.org:8443/", L"https://example.org:8443"},
+        {L"https://example.org:443/", L"https://example.org"},
+        {L"http://example.org:80", L"http://example.org"},
+        {L"http://example.org:443/", L"http://example.org:443"},
+        {L"http://127.0.0.1:8080?q", L"http://127.0.0.1:8080"},
+        {L"http://[::1]:8080/", L"http://[::1]:8080"},
+        {L"http://[::1]/", L"http://[::1]"},
+        {L"https://user:secret@example.org:444/", L"https://example.org:444"},
+        {L"https:///path", L""},
+        {L"data:text/html,<p>", L""},
+        {L"quellisbrowser://home", L""},
+        {L"file:///C:/page.html", L""},
+        {L"about:blank", L""},
+        {L"", L""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.origin, UrlOrigin(c.url)) << c.url;
+    }
+}
+
 TEST(DecodeJavaScriptUrl, DecodesEachEscapeToOneCodeUnit) {
     struct Case {
         const wchar_t* url;

@@ -12,6 +12,7 @@
 #include "speech/speech_objects.h"
 #include "speech/synthesis.h"
 #include "tabs/tab_views.h"
+#include "tabs/user_gesture.h"
 
 namespace live_test {
 namespace {
@@ -40,8 +41,7 @@ protected:
     }
     // What the page noted, once it has noted `count` things.
     static std::string Heard(const std::shared_ptr<Tab>& tab, int count) {
-        return WaitForValue(tab, L"heard.length >= " + std::to_wstring(count) +
-                                     L" ? heard : null");
+        return WaitForValue(tab, L"heard.length >= " + std::to_wstring(count) + L" ? heard : null");
     }
 
 private:
@@ -52,11 +52,27 @@ TEST_F(SpeechLive, ThePageHearsResultsAndSpeechEventsThroughItsOwnHandlers) {
     auto tab = OpenTab(Url("talk.test", "/speech"));
     Evaluate(tab, L"var r = new webkitSpeechRecognition();"
                   L"r.onstart = function () { note('start'); };"
+                  L"r.onerror = function (e) { note('error ' + e.error); };"
                   L"r.onresult = function (e) { var best = e.results[e.resultIndex][0];"
                   L"  note([best.transcript, e.results[0].isFinal, best.confidence].join('|')); };"
                   L"r.onend = function () { note('end'); };"
                   L"r.start(); 1");
+    // Nobody pressed in the page: it is refused without a question.
+    ASSERT_EQ(Heard(tab, 2), R"(["error not-allowed","end"])");
+
+    // After a press in the page the user is asked about the page's site, and allows it.
+    std::vector<std::wstring> asked;
+    const auto refusing = ShowMessageBox;
+    ShowMessageBox = [&](HWND, const wchar_t* text, const wchar_t*, UINT) {
+        asked.push_back(text);
+        return IDYES;
+    };
+    NoteUserGesture(tab);
+    Evaluate(tab, L"heard = []; r.start(); 1");
     ASSERT_EQ(Heard(tab, 1), R"(["start"])");
+    ShowMessageBox = refusing;
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].substr(0, asked[0].find(L' ')), Url("talk.test", ""));
     fake::Hear(L"it's C:\\new", false);
     fake::Hear(L"it's \"done\"\nnow", true);
     EXPECT_EQ(Heard(tab, 4),
