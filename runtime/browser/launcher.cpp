@@ -98,12 +98,20 @@ std::wstring JoinCommandLine(const std::vector<std::wstring>& arguments) {
 // could never be deleted; a Chromium that found the profile in use by another has touched
 // nothing), with the folder under /tmp that its socket link points into (a killed Chromium
 // leaves one per run), and only then closes its end, which tells us Chromium has finished with the profile.
+// A script that could not do that (it was killed with its Chromium) leaves the links pointing at
+// a process that no longer exists: the next start's script tidies them before Chromium starts.
 // The script also decides --no-sandbox from the real Unix user: Chromium cannot start sandboxed
 // as root, and only the Unix side knows who we are. Standard output and error arrive closed:
 // they are opened first, or the script's own descriptors would land on those numbers.
 constexpr wchar_t kWatchScript[] =
     L"exec 1>/dev/null 2>&1; key=$QB_LAUNCH_KEY; unset QB_LAUNCH_KEY; "
     L"port=$1; log=$2; dir=$3; shift 3; "
+    L"tidy() { s=$(readlink \"$dir/SingletonSocket\"); s=${s%/SingletonSocket}; "
+    L"case \"$s\" in /tmp/org.chromium.Chromium.*/*) ;; "
+    L"/tmp/org.chromium.Chromium.?*) rm -rf -- \"$s\";; esac; "
+    L"rm -f \"$dir/SingletonLock\" \"$dir/SingletonCookie\" \"$dir/SingletonSocket\"; }; "
+    L"l=$(readlink \"$dir/SingletonLock\"); "
+    L"case \"$l\" in \"$(uname -n)\"-*[0-9]) [ -d \"/proc/${l##*-}\" ] || tidy;; esac; "
     L"if [ \"$(id -u)\" = 0 ]; then set -- \"$@\" --no-sandbox; fi; "
     L"exec 5<>/dev/tcp/127.0.0.1/$port || exit 1; printf '%s lifeline\\n' \"$key\" >&5; "
     L"exec 6<>/dev/tcp/127.0.0.1/$port || exit 1; printf '%s in\\n' \"$key\" >&6; "
@@ -111,11 +119,7 @@ constexpr wchar_t kWatchScript[] =
     L"\"$@\" </dev/null >/dev/null 2>\"$log\" 3<&6 4>&7 5<&- 6<&- 7<&- & c=$!; "
     L"exec 6<&- 7<&-; (read -r _ <&5; kill $c 2>/dev/null) & w=$!; "
     L"exec 5<&-; wait $c; "
-    L"case \"$(readlink \"$dir/SingletonLock\")\" in *-$c) "
-    L"s=$(readlink \"$dir/SingletonSocket\"); s=${s%/SingletonSocket}; "
-    L"case \"$s\" in /tmp/org.chromium.Chromium.*/*) ;; "
-    L"/tmp/org.chromium.Chromium.?*) rm -rf -- \"$s\";; esac; "
-    L"rm -f \"$dir/SingletonLock\" \"$dir/SingletonCookie\" \"$dir/SingletonSocket\";; esac; "
+    L"case \"$(readlink \"$dir/SingletonLock\")\" in *-$c) tidy;; esac; "
     L"kill $w 2>/dev/null";
 
 constexpr int kCallBackWaitMs = 10000;

@@ -3,6 +3,8 @@
 // death, and a killed engine leaves no folder of its own in /tmp.
 #include "runtime_fixture.h"
 
+#include "browser/launcher.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -112,6 +114,53 @@ TEST(EngineDeath, AKilledEngineIsReportedOnceAndANewEnvironmentWorks) {
     SetEnvironmentVariableW(L"WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS", nullptr);
     EXPECT_EQ(deaths.count, 1);
     EXPECT_TRUE(PumpUntil([&] { return CountBrowsersOn(folder.Path()) == 0; }, 15000));
+}
+
+// An engine killed together with the script that watched it leaves its profile's lock links
+// pointing at a process that is gone, and its socket's folder in /tmp: the next start on the
+// profile removes that folder.
+TEST(EngineDeath, TheNextStartRemovesTheTempFolderOfAnEngineKilledWithItsScript) {
+    TempFolder folder;
+    const std::string profile = rt::NativePath(folder.Path());
+    // No process has the pid 2147483647 (it is past any system's limit).
+    std::wstring script =
+        L"d=$(mktemp -d /tmp/org.chromium.Chromium.XXXXXX) && : > \"$d/SingletonSocket\" && "
+        L"ln -s \"$d/SingletonSocket\" \"$0/SingletonSocket\" && "
+        L"ln -s \"$(uname -n)-2147483647\" \"$0/SingletonLock\" && "
+        L"ln -s 1 \"$0/SingletonCookie\" && printf %s \"$d\" > \"$0/stale\"";
+    std::wstring line = L"Z:\\bin\\bash -c " + rt::QuoteArgument(script) + L" " +
+                        rt::QuoteArgument(rt::Widen(profile));
+    STARTUPINFOW startup{sizeof(startup)};
+    PROCESS_INFORMATION started{};
+    ASSERT_TRUE(CreateProcessW(L"Z:\\bin\\bash", line.data(), nullptr, nullptr, FALSE,
+                               CREATE_NO_WINDOW, nullptr, nullptr, &startup, &started));
+    rt::CloseStartedProcessHandles(started);
+    const std::wstring marker = folder.Path() + L"\\stale";
+    ASSERT_TRUE(PumpUntil(
+        [&] { return GetFileAttributesW(marker.c_str()) != INVALID_FILE_ATTRIBUTES; }, 10000));
+    Sleep(200); // the marker is written last, in one go
+    std::wstring stale;
+    {
+        HANDLE file = CreateFileW(marker.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                  OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        char text[512] = {};
+        DWORD got = 0;
+        ReadFile(file, text, sizeof(text) - 1, &got, nullptr);
+        CloseHandle(file);
+        stale = L"Z:" + rt::Widen(text);
+        std::replace(stale.begin(), stale.end(), L'/', L'\\');
+    }
+    ASSERT_NE(GetFileAttributesW(stale.c_str()), INVALID_FILE_ATTRIBUTES) << stale;
+
+    auto environment = CreateEnvironmentOn(folder.Path());
+    ASSERT_TRUE(environment);
+    EXPECT_TRUE(PumpUntil(
+        [&] { return GetFileAttributesW(stale.c_str()) == INVALID_FILE_ATTRIBUTES; }, 10000))
+        << stale;
+    auto view = CreateView(environment.Get());
+    ASSERT_TRUE(view);
+    EXPECT_EQ(Evaluate(view->webView.Get(), L"1 + 1"), "2");
 }
 
 TEST(EngineDeath, ReleasingTheEnvironmentIsNoDeath) {
