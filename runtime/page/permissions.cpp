@@ -243,10 +243,10 @@ void Request::AskUser(const Capability& capability) {
     request.message = Widen(origin_) + L" wants to " + capability.wants + L".";
     request.okLabel = L"Allow";
     request.cancelLabel = L"Block";
-    page->AskUser(std::move(request), [self = shared_from_this(), &capability](
-                                          const DialogAnswer& answer) {
-        self->Apply(capability, answer.ok);
-    });
+    page->AskUser(std::move(request),
+                  [self = shared_from_this(), &capability](const DialogAnswer& answer) {
+                      self->Apply(capability, answer.ok);
+                  });
 }
 
 void Request::Apply(const Capability& capability, bool allow) {

@@ -3,6 +3,8 @@
 #include "view/gdi_scoped.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <cwchar>
 #include <memory>
 #include <vector>
 
@@ -10,13 +12,14 @@ namespace rt {
 
 namespace {
 
-constexpr int kMostDialogWidth = 460;
+constexpr int kMostDialogWidth = 480;
 constexpr int kPadding = 16;
 constexpr int kGap = 10;
 constexpr int kTopMargin = 12; // between the view's top and the dialog
 constexpr int kButtonWidth = 88;
 constexpr int kLeastMessageLines = 2;
 constexpr size_t kMostShownChars = 4000;
+constexpr int kFontPixels = 15; // at 96 dots per inch
 
 } // namespace
 
@@ -28,8 +31,8 @@ int MessageWidth(int dialogWidth) {
     return std::max(0, dialogWidth - 2 * kPadding);
 }
 
-DialogLayout LayOutDialog(const DialogRequest& request, const DialogMetrics& metrics,
-                          int viewWidth, int viewHeight) {
+DialogLayout LayOutDialog(const DialogRequest& request, const DialogMetrics& metrics, int viewWidth,
+                          int viewHeight) {
     DialogLayout layout;
     const int width = DialogWidth(viewWidth);
     const int line = std::max(1, metrics.lineHeight);
@@ -44,8 +47,8 @@ DialogLayout LayOutDialog(const DialogRequest& request, const DialogMetrics& met
         fixed += fieldHeight + kGap;
     if (request.offerSuppress)
         fixed += line + 4 + kGap;
-    const int top = viewHeight >= fixed + 2 * kTopMargin + kLeastMessageLines * line ? kTopMargin
-                                                                                      : 0;
+    const int top =
+        viewHeight >= fixed + 2 * kTopMargin + kLeastMessageLines * line ? kTopMargin : 0;
     const int room = std::max(kLeastMessageLines * line, viewHeight - 2 * top - fixed);
     int messageHeight = std::max(line, metrics.messageHeight);
     if (messageHeight > room) {
@@ -327,11 +330,14 @@ bool RegisterDialogClass(HINSTANCE module) {
     return RegisterClassExW(&wc) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
 }
 
-HWND MakeControl(DialogState& s, const wchar_t* className, const wchar_t* text, DWORD style,
-                 int id, HFONT font, DWORD exStyle = 0) {
-    HWND control = CreateWindowExW(exStyle, className, text, WS_CHILD | WS_VISIBLE | style, 0, 0,
-                                   0, 0, s.hwnd, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
-                                   ThisModule(), nullptr);
+// Made at its place and size: a multi-line field made empty and sized later lays its text out
+// for every width it passes through, which under Wine takes seconds for a long message.
+HWND MakeControl(DialogState& s, const wchar_t* className, const wchar_t* text, DWORD style, int id,
+                 const RECT& place, HFONT font, DWORD exStyle = 0) {
+    HWND control =
+        CreateWindowExW(exStyle, className, text, WS_CHILD | WS_VISIBLE | style, place.left,
+                        place.top, place.right - place.left, place.bottom - place.top, s.hwnd,
+                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), ThisModule(), nullptr);
     if (control) {
         SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
         Subclass(control);
@@ -373,8 +379,11 @@ void PlacePageDialog(HWND dialog) {
                  SWP_NOACTIVATE);
     Move(s->heading, layout.heading);
     Move(s->message, layout.message);
-    if (s->message)
+    bool scrolls = (GetWindowLongPtrW(s->message, GWL_STYLE) & WS_VSCROLL) != 0;
+    if (s->message && scrolls != layout.messageScrolls) {
         ShowScrollBar(s->message, SB_VERT, layout.messageScrolls);
+        InvalidateRect(s->message, nullptr, TRUE);
+    }
     Move(s->text, layout.text);
     Move(s->suppress, layout.suppress);
     Move(s->ok, layout.ok);
@@ -402,18 +411,26 @@ HWND CreatePageDialog(HWND view, DialogRequest request, DialogDone done, DialogK
     s.request = std::move(request);
     s.done = std::move(done);
     s.keys = std::move(keys);
+    // The face and size of the browser's own chrome, never smaller than the system's.
     NONCLIENTMETRICSW system{sizeof(system)};
     SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(system), &system, 0);
-    s.font.Reset(CreateFontIndirectW(&system.lfMessageFont));
-    LOGFONTW boldFace = system.lfMessageFont;
-    boldFace.lfWeight = FW_BOLD;
-    s.bold.Reset(CreateFontIndirectW(&boldFace));
+    LOGFONTW face = system.lfMessageFont;
+    int dpi = 96;
+    if (HDC screen = GetDC(nullptr)) {
+        dpi = GetDeviceCaps(screen, LOGPIXELSY);
+        ReleaseDC(nullptr, screen);
+    }
+    face.lfHeight = -std::max<LONG>(std::abs(face.lfHeight), MulDiv(kFontPixels, dpi, 96));
+    wcscpy_s(face.lfFaceName, L"Segoe UI");
+    s.font.Reset(CreateFontIndirectW(&face));
+    face.lfWeight = FW_BOLD;
+    s.bold.Reset(CreateFontIndirectW(&face));
     s.background.Reset(CreateSolidBrush(GetSysColor(COLOR_WINDOW)));
 
-    HWND hwnd = CreateWindowExW(WS_EX_CONTROLPARENT, kPageDialogClassName,
-                                s.request.heading.c_str(),
-                                WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0, 0, 0, view,
-                                nullptr, module, owned.get());
+    HWND hwnd =
+        CreateWindowExW(WS_EX_CONTROLPARENT, kPageDialogClassName, s.request.heading.c_str(),
+                        WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0, 0, 0, view, nullptr,
+                        module, owned.get());
     if (!hwnd)
         return nullptr;
     owned.release(); // the window's now, deleted as it goes
@@ -422,31 +439,35 @@ HWND CreatePageDialog(HWND view, DialogRequest request, DialogDone done, DialogK
     GetClientRect(view, &client);
     std::wstring shown = ShownMessage(s.request.message);
     Measure(s, shown, MessageWidth(DialogWidth(client.right)));
+    DialogLayout layout = LayOutDialog(s.request, s.metrics, client.right, client.bottom);
 
-    s.heading = MakeControl(s, L"STATIC", s.request.heading.c_str(),
-                            SS_LEFT | SS_NOPREFIX | SS_ENDELLIPSIS, -1, s.bold.Get());
-    // A read-only field rather than a label: a long message scrolls, and can be copied.
-    s.message = MakeControl(s, L"EDIT", shown.c_str(),
-                            ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | WS_VSCROLL,
-                            kDialogMessageId, s.font.Get());
+    s.heading =
+        MakeControl(s, L"STATIC", s.request.heading.c_str(), SS_LEFT | SS_NOPREFIX | SS_ENDELLIPSIS,
+                    -1, layout.heading, s.bold.Get());
+    // A read-only field rather than a label: a long message scrolls, and can be copied. Its
+    // text comes once it has its font, margins and width, so that it is laid out once.
+    s.message = MakeControl(s, L"EDIT", L"",
+                            ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL |
+                                (layout.messageScrolls ? WS_VSCROLL : 0),
+                            kDialogMessageId, layout.message, s.font.Get());
     if (s.message) {
         SendMessageW(s.message, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, 0);
-        ShowScrollBar(s.message, SB_VERT, FALSE);
+        SetWindowTextW(s.message, shown.c_str());
     }
     if (s.request.kind == DialogKind::Prompt) {
-        s.text = MakeControl(s, L"EDIT", s.request.defaultText.c_str(),
-                             ES_AUTOHSCROLL | WS_TABSTOP, kDialogTextId, s.font.Get(),
-                             WS_EX_CLIENTEDGE);
+        s.text = MakeControl(s, L"EDIT", s.request.defaultText.c_str(), ES_AUTOHSCROLL | WS_TABSTOP,
+                             kDialogTextId, layout.text, s.font.Get(), WS_EX_CLIENTEDGE);
     }
     if (s.request.offerSuppress) {
         s.suppress = MakeControl(s, L"BUTTON", L"Don't let this page create more dialogs",
-                                 BS_AUTOCHECKBOX | WS_TABSTOP, kDialogSuppressId, s.font.Get());
+                                 BS_AUTOCHECKBOX | WS_TABSTOP, kDialogSuppressId, layout.suppress,
+                                 s.font.Get());
     }
-    s.ok = MakeControl(s, L"BUTTON", s.request.okLabel.c_str(), BS_DEFPUSHBUTTON | WS_TABSTOP,
-                       IDOK, s.font.Get());
+    s.ok = MakeControl(s, L"BUTTON", s.request.okLabel.c_str(), BS_DEFPUSHBUTTON | WS_TABSTOP, IDOK,
+                       layout.ok, s.font.Get());
     if (s.request.kind != DialogKind::Alert) {
         s.cancel = MakeControl(s, L"BUTTON", s.request.cancelLabel.c_str(),
-                               BS_PUSHBUTTON | WS_TABSTOP, IDCANCEL, s.font.Get());
+                               BS_PUSHBUTTON | WS_TABSTOP, IDCANCEL, layout.cancel, s.font.Get());
     }
     PlacePageDialog(hwnd);
     ShowWindow(hwnd, SW_SHOWNA);

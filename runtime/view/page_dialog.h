@@ -50,7 +50,7 @@ struct DialogLayout {
     RECT text{};     // empty unless a prompt
     RECT suppress{}; // empty unless offered
     RECT ok{};
-    RECT cancel{}; // empty for an alert
+    RECT cancel{};               // empty for an alert
     bool messageScrolls = false; // the message is taller than its place
 };
 
@@ -68,8 +68,8 @@ int DialogWidth(int viewWidth);
 int MessageWidth(int dialogWidth);
 // The dialog centred near the top of a view of viewWidth x viewHeight; a long message gets at
 // most what leaves the rest of the dialog inside the view, and scrolls.
-DialogLayout LayOutDialog(const DialogRequest& request, const DialogMetrics& metrics,
-                          int viewWidth, int viewHeight);
+DialogLayout LayOutDialog(const DialogRequest& request, const DialogMetrics& metrics, int viewWidth,
+                          int viewHeight);
 
 // The message as the dialog shows it: at most a few thousand characters (a page may send
 // megabytes), line ends as the control wants them (CR LF), and other control characters, which

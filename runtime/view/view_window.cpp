@@ -176,8 +176,8 @@ ViewWindow::ViewWindow(HWND parent, SendCommand send) : state_(std::make_shared<
     if (!view_window::RegisterViewClass(module))
         return;
     HWND hwnd = CreateWindowExW(0, view_window::kViewClassName, L"",
-                                WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0,
-                                0, 0, 0, parent, nullptr, module, state_.get());
+                                WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0, 0, 0, parent,
+                                nullptr, module, state_.get());
     (void)hwnd; // WM_NCCREATE stored it in the state
 }
 
@@ -279,7 +279,8 @@ void ViewWindow::ShowDialog(DialogRequest request, DialogDone done) {
     // The view's record, not the view: the host may close the view from inside a shortcut.
     auto keys = [weak](UINT message, unsigned virtualKey, LPARAM lParam) {
         std::shared_ptr<State> alive = weak.lock();
-        return alive && alive->acceleratorKeys && alive->acceleratorKeys(message, virtualKey, lParam);
+        return alive && alive->acceleratorKeys &&
+               alive->acceleratorKeys(message, virtualKey, lParam);
     };
     auto answered = [weak, done = std::move(done)](const DialogAnswer& answer) {
         if (std::shared_ptr<State> alive = weak.lock())

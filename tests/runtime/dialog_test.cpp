@@ -1,11 +1,15 @@
 // A page's dialogs against this machine's Chromium: they live in the page's view, the host's
 // loop and its other views carry on while one is open, and the user can refuse a page more.
 // Their layout and text rules are tested alone first.
+#include "../fakes/held_keys.h"
 #include "page/page.h"
 #include "runtime_fixture.h"
 #include "view/page_dialog.h"
+#include "view/view_window.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace qbtest {
 namespace {
@@ -112,6 +116,106 @@ std::wstring TextOf(HWND window) {
     wchar_t text[512] = {};
     GetWindowTextW(window, text, 512);
     return text;
+}
+
+// The dialog in a view of its own, without a page: its keyboard.
+class ViewDialogs : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        WNDCLASSEXW wc{sizeof(wc)};
+        wc.lpfnWndProc = DefWindowProcW;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.lpszClassName = L"ViewDialogsParent";
+        RegisterClassExW(&wc);
+        parent = CreateWindowExW(0, wc.lpszClassName, L"dialog test",
+                                 WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | WS_VISIBLE, 0, 0, 640,
+                                 480, nullptr, nullptr, wc.hInstance, nullptr);
+    }
+    static void TearDownTestSuite() { DestroyWindow(parent); }
+    void SetUp() override {
+        view = std::make_unique<rt::ViewWindow>(parent, [](const std::string&, nlohmann::json) {});
+        view->SetBounds({0, 0, 600, 400});
+        view->SetVisible(true);
+    }
+    HWND Show(DialogKind kind) {
+        DialogRequest request;
+        request.kind = kind;
+        request.message = L"Sure?";
+        request.defaultText = L"typed";
+        view->ShowDialog(request, [this](const rt::DialogAnswer& given) { answer = given; });
+        return view->DialogHandle();
+    }
+
+    static inline HWND parent = nullptr;
+    std::unique_ptr<rt::ViewWindow> view;
+    std::optional<rt::DialogAnswer> answer;
+};
+
+LPARAM KeyDown(unsigned scanCode) {
+    return 1 | static_cast<LPARAM>(scanCode) << 16;
+}
+
+TEST_F(ViewDialogs, EnterAnswersWithTheFocusedButtonOrOkAndEscapeCancels) {
+    struct Case {
+        DialogKind kind;
+        int focus; // a control id
+        UINT key;
+        bool ok;
+        const wchar_t* text;
+    };
+    const Case cases[] = {
+        {DialogKind::Alert, IDOK, VK_RETURN, true, L""},
+        {DialogKind::Confirm, IDCANCEL, VK_RETURN, false, L""},
+        {DialogKind::Confirm, IDOK, VK_ESCAPE, false, L""},
+        {DialogKind::Prompt, kDialogTextId, VK_RETURN, true, L"typed"},
+        {DialogKind::Prompt, kDialogTextId, VK_ESCAPE, false, L"typed"},
+    };
+    for (const Case& c : cases) {
+        answer.reset();
+        HWND dialog = Show(c.kind);
+        ASSERT_TRUE(dialog);
+        HWND control = GetDlgItem(dialog, c.focus);
+        SetFocus(control);
+        SendMessageW(control, WM_KEYDOWN, c.key, KeyDown(MapVirtualKeyW(c.key, MAPVK_VK_TO_VSC)));
+        ASSERT_TRUE(answer) << static_cast<int>(c.kind) << " " << c.key;
+        EXPECT_EQ(c.ok, answer->ok);
+        EXPECT_EQ(c.text, answer->text);
+        EXPECT_FALSE(IsWindow(dialog));
+        EXPECT_EQ(nullptr, view->DialogHandle());
+    }
+}
+
+TEST_F(ViewDialogs, TheDialogHasTheViewsKeyboardAndTheHostStillGetsItsShortcuts) {
+    HWND dialog = Show(DialogKind::Prompt);
+    ASSERT_TRUE(dialog);
+    HWND field = GetDlgItem(dialog, kDialogTextId);
+    EXPECT_EQ(field, GetFocus());
+    // The keyboard goes with the view when it hides, and comes back to the dialog with it.
+    view->SetVisible(false);
+    EXPECT_FALSE(IsWindowVisible(dialog));
+    EXPECT_NE(field, GetFocus());
+    view->SetVisible(true);
+    view->Focus();
+    EXPECT_EQ(field, GetFocus());
+    // Tab moves through the dialog's controls and around.
+    SendMessageW(field, WM_KEYDOWN, VK_TAB, KeyDown(0x0F));
+    EXPECT_EQ(GetDlgItem(dialog, IDOK), GetFocus());
+
+    // A shortcut typed in the dialog reaches the host, which may close the view (the tab)
+    // meanwhile: the dialog goes with it, answering nothing.
+    std::vector<unsigned> offered;
+    view->SetAcceleratorKeyHandler([&](UINT, unsigned virtualKey, LPARAM) {
+        offered.push_back(virtualKey);
+        view.reset();
+        return true;
+    });
+    {
+        HeldKeys keys({VK_CONTROL});
+        SendMessageW(GetDlgItem(dialog, IDOK), WM_KEYDOWN, 'W', KeyDown(0x11));
+    }
+    EXPECT_EQ(std::vector<unsigned>{'W'}, offered);
+    EXPECT_FALSE(IsWindow(dialog));
+    EXPECT_FALSE(answer);
 }
 
 class Dialogs : public EngineSuite {

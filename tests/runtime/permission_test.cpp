@@ -88,8 +88,10 @@ private:
     void Run() {
         size_t next = 0;
         while (!stop_ && next < answers_.size()) {
-            if (HWND box = FindWindowExW(view_, nullptr, rt::kPageDialogClassName,
-                                         L"Permission request")) {
+            HWND box =
+                FindWindowExW(view_, nullptr, rt::kPageDialogClassName, L"Permission request");
+            // Shown once it is whole.
+            if (box && IsWindowVisible(box)) {
                 std::wstring text;
                 EnumChildWindows(
                     box,
@@ -125,8 +127,8 @@ TEST_F(Permissions, DeniedLocationAndCameraFailAsRefusalsWithoutAPrompt) {
                                                          COREWEBVIEW2_PERMISSION_KIND_CAMERA}),
               kinds);
     EXPECT_EQ((std::vector<std::wstring>{Origin(), Origin()}), uris);
-    EXPECT_EQ(nullptr, FindWindowExW(view->ViewWindow(), nullptr, rt::kPageDialogClassName,
-                                     nullptr));
+    EXPECT_EQ(nullptr,
+              FindWindowExW(view->ViewWindow(), nullptr, rt::kPageDialogClassName, nullptr));
 }
 
 TEST_F(Permissions, AllowedRequestsProceedAndReportGranted) {
