@@ -228,6 +228,8 @@ void Page::Close() {
 
 void Page::OnTargetGone() {
     // The page crashed or Chromium closed it: the view keeps its last picture, calls fail.
+    // A dialog it was showing can no longer be answered.
+    DropScriptDialogs();
     if (navigating_) {
         RaiseNavigationCompleted(false, COREWEBVIEW2_WEB_ERROR_STATUS_UNEXPECTED_ERROR);
     }
