@@ -35,7 +35,10 @@ Controller::Controller(HWND parent, std::shared_ptr<Page> page)
         view->PresentFrame(std::static_pointer_cast<const DecodedFrame>(frame));
     };
     page_->onCursor = [view](const std::string& cursor) { view->SetCursorKind(cursor); };
-    page_->dialogOwner = parent;
+    page_->showDialog = [view](const DialogRequest& request, DialogDone done) {
+        view->ShowDialog(request, std::move(done));
+    };
+    page_->closeDialog = [view] { view->CloseDialog(); };
     view_->SetAcceleratorKeyHandler([this](UINT message, unsigned virtualKey, LPARAM lParam) {
         return OfferAcceleratorKey(message, virtualKey, lParam);
     });

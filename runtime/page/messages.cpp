@@ -1,6 +1,5 @@
 // What the documents tell the runtime through its bindings (web messages, permission requests,
-// the title and cursor the engine helper reports), and the dialogs and certificate errors they
-// raise.
+// the title and cursor the engine helper reports), and the certificate errors they raise.
 #include "page/page_private.h"
 
 #include "browser/launcher.h"
@@ -86,30 +85,6 @@ void Page::SetTitle(const std::wstring& title) {
 void Page::OnCertificateError(const nlohmann::json& /*params*/) {
     auto args = MakeCom<ServerCertificateErrorArgs>();
     certificateErrorDetected.Invoke(Sender().Get(), args.Get());
-}
-
-void Page::OnDialogOpening(const nlohmann::json& params) {
-    if (!settings_.defaultScriptDialogsEnabled) {
-        cdp::PageHandleJavaScriptDialog(*session_, false, {});
-        return;
-    }
-    std::string type = params.value("type", std::string());
-    std::wstring message = Widen(params.value("message", std::string()));
-    std::string defaultPrompt = params.value("defaultPrompt", std::string());
-    std::weak_ptr<Page> self = weak_from_this();
-    // Shown from its own task: the box runs a message loop of its own.
-    browser_->Gui()->Post([self, type, message, defaultPrompt] {
-        auto page = self.lock();
-        if (!page || page->closed_) {
-            return;
-        }
-        UINT style = type == "alert" ? MB_OK | MB_ICONINFORMATION : MB_OKCANCEL | MB_ICONQUESTION;
-        std::wstring caption = L"Message from the web page";
-        int answer = MessageBoxW(page->dialogOwner, message.c_str(), caption.c_str(), style);
-        if (auto strong = self.lock(); strong && !strong->closed_) {
-            cdp::PageHandleJavaScriptDialog(*strong->session_, answer == IDOK, defaultPrompt);
-        }
-    });
 }
 
 } // namespace rt

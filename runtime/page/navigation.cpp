@@ -166,6 +166,9 @@ void Page::OnFrameNavigated(const nlohmann::json& params) {
     committed_ = true;
     failed_ = !unreachable.empty();
     titleReported_ = false;
+    // A new document may ask again, even one the user refused before.
+    dialogsAsked_ = 0;
+    dialogsRefused_ = false;
     // The blank page a view starts on commits on its own; the first page is the one the host
     // asked for (or, were it to come first, any other).
     if (firstPagePending_ && (hostNavigated_ || url != "about:blank")) {

@@ -19,6 +19,10 @@ bool Page::AdoptTarget(const std::string& targetId, const std::string& sessionId
             return false; // the host closed the view meanwhile
         }
     }
+    // The old target's dialog goes with it; the new window's document starts afresh.
+    DropScriptDialogs();
+    dialogsAsked_ = 0;
+    dialogsRefused_ = false;
     cdp::TargetCloseTarget(browser_->Root(), targetId_);
     ++generation_;
     interception_->Detach(session_->Id());

@@ -5,6 +5,8 @@
 #include "page/permissions.h"
 #include "page/speech_objects.h"
 
+#include <algorithm>
+
 namespace rt {
 
 namespace {
@@ -84,7 +86,13 @@ void Page::SubscribeSession() {
     on("Page.navigatedWithinDocument", &Page::OnNavigatedWithinDocument);
     on("Page.frameStoppedLoading", &Page::OnFrameStoppedLoading);
     on("Page.frameRequestedNavigation", &Page::OnFrameRequestedNavigation);
-    on("Page.javascriptDialogOpening", &Page::OnDialogOpening);
+    on("Page.javascriptDialogClosed", &Page::OnDialogClosed);
+    // Even a closed page answers: its target may still be closing, and waits on the dialog.
+    session_->On("Page.javascriptDialogOpening", [self](const nlohmann::json& params) {
+        if (auto page = self.lock()) {
+            page->OnDialogOpening(params);
+        }
+    });
     on("Runtime.bindingCalled", &Page::OnBindingCalled);
     on("Security.certificateError", &Page::OnCertificateError);
     on("Target.attachedToTarget", &Page::OnChildAttached);
@@ -182,7 +190,19 @@ void Page::Close() {
     closed_ = true;
     onFrame = nullptr;
     onCursor = nullptr;
+    // Questions still waiting go unanswered; a script's is cancelled, for its target to close.
+    bool scriptWaits = std::any_of(dialogs_.begin(), dialogs_.end(),
+                                   [](const PendingDialog& dialog) { return dialog.script; });
+    dialogs_.clear();
+    if (closeDialog) {
+        closeDialog();
+    }
+    showDialog = nullptr;
+    closeDialog = nullptr;
     if (!browser_->Conn()->IsClosed()) {
+        if (scriptWaits) {
+            cdp::PageHandleJavaScriptDialog(*session_, false, {});
+        }
         cdp::TargetCloseTarget(browser_->Root(), targetId_);
     }
     frames_.clear();
@@ -208,6 +228,8 @@ void Page::Close() {
 
 void Page::OnTargetGone() {
     // The page crashed or Chromium closed it: the view keeps its last picture, calls fail.
+    // A dialog it was showing can no longer be answered.
+    DropScriptDialogs();
     if (navigating_) {
         RaiseNavigationCompleted(false, COREWEBVIEW2_WEB_ERROR_STATUS_UNEXPECTED_ERROR);
     }

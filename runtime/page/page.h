@@ -3,7 +3,7 @@
 // raised to the host. GUI thread only.
 //
 // One class, one file per concern: page.cpp (lifetime, sessions, settings), navigation.cpp,
-// history.cpp, host_scripts.cpp, messages.cpp (bindings, dialogs), frames.cpp, viewport.cpp,
+// history.cpp, host_scripts.cpp, messages.cpp (bindings), dialogs.cpp, frames.cpp, viewport.cpp,
 // new_window_targets.cpp and permissions.cpp.
 #pragma once
 
@@ -11,6 +11,7 @@
 #include "objects/com_object.h"
 #include "page/downloads.h"
 #include "page/interception.h"
+#include "view/page_dialog.h"
 
 #include <deque>
 #include <functional>
@@ -39,6 +40,9 @@ COREWEBVIEW2_WEB_ERROR_STATUS WebErrorStatusOf(const std::string& errorText);
 std::string EvaluationResultJson(const nlohmann::json& result);
 // The data URL NavigateToString loads.
 std::string HtmlDataUrl(const std::string& utf8Html);
+// Who a dialog of a document at this address says it comes from: "a.test:8080 says" for a site,
+// a neutral heading for addresses without a host (files, data, blank pages).
+std::wstring DialogHeading(const std::string& url);
 
 class Page : public std::enable_shared_from_this<Page> {
 public:
@@ -116,7 +120,15 @@ public:
     // The view: frames and cursor shapes go to it; it sets size, zoom and visibility.
     std::function<void(const cdp::Attachment& frame)> onFrame;
     std::function<void(const std::string& cursor)> onCursor;
-    HWND dialogOwner = nullptr;
+    // The view shows the page's dialogs, one at a time: showDialog opens one (its answer comes
+    // through done), closeDialog takes the open one away unanswered.
+    std::function<void(const DialogRequest& request, DialogDone done)> showDialog;
+    std::function<void()> closeDialog;
+    // Asks the user in the page's dialog (dialogs.cpp). Questions wait their turn; answer runs
+    // once, cancelled at once when the user refused the document's further dialogs or the page
+    // has no view. script: Chromium waits on it (a script's alert, confirm or prompt).
+    void AskUser(DialogRequest request, std::function<void(const DialogAnswer&)> answer,
+                 bool script = false);
     void SetViewport(int width, int height, double zoom);
     void SetScreencast(bool on);
 
@@ -168,6 +180,14 @@ private:
     void OnBindingCalled(const nlohmann::json& params);
     void OnEngineReport(const std::string& payload);
     void OnDialogOpening(const nlohmann::json& params);
+    void OnDialogClosed(const nlohmann::json& params);
+    void ShowNextDialog();
+    void OnDialogAnswered(const DialogAnswer& answer);
+    // Takes the waiting script dialogs away unanswered (Chromium closed them, or their target
+    // went); the view's open one too, if it is one of them.
+    void DropScriptDialogs();
+    // Answers every waiting question as cancelled.
+    void RefuseWaitingDialogs();
     void OnChildAttached(const nlohmann::json& params);
     void OnChildDetached(const nlohmann::json& params);
     void OnDownloadWillBegin(const nlohmann::json& params);
@@ -237,6 +257,15 @@ private:
     std::shared_ptr<Downloads> downloads_;       // the profile's, taken by Attach
     std::string windowOpenUrl_;
     std::deque<LinkTab> linkTabs_; // oldest first
+
+    struct PendingDialog {
+        DialogRequest request;
+        std::function<void(const DialogAnswer&)> answer;
+        bool script = false;
+    };
+    std::deque<PendingDialog> dialogs_; // the front one is on show
+    int dialogsAsked_ = 0;              // by the current document
+    bool dialogsRefused_ = false;       // the user refused the document's further dialogs
 
     int windowId_ = 0;
     int width_ = 0;

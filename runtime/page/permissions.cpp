@@ -237,18 +237,16 @@ void Request::Next() {
 
 void Request::AskUser(const Capability& capability) {
     auto page = page_.lock();
-    // Shown from its own task: the box runs a message loop of its own.
-    page->GetBrowser()->Gui()->Post([self = shared_from_this(), &capability] {
-        auto page = self->page_.lock();
-        if (!page || page->IsClosed()) {
-            return;
-        }
-        std::wstring text =
-            Widen(self->origin_) + L" wants to " + capability.wants + L".\n\nAllow it?";
-        int answer = MessageBoxW(page->dialogOwner, text.c_str(), L"Permission request",
-                                 MB_YESNO | MB_ICONQUESTION);
-        self->Apply(capability, answer == IDYES);
-    });
+    DialogRequest request;
+    request.kind = DialogKind::Confirm;
+    request.heading = L"Permission request";
+    request.message = Widen(origin_) + L" wants to " + capability.wants + L".";
+    request.okLabel = L"Allow";
+    request.cancelLabel = L"Block";
+    page->AskUser(std::move(request),
+                  [self = shared_from_this(), &capability](const DialogAnswer& answer) {
+                      self->Apply(capability, answer.ok);
+                  });
 }
 
 void Request::Apply(const Capability& capability, bool allow) {

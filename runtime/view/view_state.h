@@ -34,6 +34,8 @@ struct ViewWindow::State {
 
     LPCWSTR cursor = IDC_ARROW;
 
+    HWND dialog = nullptr; // the page's open dialog, a child of the view
+
     ClickCounter clicks;
     MouseButton seriesButton = MouseButton::None; // the button the click series belongs to
     int heldButtons = 0;                          // DevTools bits of buttons sent as pressed

@@ -46,6 +46,15 @@ LRESULT CALLBACK ViewProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     }
     case WM_ERASEBKGND:
         return 1; // the paint covers everything
+    case WM_SIZE:
+        if (s.dialog)
+            PlacePageDialog(s.dialog);
+        return 0;
+    case WM_SETFOCUS:
+        // While the page waits for an answer the keyboard belongs to its dialog.
+        if (s.dialog && IsWindowVisible(s.dialog))
+            FocusPageDialog(s.dialog);
+        return 0;
     case WM_TIMER:
         if (wParam != kTrimTimer)
             break;
@@ -166,8 +175,9 @@ ViewWindow::ViewWindow(HWND parent, SendCommand send) : state_(std::make_shared<
     HINSTANCE module = view_window::ThisModule();
     if (!view_window::RegisterViewClass(module))
         return;
-    HWND hwnd = CreateWindowExW(0, view_window::kViewClassName, L"", WS_CHILD | WS_CLIPSIBLINGS, 0,
-                                0, 0, 0, parent, nullptr, module, state_.get());
+    HWND hwnd = CreateWindowExW(0, view_window::kViewClassName, L"",
+                                WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0, 0, 0, parent,
+                                nullptr, module, state_.get());
     (void)hwnd; // WM_NCCREATE stored it in the state
 }
 
@@ -206,10 +216,10 @@ void ViewWindow::SetVisible(bool visible) {
         ShowWindow(hwnd, SW_SHOWNA);
         return;
     }
-    // A hidden view must not keep the keyboard or the mouse.
+    // A hidden view must not keep the keyboard (nor its dialog) or the mouse.
     if (GetCapture() == hwnd)
         ReleaseCapture();
-    if (GetFocus() == hwnd)
+    if (HWND focus = GetFocus(); focus == hwnd || IsChild(hwnd, focus))
         SetFocus(GetParent(hwnd));
     ShowWindow(hwnd, SW_HIDE);
     view_window::ReleasePixels(s);
@@ -254,8 +264,49 @@ void ViewWindow::SetAcceleratorKeyHandler(AcceleratorKeyHandler handler) {
 
 void ViewWindow::Focus() {
     HWND hwnd = state_->hwnd;
-    if (hwnd && IsWindowVisible(hwnd) && GetFocus() != hwnd)
-        SetFocus(hwnd);
+    if (!hwnd || !IsWindowVisible(hwnd))
+        return;
+    if (HWND focus = GetFocus(); focus != hwnd && !IsChild(hwnd, focus))
+        SetFocus(hwnd); // its dialog's, if it has one
+}
+
+void ViewWindow::ShowDialog(DialogRequest request, DialogDone done) {
+    State& s = *state_;
+    CloseDialog();
+    if (!s.hwnd)
+        return;
+    std::weak_ptr<State> weak = state_;
+    // The view's record, not the view: the host may close the view from inside a shortcut.
+    auto keys = [weak](UINT message, unsigned virtualKey, LPARAM lParam) {
+        std::shared_ptr<State> alive = weak.lock();
+        return alive && alive->acceleratorKeys &&
+               alive->acceleratorKeys(message, virtualKey, lParam);
+    };
+    auto answered = [weak, done = std::move(done)](const DialogAnswer& answer) {
+        if (std::shared_ptr<State> alive = weak.lock())
+            alive->dialog = nullptr;
+        if (done)
+            done(answer);
+    };
+    s.dialog = CreatePageDialog(s.hwnd, std::move(request), std::move(answered), std::move(keys));
+    if (s.dialog && s.shown)
+        FocusPageDialog(s.dialog);
+}
+
+void ViewWindow::CloseDialog() {
+    State& s = *state_;
+    HWND dialog = std::exchange(s.dialog, nullptr);
+    if (!dialog)
+        return;
+    if (HWND focus = GetFocus(); focus == dialog || IsChild(dialog, focus)) {
+        ShowWindow(dialog, SW_HIDE);
+        SetFocus(s.hwnd);
+    }
+    DestroyWindow(dialog);
+}
+
+HWND ViewWindow::DialogHandle() const {
+    return state_->dialog;
 }
 
 } // namespace rt

@@ -2,6 +2,8 @@
 // The child window that shows one page: it paints the newest screencast frame and turns the
 // user's mouse and keyboard into DevTools input events of the page's session.
 
+#include "view/page_dialog.h"
+
 #include <windows.h>
 
 #include <cstdint>
@@ -113,8 +115,16 @@ public:
 
     // Keys the host may take before the page sees them. Without a handler every key goes on.
     void SetAcceleratorKeyHandler(AcceleratorKeyHandler handler);
-    // Gives the view the keyboard focus when it is shown.
+    // Gives the view the keyboard focus when it is shown (to its dialog, while one is open).
     void Focus();
+
+    // The page's dialog, over the view's top: it hides and moves with the view, and has the
+    // keyboard whenever the view would. One at a time: a new one replaces an open one, which
+    // answers nothing. done runs once with the user's answer; not for a dialog that
+    // CloseDialog or the view's end takes away.
+    void ShowDialog(DialogRequest request, DialogDone done);
+    void CloseDialog();
+    HWND DialogHandle() const;
 
     struct State; // the window procedure's record; defined in view_state.h
 

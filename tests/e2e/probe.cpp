@@ -2,6 +2,7 @@
 // per fact. It only reads; the tests drive the browser with keys and clicks.
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -134,6 +135,24 @@ void PrintToolWindows() {
         0);
 }
 
+// The pages' dialogs inside the main window: whether each shows (its tab is the shown one), its
+// heading and its message.
+void PrintPageDialogs(HWND main) {
+    EnumChildWindows(
+        main,
+        [](HWND window, LPARAM) {
+            if (ClassOf(window) != L"QuellisPageDialog")
+                return TRUE;
+            std::wstring message = TextOf(GetDlgItem(window, 101));
+            std::erase(message, L'\r');
+            std::replace(message.begin(), message.end(), L'\n', L'|');
+            std::printf("page_dialog=%d\t%s\t%s\n", IsWindowVisible(window) ? 1 : 0,
+                        Utf8(TextOf(window)).c_str(), Utf8(message).c_str());
+            return TRUE;
+        },
+        0);
+}
+
 // An open popup menu's and a combo box's open drop-down list's place on the screen.
 void PrintDropDowns() {
     if (HWND menu = FindWindowW(L"#32768", nullptr); menu && IsWindowVisible(menu)) {
@@ -183,6 +202,7 @@ int main() {
     std::printf("window_rect=%ld,%ld,%ld,%ld\n", window.left, window.top, window.right,
                 window.bottom);
     PrintPopups();
+    PrintPageDialogs(main);
     // The control with the keyboard focus in the browser's windows.
     GUITHREADINFO thread{sizeof(thread)};
     if (GetGUIThreadInfo(GetWindowThreadProcessId(main, nullptr), &thread) && thread.hwndFocus) {

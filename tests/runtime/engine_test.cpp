@@ -610,42 +610,6 @@ TEST_F(Engine, ZoomLaysThePageOutAtTheZoomedSize) {
     EXPECT_TRUE(PumpUntil([&] { return innerWidth() == width; }));
 }
 
-TEST_F(Engine, ScriptDialogsAskInAMessageBoxOrAnswerNoWhenTurnedOff) {
-    server->Add("/ask", "<title>asking</title>");
-    ASSERT_TRUE(NavigateAndWait(webView, server->Url("a.test", "/ask")));
-    auto title = [&] {
-        LPWSTR text = nullptr;
-        webView->get_DocumentTitle(&text);
-        return TakeString(text);
-    };
-    const wchar_t kAsk[] = L"setTimeout(() => { document.title = confirm('Go?') ? 'yes' : 'no'; })";
-
-    // The box is modal on this thread: another thread answers it with OK.
-    std::atomic<bool> answered{false};
-    std::thread answerer([&] {
-        for (int i = 0; i < 400 && !answered; ++i) {
-            if (HWND box = FindWindowW(L"#32770", L"Message from the web page")) {
-                PostMessageW(box, WM_COMMAND, IDOK, 0);
-                answered = true;
-                return;
-            }
-            Sleep(25);
-        }
-    });
-    ASSERT_HRESULT_SUCCEEDED(webView->ExecuteScript(kAsk, nullptr));
-    bool sawYes = PumpUntil([&] { return title() == L"yes"; });
-    answered = true;
-    answerer.join();
-    EXPECT_TRUE(sawYes) << Utf8(title());
-
-    ComPtr<ICoreWebView2Settings> settings;
-    ASSERT_HRESULT_SUCCEEDED(webView->get_Settings(&settings));
-    ASSERT_HRESULT_SUCCEEDED(settings->put_AreDefaultScriptDialogsEnabled(FALSE));
-    ASSERT_HRESULT_SUCCEEDED(webView->ExecuteScript(kAsk, nullptr));
-    EXPECT_TRUE(PumpUntil([&] { return title() == L"no"; })) << Utf8(title());
-    EXPECT_EQ(nullptr, FindWindowW(L"#32770", L"Message from the web page"));
-}
-
 TEST_F(Engine, AClosedControllerFailsCallsQuietly) {
     ASSERT_HRESULT_SUCCEEDED(view->controller->Close());
     EXPECT_HRESULT_FAILED(webView->Navigate(L"http://a.test/"));

@@ -1,6 +1,7 @@
 // Permission requests against this machine's Chromium: what the host decides is what the page's
 // call meets. The pages are served on localhost, a secure context, where the capabilities exist.
 #include "runtime_fixture.h"
+#include "view/page_dialog.h"
 
 #include <gtest/gtest.h>
 
@@ -69,11 +70,12 @@ protected:
     std::vector<std::wstring> uris;
 };
 
-// Answers the runtime's permission box from another thread (it is modal on the test's thread),
-// keeping what it said.
+// Answers the page's permission dialog in view from another thread while the test's thread
+// waits for the page, keeping what it said.
 class PromptAnswerer {
 public:
-    explicit PromptAnswerer(std::vector<int> answers) : answers_(std::move(answers)) {
+    PromptAnswerer(HWND view, std::vector<int> answers)
+        : view_(view), answers_(std::move(answers)) {
         thread_ = std::thread([this] { Run(); });
     }
     ~PromptAnswerer() {
@@ -86,7 +88,10 @@ private:
     void Run() {
         size_t next = 0;
         while (!stop_ && next < answers_.size()) {
-            if (HWND box = FindWindowW(L"#32770", L"Permission request")) {
+            HWND box =
+                FindWindowExW(view_, nullptr, rt::kPageDialogClassName, L"Permission request");
+            // Shown once it is whole.
+            if (box && IsWindowVisible(box)) {
                 std::wstring text;
                 EnumChildWindows(
                     box,
@@ -106,6 +111,7 @@ private:
             Sleep(20);
         }
     }
+    HWND view_;
     std::vector<int> answers_;
     std::atomic<bool> stop_{false};
     std::thread thread_;
@@ -121,7 +127,8 @@ TEST_F(Permissions, DeniedLocationAndCameraFailAsRefusalsWithoutAPrompt) {
                                                          COREWEBVIEW2_PERMISSION_KIND_CAMERA}),
               kinds);
     EXPECT_EQ((std::vector<std::wstring>{Origin(), Origin()}), uris);
-    EXPECT_EQ(nullptr, FindWindowW(L"#32770", L"Permission request"));
+    EXPECT_EQ(nullptr,
+              FindWindowExW(view->ViewWindow(), nullptr, rt::kPageDialogClassName, nullptr));
 }
 
 TEST_F(Permissions, AllowedRequestsProceedAndReportGranted) {
@@ -139,7 +146,7 @@ TEST_F(Permissions, AllowedRequestsProceedAndReportGranted) {
 TEST_F(Permissions, UndecidedRequestsAskTheUserNamingTheSiteAndTheCapability) {
     std::vector<std::wstring> texts;
     {
-        PromptAnswerer answerer({IDYES, IDNO});
+        PromptAnswerer answerer(view->ViewWindow(), {IDOK, IDCANCEL});
         EXPECT_EQ("\"granted\"", Await(L"Notification.requestPermission()"));
         EXPECT_EQ("\"NotAllowedError\"", Await(kMicrophone));
         texts = answerer.texts;
