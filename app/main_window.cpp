@@ -22,6 +22,7 @@
 #include "ui/donation_window.h"
 #include "ui/edit_form.h"
 #include "ui/list_panel.h"
+#include "ui/page_notice.h"
 #include "ui/run_js_window.h"
 #include "ui/settings_window.h"
 #include "ui/tab_strip.h"
@@ -186,6 +187,8 @@ LRESULT OnClose(HWND window) {
 }
 
 void OnDestroy() {
+    // Closing wins over an engine on its way back: no pause is left to start one.
+    StopEngineReturns();
     auto closing = std::move(TabList);
     TabList.clear();
     for (auto& tab : closing)
@@ -239,7 +242,7 @@ bool RegisterWindowClasses(HINSTANCE instance) {
         {L"QBPanel", ListPanelProc},   {L"QBEditForm", EditFormProc},
         {L"QBRunJs", RunJsWndProc},    {L"QBUrlPanel", UrlPanelProc},
         {L"QBToast", ToastProc},       {L"QBSettings", SettingsWndProc},
-        {L"QBDonate", DonateWndProc},
+        {L"QBDonate", DonateWndProc},  {kPageNoticeClass, PageNoticeProc},
     };
     bool ok = true;
     for (const auto& c : classes)
@@ -354,8 +357,11 @@ void LayoutMainWindow() {
         if (!tab->controller)
             continue;
         tab->controller->put_Bounds(l.webView);
-        tab->controller->put_IsVisible(i == ActiveIndex);
+        // A failed page's last picture is no page: its notice shows in its place.
+        tab->controller->put_IsVisible(i == ActiveIndex && !tab->pageFailed);
     }
+    const auto active = GetActiveTab();
+    ShowPageNotice(active ? NoticeFor(*active) : TabNotice{}, l.webView);
 }
 
 RECT CenteredPopupRect(const RECT& m, const RECT& a, int width, int height) {

@@ -1,6 +1,7 @@
 #include "engine/engine_host.h"
 
 #include <future>
+#include <utility>
 #include <memory>
 #include <vector>
 
@@ -159,6 +160,7 @@ namespace {
 // An environment on its way: whoever asks for it meanwhile waits for the same one.
 struct EnvironmentRequest {
     std::vector<std::function<void()>> continuations;
+    std::function<void()> failed;
 };
 
 // Expires when the request completes, or when the engine drops it without an answer.
@@ -169,7 +171,8 @@ std::weak_ptr<EnvironmentRequest>& RequestInFlight(bool incognito) {
 
 } // namespace
 
-void EnsureEnvironment(bool incognito, std::function<void()> continuation) {
+void EnsureEnvironment(bool incognito, std::function<void()> continuation,
+                       std::function<void()> failed) {
     ComPtr<ICoreWebView2Environment>& target = incognito ? IncognitoEnvironment : NormalEnvironment;
     if (target) {
         if (continuation)
@@ -183,20 +186,29 @@ void EnsureEnvironment(bool incognito, std::function<void()> continuation) {
         return;
     }
     // Without a loaded factory (the loader failed at start) there is nothing to create with.
-    if (!EnvironmentFactory)
+    if (!EnvironmentFactory) {
+        if (failed)
+            failed();
         return;
+    }
     const std::wstring folder = UserDataFolder(incognito);
     CreateDirectoryW(folder.c_str(), nullptr);
     startup_trace::Mark("environment asked");
     auto request = std::make_shared<EnvironmentRequest>();
     if (continuation)
         request->continuations.push_back(std::move(continuation));
+    request->failed = std::move(failed);
     RequestInFlight(incognito) = request;
-    WithHandler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
+    const HRESULT asked = WithHandler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
         [&target, incognito, request](HRESULT result, ICoreWebView2Environment* environment) {
             auto continuations = std::move(request->continuations);
             request->continuations.clear();
             RequestInFlight(incognito).reset();
+            auto failed = std::exchange(request->failed, nullptr);
+            if ((FAILED(result) || !environment) && failed) {
+                failed();
+                return S_OK;
+            }
             return OnEnvironmentCreated(result, environment, target, [&continuations] {
                 for (const auto& next : continuations)
                     next();
@@ -205,10 +217,17 @@ void EnsureEnvironment(bool incognito, std::function<void()> continuation) {
         [&](ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
             return EnvironmentFactory(nullptr, folder.c_str(), nullptr, handler);
         });
+    // Refused at once: no answer will come.
+    if (FAILED(asked)) {
+        RequestInFlight(incognito).reset();
+        if (auto failed = std::exchange(request->failed, nullptr))
+            failed();
+    }
 }
 
-HRESULT CreateWebViewController(ICoreWebView2Environment* environment, bool incognito,
-                                ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) {
+HRESULT
+CreateWebViewController(ICoreWebView2Environment* environment, bool incognito,
+                        ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) {
     ComPtr<ICoreWebView2Environment10> withOptions;
     ComPtr<ICoreWebView2ControllerOptions> options;
     if (incognito &&

@@ -33,8 +33,11 @@ void BeginEngineLoader();
 bool WriteLoaderIfChanged(const std::wstring& path, const void* data, size_t size);
 
 // Makes sure the environment of the requested kind exists, then runs the continuation. While
-// one is on its way, later callers wait for the same one.
-void EnsureEnvironment(bool incognito, std::function<void()> continuation);
+// one is on its way, later callers wait for the same one. A creation that fails shows the
+// runtime-missing message, unless the caller that started it gave a failed continuation: then
+// that runs instead (an engine that stopped and does not come back is not a missing runtime).
+void EnsureEnvironment(bool incognito, std::function<void()> continuation,
+                       std::function<void()> failed = {});
 
 // Asks the environment for a web view on the main window. An incognito view is made in-private:
 // what its pages store stays in the engine's memory and never reaches the incognito profile

@@ -93,6 +93,8 @@ QB_EV_HANDLER_IMPL(ICoreWebView2AcceleratorKeyPressedEventHandler, ICoreWebView2
                    ICoreWebView2AcceleratorKeyPressedEventArgs*);
 QB_EV_HANDLER_IMPL(ICoreWebView2ProcessFailedEventHandler, ICoreWebView2Environment*,
                    ICoreWebView2ProcessFailedEventArgs*);
+QB_EV_HANDLER_IMPL(ICoreWebView2RenderProcessFailedEventHandler, ICoreWebView2*,
+                   ICoreWebView2ProcessFailedEventArgs*);
 QB_EV_HANDLER_IMPL(ICoreWebView2ExecuteScriptCompletedHandler, HRESULT, LPCWSTR);
 QB_EV_HANDLER_IMPL(ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler, HRESULT,
                    LPCWSTR);

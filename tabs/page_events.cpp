@@ -41,6 +41,9 @@ HRESULT OnNavigationStarting(const std::weak_ptr<Tab>& weakTab, ICoreWebView2*,
     if (!tab)
         return S_OK;
     tab->loading = true;
+    // A failed page navigating again (Reload, an address) shows itself again.
+    if (std::exchange(tab->pageFailed, false))
+        LayoutMainWindow();
     // The page that spoke is being left: its utterances end with it, as a page's speech does.
     if (Speech.cancelSpeech)
         Speech.cancelSpeech(tab);

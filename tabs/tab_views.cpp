@@ -10,6 +10,7 @@
 #include "store/settings.h"
 #include "tabs/page_events.h"
 #include "tabs/run_javascript.h"
+#include "tabs/tab_notice.h"
 #include "tabs/tabs.h"
 
 using Microsoft::WRL::ComPtr;
@@ -223,5 +224,14 @@ void SetupWebView(const std::shared_ptr<Tab>& tab) {
             TabEvent<ICoreWebView2, ICoreWebView2ServerCertificateErrorDetectedEventArgs>(
                 tab, EngineHooks.serverCertificateErrorDetected),
             [&](auto* h) { return webview14->add_ServerCertificateErrorDetected(h, nullptr); });
+    }
+    ComPtr<ICoreWebView2_16> webview16;
+    if (SUCCEEDED(webview->QueryInterface(IID_ICoreWebView2_16,
+                                          reinterpret_cast<void**>(webview16.GetAddressOf())))) {
+        WithHandler<ICoreWebView2RenderProcessFailedEventHandler>(
+            [weak](ICoreWebView2* sender, ICoreWebView2ProcessFailedEventArgs* args) {
+                return OnPageProcessFailed(weak, sender, args);
+            },
+            [&](auto* h) { return webview16->add_ProcessFailed(h, nullptr); });
     }
 }

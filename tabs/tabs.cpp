@@ -141,6 +141,7 @@ void DetachDeadWebView(Tab& tab) {
     DropNewWindow(tab);
     // What belonged to the dead view: its page stopped, its scripts are gone with it.
     tab.loading = false;
+    tab.pageFailed = false;
     tab.homeNavigating = false;
     tab.darkScriptId.clear();
     tab.darkScriptAdding = false;

@@ -19,6 +19,9 @@ struct Tab {
     bool incognito = false;
     bool isHome = true;
     bool loading = false;
+    // The process behind the page died: the tab shows its notice until the page is reloaded or
+    // the tab navigates.
+    bool pageFailed = false;
     // Cleared when the web view is given up: late engine callbacks then do nothing.
     bool alive = true;
     std::wstring title;

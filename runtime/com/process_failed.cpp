@@ -2,14 +2,6 @@
 
 namespace rt {
 
-HRESULT ProcessFailedArgs::get_ProcessFailedKind(COREWEBVIEW2_PROCESS_FAILED_KIND* kind) {
-    if (!kind) {
-        return E_POINTER;
-    }
-    *kind = COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED;
-    return S_OK;
-}
-
 // Shared with the connection's close handler, which may outlive the environment.
 struct ProcessFailedWatch::State {
     ICoreWebView2Environment* sender = nullptr;

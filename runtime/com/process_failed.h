@@ -4,16 +4,11 @@
 
 #include "browser/browser.h"
 #include "objects/com_object.h"
+#include "objects/event_args.h"
 
 #include <memory>
 
 namespace rt {
-
-class ProcessFailedArgs : public ComObject<ICoreWebView2ProcessFailedEventArgs> {
-public:
-    HRESULT STDMETHODCALLTYPE
-    get_ProcessFailedKind(COREWEBVIEW2_PROCESS_FAILED_KIND* kind) override;
-};
 
 // Owned by one environment; watches its browser from construction on. GUI thread only.
 class ProcessFailedWatch {

@@ -164,6 +164,11 @@ HRESULT WebView::add_ServerCertificateErrorDetected(
     return page_->certificateErrorDetected.Add(handler, token);
 }
 
+HRESULT WebView::add_ProcessFailed(ICoreWebView2RenderProcessFailedEventHandler* handler,
+                                   EventRegistrationToken* token) {
+    return page_->processFailed.Add(handler, token);
+}
+
 HRESULT WebView::get_CookieManager(ICoreWebView2CookieManager** cookieManager) {
     if (!cookieManager) {
         return E_POINTER;

@@ -108,6 +108,11 @@ typedef enum COREWEBVIEW2_PROCESS_FAILED_KIND {
     // The browser process ended or its connection dropped: every view of the environment is
     // dead, and creating a new environment starts a new browser process.
     COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED = 0,
+    // The process that ran one view's page ended (it crashed or was killed): that view shows
+    // nothing until it is reloaded or navigated, which starts a new one. Other views go on.
+    COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED = 1,
+    // The process that runs one view's page stopped answering.
+    COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE = 2,
 } COREWEBVIEW2_PROCESS_FAILED_KIND;
 
 // Why the host moves the keyboard focus into a view.
@@ -170,6 +175,8 @@ QB_ENGINE_INTERFACE(ICoreWebView2NewWindowRequestedEventArgs2, 0xe01dfb6a, 0x4a7
 QB_ENGINE_INTERFACE(ICoreWebView2Environment2, 0xf003e2e1, 0xe889, 0x4197, 0xa6, 0x13, 0xc3, 0xab, 0x48, 0x56, 0xd0, 0xa5)
 QB_ENGINE_INTERFACE(ICoreWebView2ProcessFailedEventArgs, 0xb4da4ec1, 0xe2f9, 0x4f77, 0xb7, 0xe4, 0xd3, 0xca, 0x43, 0xfc, 0xc6, 0x8f)
 QB_ENGINE_INTERFACE(ICoreWebView2ProcessFailedEventHandler, 0x32d6d152, 0xb819, 0x4faf, 0x80, 0x7e, 0x59, 0xc7, 0xb3, 0xfe, 0xdf, 0x02)
+QB_ENGINE_INTERFACE(ICoreWebView2_16, 0x70c52fde, 0xa190, 0x4e4e, 0x95, 0xed, 0x25, 0xbf, 0x8d, 0xc4, 0xb2, 0x11)
+QB_ENGINE_INTERFACE(ICoreWebView2RenderProcessFailedEventHandler, 0x3e642591, 0x9a2b, 0x406c, 0x82, 0xaf, 0xa5, 0xf1, 0x37, 0x72, 0x67, 0x45)
 
 // ---------------------------------------------------------------------------------------------
 // Handlers the browser implements: one Invoke each, called on the GUI thread.
@@ -213,6 +220,8 @@ QB_HANDLER(ICoreWebView2ClearBrowsingDataCompletedHandler, HRESULT errorCode);
 QB_HANDLER(ICoreWebView2AcceleratorKeyPressedEventHandler, ICoreWebView2Controller* sender,
            ICoreWebView2AcceleratorKeyPressedEventArgs* args);
 QB_HANDLER(ICoreWebView2ProcessFailedEventHandler, ICoreWebView2Environment* sender,
+           ICoreWebView2ProcessFailedEventArgs* args);
+QB_HANDLER(ICoreWebView2RenderProcessFailedEventHandler, ICoreWebView2* sender,
            ICoreWebView2ProcessFailedEventArgs* args);
 
 #undef QB_HANDLER
@@ -359,6 +368,14 @@ struct ICoreWebView2_14 : public ICoreWebView2_13 {
 struct ICoreWebView2_15 : public ICoreWebView2_14 {
     // Reloads the page and everything it loads from the network, bypassing the cache.
     virtual HRESULT STDMETHODCALLTYPE ReloadIgnoringCache() = 0;
+};
+
+struct ICoreWebView2_16 : public ICoreWebView2_15 {
+    // Raised on the GUI thread when the process behind this view's page ended or stopped
+    // answering (a render process kind). The view stays usable: Reload or Navigate brings the
+    // page back in a new process. The death of the whole engine is the environment's event.
+    virtual HRESULT STDMETHODCALLTYPE add_ProcessFailed(
+        ICoreWebView2RenderProcessFailedEventHandler* handler, EventRegistrationToken* token) = 0;
 };
 
 struct ICoreWebView2CookieManager : public IUnknown {

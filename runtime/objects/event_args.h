@@ -14,6 +14,26 @@ private:
     std::wstring uri_;
 };
 
+// Which process of the engine failed: the whole engine (raised by the environment) or the one
+// behind a view's page (raised by the view).
+class ProcessFailedArgs : public ComObject<ICoreWebView2ProcessFailedEventArgs> {
+public:
+    explicit ProcessFailedArgs(COREWEBVIEW2_PROCESS_FAILED_KIND kind =
+                                   COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED)
+        : kind_(kind) {}
+    HRESULT STDMETHODCALLTYPE
+    get_ProcessFailedKind(COREWEBVIEW2_PROCESS_FAILED_KIND* kind) override {
+        if (!kind) {
+            return E_POINTER;
+        }
+        *kind = kind_;
+        return S_OK;
+    }
+
+private:
+    COREWEBVIEW2_PROCESS_FAILED_KIND kind_;
+};
+
 class NavigationCompletedArgs : public ComObject<ICoreWebView2NavigationCompletedEventArgs> {
 public:
     NavigationCompletedArgs(bool success, COREWEBVIEW2_WEB_ERROR_STATUS status)

@@ -1,6 +1,8 @@
 #include "page/page.h"
 
 #include "page/page_private.h"
+
+#include "objects/event_args.h"
 #include "page/page_scripts.h"
 #include "page/permissions.h"
 #include "page/speech_objects.h"
@@ -97,6 +99,11 @@ void Page::SubscribeSession() {
     on("Security.certificateError", &Page::OnCertificateError);
     on("Target.attachedToTarget", &Page::OnChildAttached);
     on("Target.detachedFromTarget", &Page::OnChildDetached);
+    session_->On("Inspector.targetCrashed", [self](const nlohmann::json&) {
+        if (auto page = self.lock(); page && !page->closed_) {
+            page->OnRendererGone();
+        }
+    });
     session_->On("Page.windowOpen", [self](const nlohmann::json& params) {
         if (auto page = self.lock()) {
             page->windowOpenUrl_ = params.value("url", std::string());
@@ -224,6 +231,7 @@ void Page::Close() {
     permissionRequested.Clear();
     downloadStarting.Clear();
     certificateErrorDetected.Clear();
+    processFailed.Clear();
 }
 
 void Page::OnTargetGone() {
@@ -234,6 +242,16 @@ void Page::OnTargetGone() {
         RaiseNavigationCompleted(false, COREWEBVIEW2_WEB_ERROR_STATUS_UNEXPECTED_ERROR);
     }
     navigating_ = false;
+}
+
+void Page::OnRendererGone() {
+    // A load under way ends with the renderer; the host decides what the view shows now.
+    if (navigating_) {
+        RaiseNavigationCompleted(false, COREWEBVIEW2_WEB_ERROR_STATUS_UNEXPECTED_ERROR);
+    }
+    navigating_ = false;
+    auto args = MakeCom<ProcessFailedArgs>(COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED);
+    processFailed.Invoke(Sender().Get(), args.Get());
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -143,6 +143,7 @@ public:
     HandlerList<ICoreWebView2PermissionRequestedEventHandler> permissionRequested;
     HandlerList<ICoreWebView2DownloadStartingEventHandler> downloadStarting;
     HandlerList<ICoreWebView2ServerCertificateErrorDetectedEventHandler> certificateErrorDetected;
+    HandlerList<ICoreWebView2RenderProcessFailedEventHandler> processFailed;
 
 private:
     struct Context {
@@ -194,6 +195,8 @@ private:
     void OnCertificateError(const nlohmann::json& params);
     void OnScreencastFrame(const nlohmann::json& params, const cdp::Attachment& frame);
     void OnTargetGone();
+    // The renderer behind the page ended: the target stays, blank, until it is reloaded.
+    void OnRendererGone();
     enum class HistoryRead { Unchanged, Changed, Failed };
     // Reads the history; with committedUrl, reads again (up to retries times) while the current
     // entry is not that page yet.

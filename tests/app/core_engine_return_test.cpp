@@ -1,15 +1,18 @@
 // A dead engine comes back: the user is told, a new environment of the same kind starts, and
-// every tab of that kind gets a new web view at its address, the active one first; a second
-// death within a minute shows the runtime-missing message instead of starting again.
+// every tab of that kind gets a new web view at its address, the active one first. Deaths in a
+// row come back after growing pauses; only a run of failures makes the browser stop, and then
+// the tab area says so and offers a Retry. Closing works whatever the engine is doing.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 
+#include "app/main_window.h"
 #include "core_fixture.h"
 #include "engine/engine_host.h"
 #include "store/address.h"
 #include "tabs/engine_return.h"
+#include "tabs/tab_notice.h"
 #include "tabs/tab_views.h"
 #include "tabs/tabs.h"
 #include "ui/toast.h"
@@ -22,19 +25,31 @@ using fake::ComPtr;
 constexpr wchar_t kStopped[] =
     L"The browser engine stopped. Restarting it and reopening your tabs.";
 
-TEST(EngineReturnRules, ASecondDeathWithinAMinuteIsALoop) {
+TEST(EngineReturnRules, FailuresInARowWaitLongerAndARunOfThemStopsTheReturns) {
+    constexpr ULONGLONG now = 1'000'000;
     const struct {
-        ULONGLONG last, now;
-        bool mayReturn;
+        std::vector<ULONGLONG> earlier;
+        bool giveUp;
+        ULONGLONG pauseMs;
     } cases[] = {
-        {0, 5'000, true},           // no return yet
-        {100'000, 100'000, false},  // the same moment
-        {100'000, 159'999, false},  // just inside the minute
-        {100'000, 160'000, true},   // a minute later
-        {100'000, 1'000'000, true}, // long after
+        {{}, false, 0},                                // the first failure: at once
+        {{now - 20'000}, false, 2'000},                // the second
+        {{now - 40'000, now - 20'000}, false, 10'000}, // the third
+        {{now - 60'000, now - 40'000, now - 20'000}, false, 30'000},
+        {{now - 80'000, now - 60'000, now - 40'000, now - 20'000}, false, 30'000},
+        // A sixth within the window: the browser stops.
+        {{now - 100'000, now - 80'000, now - 60'000, now - 40'000, now - 20'000}, true, 0},
+        // Failures older than the window do not count.
+        {{now - 200'000, now - 190'000, now - 185'000, now - 181'000, now - 180'000}, false, 0},
+        {{now - 180'001, now - 179'999}, false, 2'000},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(MayBringEngineBack(c.last, c.now), c.mayReturn) << c.last << " " << c.now;
+    for (const auto& c : cases) {
+        const EngineReturnPlan plan = PlanEngineReturn(c.earlier, now);
+        EXPECT_EQ(plan.giveUp, c.giveUp) << c.earlier.size();
+        if (!c.giveUp) {
+            EXPECT_EQ(plan.pauseMs, c.pauseMs) << c.earlier.size();
+        }
+    }
 }
 
 TEST(EngineReturnRules, TabsComeBackAtTheirAddressActiveFirst) {
@@ -73,12 +88,27 @@ protected:
         BrowserTest::SetUp();
         ForgetEngineReturns();
         EngineClock = [this] { return now_; };
+        realTimer_ = EngineTimer;
+        EngineTimer = [this](ULONGLONG delayMs, std::function<void()> then) {
+            pauses_.push_back({delayMs, std::move(then)});
+        };
         WatchEngine(normal_.Get(), false);
     }
     void TearDown() override {
         EngineClock = [] { return GetTickCount64(); };
+        EngineTimer = realTimer_;
         ForgetEngineReturns();
         BrowserTest::TearDown();
+    }
+
+    // Lets the newest pause end; false when none was asked for.
+    bool EndPause() {
+        if (pauses_.empty())
+            return false;
+        auto then = std::move(pauses_.back().then);
+        pauses_.pop_back();
+        then();
+        return true;
     }
 
     // Completes the newest environment creation; returns the new environment.
@@ -92,6 +122,12 @@ protected:
         return fake::CompleteEnvironment(index);
     }
 
+    struct Pause {
+        ULONGLONG ms;
+        std::function<void()> then;
+    };
+    std::vector<Pause> pauses_;
+    std::function<void(ULONGLONG, std::function<void()>)> realTimer_;
     ULONGLONG now_ = 1'000'000;
 };
 
@@ -155,35 +191,154 @@ TEST_F(EngineReturn, ATabOpenedWhileTheEngineWasAwayGetsAViewToo) {
     EXPECT_EQ(ViewOf(TabList[1])->navigations, std::vector<std::wstring>{L"https://typed.test/"});
 }
 
-TEST_F(EngineReturn, ASecondDeathWithinAMinuteShowsTheRuntimeMessage) {
+TEST_F(EngineReturn, DeathsInARowComeBackAfterGrowingPausesUntilTheBrowserStopsTrying) {
+    auto tab = OpenTab(L"https://a.test/");
+    ComPtr<fake::Environment> engine = normal_;
+    // Five deaths 20 s apart: each brings the tab back, after a longer pause each time.
+    const ULONGLONG expectedPauses[] = {0, 2'000, 10'000, 30'000, 30'000};
+    for (ULONGLONG pause : expectedPauses) {
+        SCOPED_TRACE(pause);
+        const size_t asked = fake::PendingEnvironments.size();
+        engine->FireProcessFailed();
+        EXPECT_EQ(LastToast().text, kStopped);
+        if (pause == 0) {
+            EXPECT_TRUE(pauses_.empty());
+        } else {
+            ASSERT_EQ(pauses_.size(), 1u);
+            EXPECT_EQ(pauses_[0].ms, pause);
+            // Nothing starts before the pause ends.
+            EXPECT_EQ(fake::PendingEnvironments.size(), asked);
+            EXPECT_TRUE(EndPause());
+        }
+        engine = StartedEnvironment(L"WebView2");
+        ASSERT_TRUE(engine);
+        ASSERT_EQ(engine->pending.size(), 1u);
+        engine->CompleteController(0);
+        ASSERT_TRUE(ViewOf(tab));
+        EXPECT_EQ(ViewOf(tab)->navigations, std::vector<std::wstring>{L"https://a.test/"});
+        EXPECT_EQ(NoticeFor(*tab).text, L"");
+        now_ += 20'000;
+    }
+    EXPECT_TRUE(messages_.empty());
+
+    // The sixth within the window: no engine is started; the tab area says so, with a Retry.
+    const size_t asked = fake::PendingEnvironments.size();
+    engine->FireProcessFailed();
+    EXPECT_TRUE(pauses_.empty());
+    EXPECT_EQ(fake::PendingEnvironments.size(), asked);
+    EXPECT_TRUE(EngineGaveUp(false));
+    EXPECT_FALSE(tab->controller);
+    EXPECT_EQ(LastToast().text, L"The web engine keeps stopping.");
+    const TabNotice notice = NoticeFor(*tab);
+    EXPECT_EQ(notice.text, L"The web engine keeps stopping.");
+    EXPECT_EQ(notice.action, L"Retry");
+    HWND shown = FindWindowExW(Main.window, nullptr, L"QBPageNotice", nullptr);
+    ASSERT_TRUE(shown);
+    // Shown in the (hidden) main window.
+    EXPECT_TRUE(GetWindowLongW(shown, GWL_STYLE) & WS_VISIBLE);
+    EXPECT_TRUE(messages_.empty());
+    ASSERT_EQ(TabList.size(), 1u);
+
+    // Retry starts an engine at once, and the tab comes back.
+    RunNoticeAction(tab);
+    EXPECT_FALSE(EngineGaveUp(false));
+    auto retried = StartedEnvironment(L"WebView2");
+    ASSERT_TRUE(retried);
+    retried->CompleteController(0);
+    ASSERT_TRUE(ViewOf(tab));
+    EXPECT_FALSE(GetWindowLongW(shown, GWL_STYLE) & WS_VISIBLE);
+    // The failures before the Retry are forgotten: the next death comes back at once.
+    retried->FireProcessFailed();
+    EXPECT_TRUE(pauses_.empty());
+    EXPECT_TRUE(StartedEnvironment(L"WebView2"));
+}
+
+TEST_F(EngineReturn, ARestartThatFailsIsOneMoreFailureNotAMissingRuntime) {
     auto tab = OpenTab(L"https://a.test/");
     normal_->FireProcessFailed();
+    ASSERT_EQ(fake::PendingEnvironments.size(), 1u);
+    fake::CompleteEnvironment(0, E_FAIL);
+    EXPECT_TRUE(messages_.empty());
+    EXPECT_FALSE(NormalEnvironment);
+    // It is tried again after the next pause.
+    ASSERT_EQ(pauses_.size(), 1u);
+    EXPECT_EQ(pauses_[0].ms, 2'000u);
+    EXPECT_TRUE(EndPause());
     auto second = StartedEnvironment(L"WebView2");
     ASSERT_TRUE(second);
     second->CompleteController(0);
-    ASSERT_TRUE(tab->controller);
-
-    now_ += 59'000;
-    second->FireProcessFailed();
-    ASSERT_EQ(messages_.size(), 1u);
-    EXPECT_EQ(messages_[0].title, L"Quellis Browser");
-    EXPECT_TRUE(messages_[0].text.starts_with(L"Microsoft Edge WebView2 Runtime not found."));
-    EXPECT_EQ(messages_[0].flags, static_cast<UINT>(MB_OK | MB_ICONWARNING));
-    // No third engine is started: the tab stays, without a view.
-    EXPECT_EQ(fake::PendingEnvironments.size(), 1u);
-    EXPECT_FALSE(NormalEnvironment);
-    EXPECT_FALSE(tab->controller);
-    ASSERT_EQ(TabList.size(), 1u);
+    EXPECT_TRUE(ViewOf(tab));
 }
 
-TEST_F(EngineReturn, ADeathAMinuteAfterTheLastReturnComesBackAgain) {
+// The engine dies under a tab a few times in a row, each return but the last completed (the last
+// one is starting, pausing, or given up); then the user closes the browser and says Yes. The
+// window goes, and whatever was on its way starts nothing afterwards.
+TEST_F(EngineReturn, ClosingWorksWhateverTheEngineIsDoing) {
+    const struct {
+        const char* state;
+        int deaths;
+    } cases[] = {
+        {"starting", 1},
+        {"pausing", 2},
+        {"given up", static_cast<int>(kMostEngineFailures)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.state);
+        ForgetEngineReturns();
+        pauses_.clear();
+        messages_.clear();
+        fake::Reset();
+        if (!Main.window) {
+            ASSERT_TRUE(CreateMainWindow(GetModuleHandleW(nullptr)));
+        }
+        ComPtr<fake::Environment> engine;
+        engine.Attach(new fake::Environment(dataFolder_ + L"\\WebView2"));
+        NormalEnvironment = engine;
+        WatchEngine(engine.Get(), false);
+        CreateNewTab(L"https://a.test/", true, false);
+        engine->CompleteController(0);
+        for (int i = 0; i < c.deaths; ++i) {
+            engine->FireProcessFailed();
+            now_ += 1'000;
+            if (i + 1 == c.deaths)
+                break;
+            EndPause();
+            engine = StartedEnvironment(L"WebView2");
+            ASSERT_TRUE(engine);
+            engine->CompleteController(0);
+        }
+        const size_t asked = fake::PendingEnvironments.size();
+
+        messageAnswer_ = IDYES;
+        HWND window = Main.window;
+        SendMessageW(window, WM_CLOSE, 0, 0);
+        EXPECT_FALSE(IsWindow(window));
+        EXPECT_TRUE(TabList.empty());
+        ASSERT_EQ(messages_.size(), 1u);
+        EXPECT_EQ(messages_[0].text, L"Close Quellis Browser?");
+        // A pause that ends after the close starts nothing; an engine that arrives finds no tab.
+        EndPause();
+        EXPECT_EQ(fake::PendingEnvironments.size(), asked);
+        for (size_t i = 0; i < fake::PendingEnvironments.size(); ++i) {
+            if (!fake::PendingEnvironments[i].handler)
+                continue;
+            auto late = fake::CompleteEnvironment(i);
+            ASSERT_TRUE(late);
+            EXPECT_TRUE(late->pending.empty());
+        }
+        NormalEnvironment.Reset();
+    }
+}
+
+TEST_F(EngineReturn, ADeathAfterTheWindowComesBackAtOnceAgain) {
     OpenTab(L"https://a.test/");
     normal_->FireProcessFailed();
     auto second = StartedEnvironment(L"WebView2");
     ASSERT_TRUE(second);
-    now_ += 60'000;
+    now_ += kEngineFailureWindowMs;
     second->FireProcessFailed();
     EXPECT_TRUE(messages_.empty());
+    EXPECT_TRUE(pauses_.empty());
     EXPECT_EQ(fake::PendingEnvironments.size(), 2u);
 }
 
@@ -222,9 +377,11 @@ TEST_F(EngineReturn, IncognitoTabsComeBackInAFreshIncognitoEngine) {
     fresh->CompleteController(0);
     ASSERT_TRUE(ViewOf(privateTab));
     EXPECT_EQ(ViewOf(privateTab)->navigations, std::vector<std::wstring>{L"https://private.test/"});
-    // The normal engine's return clock is its own.
+    // The normal engine's failures are counted apart: it comes back at once.
     normal_->FireProcessFailed();
     EXPECT_TRUE(messages_.empty());
+    EXPECT_TRUE(pauses_.empty());
+    EXPECT_EQ(fake::PendingEnvironments.size(), 2u);
 }
 
 TEST_F(EngineReturn, AnEngineWithoutTabsJustGoes) {

@@ -168,6 +168,7 @@ TEST_F(EngineHost, HandlersAreRegisteredInOrderAndNewerOnesOnlyWhenAvailable) {
     auto all = base;
     all.push_back(L"DownloadStarting");
     all.push_back(L"ServerCertificateErrorDetected");
+    all.push_back(L"ProcessFailed");
     EXPECT_EQ(ViewOf(tab)->registrations, all);
 
     CreateNewTab(L"https://b.test/", true, false);

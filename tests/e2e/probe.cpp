@@ -192,6 +192,10 @@ int main() {
     ClientToScreen(main, &origin);
     std::printf("found=1\n");
     std::printf("caption=%s\n", Utf8(TextOf(main)).c_str());
+    // The tab area's notice, when one stands in for the active tab's page.
+    HWND notice = FindWindowExW(main, nullptr, L"QBPageNotice", nullptr);
+    std::printf("notice=%s\n",
+                notice && IsWindowVisible(notice) ? Utf8(TextOf(notice)).c_str() : "");
     std::printf("address=%s\n", Utf8(TextOf(GetDlgItem(main, 2001))).c_str());
     std::printf("back_enabled=%d\n", IsWindowEnabled(GetDlgItem(main, 2005)) ? 1 : 0);
     std::printf("forward_enabled=%d\n", IsWindowEnabled(GetDlgItem(main, 2006)) ? 1 : 0);

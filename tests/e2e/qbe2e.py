@@ -542,6 +542,21 @@ class Browser:
                     tools.close()
         return None
 
+    def crash_page(self, url_prefix):
+        """Ends the renderer of the first page whose address starts with url_prefix, as a
+        crash would; false when there is no such page."""
+        for page in self.pages():
+            if page.get("url", "").startswith(url_prefix):
+                tools = DevTools(page["webSocketDebuggerUrl"])
+                try:
+                    # No answer comes: the page's process is gone before it could send one.
+                    tools._send(json.dumps({"id": 1, "method": "Page.crash", "params": {}}))
+                    time.sleep(0.5)
+                finally:
+                    tools.close()
+                return True
+        return False
+
     def wait_exit(self, timeout):
         with contextlib.suppress(subprocess.TimeoutExpired):
             return self.process.wait(timeout)

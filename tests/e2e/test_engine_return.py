@@ -1,6 +1,8 @@
 """Chromium dies under a person's two tabs: a toast says so, a new engine starts and both tabs
-come back at their addresses, the active one in front, and the browser goes on working. A
-second death within a minute shows the runtime-missing message instead of starting again."""
+come back at their addresses, the active one in front, and the browser goes on working. A second
+death within the minute comes back too, after a short pause, with no message box. A page whose
+renderer dies shows a notice naming it with Reload in its place, which reloads it. Closing then
+ends the browser promptly."""
 import os
 import sys
 import time
@@ -15,6 +17,7 @@ PAGES = {
 }
 ONE = "http://alpha.qb-e2e.test/one"
 TWO = "http://beta.qb-e2e.test/two"
+THREE = "http://alpha.qb-e2e.test/three"
 STOPPED = "The browser engine stopped. Restarting it and reopening your tabs."
 
 
@@ -31,6 +34,24 @@ def caption_is(browser, title):
     return lambda: browser.probe()["caption"] == f"Quellis Browser - {title}"
 
 
+def kill_engine_and_wait(browser, urls):
+    engine = browser.engine_pid()
+    assert engine, "no engine process"
+    killed_at = time.monotonic()
+    os.kill(engine, 9)
+    toast = False
+
+    def back():
+        nonlocal toast
+        facts = browser.probe()
+        assert "dialog_text" not in facts, facts
+        toast = toast or facts.get("toast") == STOPPED
+        return browser.engine_pid() not in (None, engine) and page_urls(browser) == urls
+    wait_for(back, 60, "the tabs back in a new engine")
+    log(f"tabs back {time.monotonic() - killed_at:.1f} s after the kill")
+    return toast
+
+
 def main():
     with qbe2e.session(pages=PAGES) as browser:
         wait_for(lambda: any(p["url"].startswith("data:") for p in browser.pages()), 60,
@@ -42,14 +63,7 @@ def main():
         browser.type_address(TWO)
         wait_for(caption_is(browser, "Page two"), 30, "page two in the second tab")
 
-        first_engine = browser.engine_pid()
-        assert first_engine, "no engine process"
-        killed_at = time.monotonic()
-        os.kill(first_engine, 9)
-        wait_for(lambda: browser.probe()["toast"] == STOPPED, 20, "the toast")
-        wait_for(lambda: browser.engine_pid() not in (None, first_engine) and
-                 page_urls(browser) == [ONE, TWO], 60, "both tabs back in a new engine")
-        log(f"tabs back {time.monotonic() - killed_at:.1f} s after the kill")
+        assert kill_engine_and_wait(browser, [ONE, TWO]), "no toast"
         # The active tab is in front again, at its address.
         wait_for(caption_is(browser, "Page two"), 30, "the active tab's page")
         facts = browser.probe()
@@ -57,24 +71,38 @@ def main():
         qbe2e.screenshot(f"{browser.root}/returned.png")
 
         # The new engine serves the tabs: an address typed now loads, the other tab is there.
-        browser.type_address("http://alpha.qb-e2e.test/three")
+        browser.type_address(THREE)
         wait_for(caption_is(browser, "Page three"), 30, "a page typed after the return")
-        width, _ = browser.client_size()
+        width, height = browser.client_size()
         chip = max(60, min(200, (width - 44) // 2))
         browser.click(4 + chip // 2, 20)
         wait_for(caption_is(browser, "Page one"), 30, "the first tab")
 
-        # A second death within the minute: the runtime-missing message, no engine loop.
-        second_engine = browser.engine_pid()
-        os.kill(second_engine, 9)
-        facts = wait_for(lambda: (lambda f: "dialog_text" in f and f)(browser.probe()), 30,
-                         "the runtime-missing message")
-        assert facts["dialog_text"].startswith("Microsoft Edge WebView2 Runtime not found."), facts
-        qbe2e.xdotool("key", "Return")
-        wait_for(lambda: "dialog_text" not in browser.probe(), 15, "the message to close")
-        time.sleep(2)
-        assert browser.engine_pid() is None, "a third engine was started"
-        assert browser.process.poll() is None, "the browser ended"
+        # A second death within the minute comes back as well, without a message box.
+        kill_engine_and_wait(browser, [ONE, THREE])
+        wait_for(caption_is(browser, "Page one"), 30, "the active tab after the second return")
+
+        # The renderer under the active tab dies: its notice, then Reload brings the page back.
+        assert browser.crash_page(ONE), "no page to crash"
+        wait_for(lambda: browser.probe().get("notice") == "\u201cPage one\u201d stopped working.",
+                 20, "the tab's notice")
+        assert page_urls(browser) == [ONE, THREE], page_urls(browser)
+        qbe2e.screenshot(f"{browser.root}/page-failed.png")
+        area = height - 87
+        top = max(0, area // 2 - 96)
+        browser.click(width // 2, 87 + top + 60 + 18)
+        wait_for(lambda: browser.probe().get("notice") == "", 20, "the notice to go")
+        assert browser.evaluate_in_page(ONE, "document.querySelector('h1').textContent") == "one"
+
+        # Closing works at once after all that.
+        browser.activate()
+        qbe2e.xdotool("key", "--clearmodifiers", "alt+F4")
+        question = wait_for(lambda: qbe2e.find_windows("^Exit$"), 15, "the question")[0]
+        qbe2e.xdotool("windowactivate", question, check=False)
+        qbe2e.xdotool("key", "--window", question, "y")
+        said_yes = time.monotonic()
+        assert browser.wait_exit(30) is not None, "the browser did not end"
+        log(f"ended {time.monotonic() - said_yes:.1f} s after Yes")
     print("PASS")
 
 

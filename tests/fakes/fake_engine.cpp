@@ -272,6 +272,7 @@ void WebView::DropHandlers() {
     titleChanged_.clear();
     webMessage_.clear();
     downloadStarting_.clear();
+    processFailed_.clear();
     others_.clear();
     for (auto& e : executed)
         e.handler.Reset();
@@ -279,7 +280,8 @@ void WebView::DropHandlers() {
 
 size_t WebView::HandlerCount() const {
     return starting_.size() + completed_.size() + sourceChanged_.size() + historyChanged_.size() +
-           titleChanged_.size() + webMessage_.size() + downloadStarting_.size() + others_.size();
+           titleChanged_.size() + webMessage_.size() + downloadStarting_.size() +
+           processFailed_.size() + others_.size();
 }
 
 HRESULT WebView::get_Settings(ICoreWebView2Settings** s) {
@@ -404,10 +406,16 @@ bool WebView::Accepts(REFIID iid) const {
         return true;
     return newerInterfaces && (iid == IID_ICoreWebView2_2 || iid == IID_ICoreWebView2_4 ||
                                iid == IID_ICoreWebView2_13 || iid == IID_ICoreWebView2_14 ||
-                               iid == IID_ICoreWebView2_15);
+                               iid == IID_ICoreWebView2_15 || iid == IID_ICoreWebView2_16);
 }
 HRESULT WebView::ReloadIgnoringCache() {
     ++reloadsIgnoringCache;
+    return S_OK;
+}
+HRESULT WebView::add_ProcessFailed(ICoreWebView2RenderProcessFailedEventHandler* h,
+                                   EventRegistrationToken*) {
+    registrations.push_back(L"ProcessFailed");
+    processFailed_.emplace_back(h);
     return S_OK;
 }
 
@@ -579,8 +587,11 @@ namespace {
 
 class ProcessFailedArgs final : public Object<ICoreWebView2ProcessFailedEventArgs> {
 public:
+    explicit ProcessFailedArgs(COREWEBVIEW2_PROCESS_FAILED_KIND kind =
+                                   COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED)
+        : kind_(kind) {}
     HRESULT STDMETHODCALLTYPE get_ProcessFailedKind(COREWEBVIEW2_PROCESS_FAILED_KIND* v) override {
-        *v = COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED;
+        *v = kind_;
         return S_OK;
     }
 
@@ -588,9 +599,20 @@ protected:
     bool Accepts(REFIID iid) const override {
         return iid == IID_ICoreWebView2ProcessFailedEventArgs;
     }
+
+private:
+    COREWEBVIEW2_PROCESS_FAILED_KIND kind_;
 };
 
 } // namespace
+
+void WebView::FirePageProcessFailed(COREWEBVIEW2_PROCESS_FAILED_KIND kind) {
+    ComPtr<ProcessFailedArgs> args;
+    args.Attach(new ProcessFailedArgs(kind));
+    FireAll(processFailed_, static_cast<ICoreWebView2*>(this), args.Get());
+}
+
+namespace {} // namespace
 
 HRESULT Environment::add_ProcessFailed(ICoreWebView2ProcessFailedEventHandler* h,
                                        EventRegistrationToken*) {

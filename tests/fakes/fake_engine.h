@@ -139,7 +139,7 @@ struct PendingScript {
     ComPtr<ICoreWebView2ExecuteScriptCompletedHandler> handler;
 };
 
-class WebView final : public Object<ICoreWebView2_15> {
+class WebView final : public Object<ICoreWebView2_16> {
 public:
     WebView();
     ~WebView() override;
@@ -186,6 +186,9 @@ public:
     // A download the page started; returns the arguments as the handlers left them.
     ComPtr<DownloadStartingArgs> FireDownloadStarting(const std::wstring& uri,
                                                       const std::wstring& contentDisposition);
+    // The process behind the page failed (a render process kind).
+    void FirePageProcessFailed(COREWEBVIEW2_PROCESS_FAILED_KIND kind =
+                                   COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED);
     // Completes the oldest pending ExecuteScript with a JSON result.
     void CompleteScript(size_t index, HRESULT hr, const std::wstring& json);
     // Delivers the id of held script addition `index`.
@@ -240,11 +243,14 @@ public:
     add_ServerCertificateErrorDetected(ICoreWebView2ServerCertificateErrorDetectedEventHandler* h,
                                        EventRegistrationToken* t) override;
     HRESULT STDMETHODCALLTYPE ReloadIgnoringCache() override;
+    HRESULT STDMETHODCALLTYPE add_ProcessFailed(ICoreWebView2RenderProcessFailedEventHandler* h,
+                                                EventRegistrationToken* t) override;
 
 protected:
     bool Accepts(REFIID iid) const override;
 
 private:
+    std::vector<ComPtr<ICoreWebView2RenderProcessFailedEventHandler>> processFailed_;
     std::vector<ComPtr<ICoreWebView2NavigationStartingEventHandler>> starting_;
     std::vector<ComPtr<ICoreWebView2NavigationCompletedEventHandler>> completed_;
     std::vector<ComPtr<ICoreWebView2SourceChangedEventHandler>> sourceChanged_;

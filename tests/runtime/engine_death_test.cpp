@@ -1,6 +1,7 @@
 // An engine that dies under its environment: the host hears of it once, later, and a new
 // environment on the same folder brings a working engine back. A released environment is no
-// death, and a killed engine leaves no folder of its own in /tmp.
+// death, and a killed engine leaves no folder of its own in /tmp. A killed page process is its
+// view's failure alone: the view reports it and a reload brings the page back.
 #include "runtime_fixture.h"
 
 #include "browser/launcher.h"
@@ -161,6 +162,66 @@ TEST(EngineDeath, TheNextStartRemovesTheTempFolderOfAnEngineKilledWithItsScript)
     auto view = CreateView(environment.Get());
     ASSERT_TRUE(view);
     EXPECT_EQ(Evaluate(view->webView.Get(), L"1 + 1"), "2");
+}
+
+TEST(EngineDeath, AKilledRendererIsTheViewsFailureAndAReloadBringsThePageBack) {
+    HttpServer server;
+    server.Add("/page", "<title>page</title><p>alive</p>");
+    SetEnvironmentVariableW(L"WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS",
+                            L"--host-resolver-rules=\"MAP *.test 127.0.0.1\"");
+    TempFolder folder;
+    Deaths engineDeaths;
+    {
+        auto environment = CreateEnvironmentOn(folder.Path());
+        ASSERT_TRUE(environment);
+        auto watchable = Watchable(environment);
+        ASSERT_TRUE(watchable);
+        watchable->add_ProcessFailed(CountDeaths(engineDeaths).Get(), nullptr);
+        auto view = CreateView(environment.Get());
+        ASSERT_TRUE(view);
+        ASSERT_TRUE(NavigateAndWait(view->webView.Get(), server.Url("crash.test", "/page")));
+        ComPtr<ICoreWebView2_16> failing;
+        ASSERT_HRESULT_SUCCEEDED(view->webView.As(&failing));
+        int failures = 0;
+        ICoreWebView2* sender = nullptr;
+        auto kind = static_cast<COREWEBVIEW2_PROCESS_FAILED_KIND>(-1);
+        ASSERT_HRESULT_SUCCEEDED(failing->add_ProcessFailed(
+            Handler<ICoreWebView2RenderProcessFailedEventHandler>(
+                [&](ICoreWebView2* from, ICoreWebView2ProcessFailedEventArgs* args) {
+                    ++failures;
+                    sender = from;
+                    args->get_ProcessFailedKind(&kind);
+                    return S_OK;
+                })
+                .Get(),
+            nullptr));
+
+        ASSERT_GT(KillRenderersOn(folder.Path()), 0);
+        ASSERT_TRUE(PumpUntil([&] { return failures > 0; }, 20000));
+        EXPECT_EQ(sender, view->webView.Get());
+        EXPECT_EQ(kind, COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED);
+
+        // The view itself lives on: a reload shows the page again in a new renderer.
+        bool completed = false, success = false;
+        view->webView->add_NavigationCompleted(
+            Handler<ICoreWebView2NavigationCompletedEventHandler>(
+                [&](ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs* args) {
+                    BOOL ok = FALSE;
+                    args->get_IsSuccess(&ok);
+                    completed = true;
+                    success = ok != FALSE;
+                    return S_OK;
+                })
+                .Get(),
+            nullptr);
+        ASSERT_HRESULT_SUCCEEDED(view->webView->Reload());
+        ASSERT_TRUE(PumpUntil([&] { return completed; }, 20000));
+        EXPECT_TRUE(success);
+        EXPECT_EQ(Evaluate(view->webView.Get(), L"document.title"), "\"page\"");
+        EXPECT_EQ(failures, 1);
+        EXPECT_EQ(engineDeaths.count, 0);
+    }
+    SetEnvironmentVariableW(L"WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS", nullptr);
 }
 
 TEST(EngineDeath, ReleasingTheEnvironmentIsNoDeath) {

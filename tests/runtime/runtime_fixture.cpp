@@ -471,24 +471,41 @@ std::vector<std::string> BrowserCommandLines(const std::wstring& folder) {
     return lines;
 }
 
+namespace {
+
+// A Linux process: only the system's own shell reaches it from here.
+bool KillLinuxProcess(int pid) {
+    std::wstring line = L"Z:\\bin\\bash -c \"kill -KILL " + std::to_wstring(pid) + L"\"";
+    STARTUPINFOW startup{sizeof(startup)};
+    PROCESS_INFORMATION started{};
+    if (!CreateProcessW(L"Z:\\bin\\bash", line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW,
+                        nullptr, nullptr, &startup, &started)) {
+        return false;
+    }
+    rt::CloseStartedProcessHandles(started);
+    return true;
+}
+
+} // namespace
+
 bool KillBrowserOn(const std::wstring& folder) {
     for (const auto& process : BrowserProcessesOn(folder)) {
-        if (process.commandLine.find(" --type=") != std::string::npos) {
-            continue;
+        if (process.commandLine.find(" --type=") == std::string::npos) {
+            return KillLinuxProcess(process.pid);
         }
-        // A Linux process: only the system's own shell reaches it from here.
-        std::wstring line =
-            L"Z:\\bin\\bash -c \"kill -KILL " + std::to_wstring(process.pid) + L"\"";
-        STARTUPINFOW startup{sizeof(startup)};
-        PROCESS_INFORMATION started{};
-        if (!CreateProcessW(L"Z:\\bin\\bash", line.data(), nullptr, nullptr, FALSE,
-                            CREATE_NO_WINDOW, nullptr, nullptr, &startup, &started)) {
-            return false;
-        }
-        rt::CloseStartedProcessHandles(started);
-        return true;
     }
     return false;
+}
+
+int KillRenderersOn(const std::wstring& folder) {
+    int killed = 0;
+    for (const auto& process : BrowserProcessesOn(folder)) {
+        if (process.commandLine.find(" --type=renderer") != std::string::npos &&
+            KillLinuxProcess(process.pid)) {
+            ++killed;
+        }
+    }
+    return killed;
 }
 
 int CountBrowsersOn(const std::wstring& folder) {

@@ -125,6 +125,8 @@ struct BrowserProcess {
 std::vector<BrowserProcess> BrowserProcessesOn(const std::wstring& folder);
 // Kills the main Chromium process of folder as a crash would (SIGKILL); false when there is none.
 bool KillBrowserOn(const std::wstring& folder);
+// Kills every page process (renderer) of folder's Chromium; returns how many it killed.
+int KillRenderersOn(const std::wstring& folder);
 
 // A suite of cases on one environment (one Chromium, started once for the suite) with host names
 // *.test mapped to a loopback server, and a view for each case.
