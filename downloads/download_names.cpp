@@ -114,8 +114,11 @@ std::wstring SafeDownloadName(const std::wstring& name) {
     return safe;
 }
 
-std::wstring DownloadFileName(const std::wstring& contentDisposition, const std::wstring& uri) {
+std::wstring DownloadFileName(const std::wstring& contentDisposition, const std::wstring& uri,
+                              const std::wstring& engineName) {
     std::wstring name = NameFromContentDisposition(contentDisposition);
+    if (name.empty())
+        name = engineName;
     if (name.empty())
         name = NameFromUri(uri);
     return SafeDownloadName(name);
@@ -125,6 +128,19 @@ std::wstring NumberedName(const std::wstring& name, int n) {
     const size_t dot = name.rfind(L'.');
     const size_t split = dot == std::wstring::npos ? name.size() : dot;
     return name.substr(0, split) + L" (" + std::to_wstring(n) + L")" + name.substr(split);
+}
+
+std::wstring UnnumberedName(const std::wstring& name) {
+    const size_t dot = name.rfind(L'.');
+    const size_t split = dot == std::wstring::npos ? name.size() : dot;
+    if (split < 4 || name[split - 1] != L')')
+        return name;
+    size_t open = split - 2;
+    while (open > 0 && iswdigit(name[open]))
+        --open;
+    if (open == split - 2 || name[open] != L'(' || open == 0 || name[open - 1] != L' ')
+        return name;
+    return name.substr(0, open - 1) + name.substr(split);
 }
 
 std::wstring FirstFreePath(const std::wstring& folder, const std::wstring& name,

@@ -26,13 +26,20 @@ std::wstring NameFromUri(const std::wstring& uri);
 // empty result is "download".
 std::wstring SafeDownloadName(const std::wstring& name);
 
-// The name shown to the user and used for the file: from the Content-Disposition value, else
-// from the address, made safe.
-std::wstring DownloadFileName(const std::wstring& contentDisposition, const std::wstring& uri);
+// The name shown to the user and used for the file: from the Content-Disposition value, else the
+// name the engine proposes (engineName: its reading of the header in the forms the first rule
+// leaves alone, or the value of the link's download attribute), else from the address; made
+// safe.
+std::wstring DownloadFileName(const std::wstring& contentDisposition, const std::wstring& uri,
+                              const std::wstring& engineName = {});
 
 // "report.pdf" with n = 2 is "report (2).pdf": the number goes before the last dot, or at the
 // end of a name without one.
 std::wstring NumberedName(const std::wstring& name, int n);
+
+// The name NumberedName was given: "report (2).pdf" is "report.pdf"; a name without a number
+// before its last dot (or its end) comes back unchanged.
+std::wstring UnnumberedName(const std::wstring& name);
 
 // folder + "\" + name, or the first numbered variant (2, 3, ...) for which taken is false;
 // empty when even " (9999)" is taken.

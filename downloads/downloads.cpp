@@ -34,6 +34,27 @@ std::wstring EngineString(HRESULT (ICoreWebView2DownloadOperation::*getter)(LPWS
     return result;
 }
 
+// The file name of the path the engine proposes: a page's link with the download attribute
+// names its file there, and so does a header in a form the browser's own reading leaves alone.
+// The engine numbers its name around the files of its own folder; the browser numbers around
+// its own, so it takes the name as it was before that.
+std::wstring ProposedName(ICoreWebView2DownloadStartingEventArgs* args) {
+    LPWSTR proposed = nullptr;
+    std::wstring path;
+    if (SUCCEEDED(args->get_ResultFilePath(&proposed)) && proposed)
+        path = proposed;
+    CoTaskMemFree(proposed);
+    const size_t slash = path.find_last_of(L"\\/");
+    const std::wstring folder =
+        slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1);
+    const std::wstring name = path.substr(slash == std::wstring::npos ? 0 : slash + 1);
+    const std::wstring unnumbered = UnnumberedName(name);
+    if (unnumbered != name &&
+        GetFileAttributesW((folder + unnumbered).c_str()) != INVALID_FILE_ATTRIBUTES)
+        return unnumbered;
+    return name;
+}
+
 bool PathTaken(const std::wstring& path) {
     return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES || IsDownloadPathTaken(path);
 }
@@ -107,7 +128,8 @@ void OnDownloadStarting(const std::shared_ptr<Tab>& tab, ICoreWebView2*,
     auto download = std::make_shared<DownloadRecord>();
     download->name = DownloadFileName(
         EngineString(&ICoreWebView2DownloadOperation::get_ContentDisposition, operation.Get()),
-        EngineString(&ICoreWebView2DownloadOperation::get_Uri, operation.Get()));
+        EngineString(&ICoreWebView2DownloadOperation::get_Uri, operation.Get()),
+        ProposedName(args));
     const std::wstring folder = DownloadFolder();
     CreateDirectoryW(folder.c_str(), nullptr);
     download->path = FirstFreePath(folder, download->name, PathTaken);

@@ -73,8 +73,11 @@ bool WriteLoaderIfChanged(const std::wstring& path, const void* data, size_t siz
     const std::string image(static_cast<const char*>(data), size);
     // Compared byte for byte: a damaged library of the right size would otherwise fail every
     // start. Written beside its place and moved there, so a crash never leaves half a library.
+    // Read no further than one byte past the image's size: a file that differs in size is
+    // replaced without reading it through.
     std::string existing;
-    if (ReadFileBytes(path, existing) && existing == image)
+    bool whole = false;
+    if (ReadFileHead(path, size + 1, existing, &whole) && whole && existing == image)
         return false;
     return WriteFileAtomically(path, image);
 }

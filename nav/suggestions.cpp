@@ -63,25 +63,40 @@ bool WantsSuggestions(const std::wstring& query, bool hasActiveWebPage,
 
 namespace {
 
-// Every keystroke asks for the three lists: they are parsed once and again only when their file
-// changed, so a large file costs its read once rather than on every key.
+// Every keystroke asks for the three lists: they are read once and again only when their file
+// changed, and each read takes no more of its file than the store keeps, so whatever a file holds
+// costs at most its store's limits, once.
 std::wstring StorePath(const wchar_t* fileName) {
     return DataFolder() + L"\\" + fileName;
 }
 
 const std::vector<RecordEntry>& CachedBookmarks() {
-    static CachedFile<std::vector<RecordEntry>> file(ParseRecords);
+    static CachedFile<std::vector<RecordEntry>> file(
+        [](const std::wstring& path) { return ReadRecords(path, CapsOf(BookmarksFileName)); });
     return file.Get(StorePath(BookmarksFileName));
 }
 
 const std::vector<RecordEntry>& CachedHistory() {
-    static CachedFile<std::vector<RecordEntry>> file(ParseRecords);
+    static CachedFile<std::vector<RecordEntry>> file(
+        [](const std::wstring& path) { return ReadRecords(path, CapsOf(HistoryFileName)); });
     return file.Get(StorePath(HistoryFileName));
 }
 
 const std::vector<SavedScript>& CachedScripts() {
-    static CachedFile<std::vector<SavedScript>> file(ParseScripts);
+    static CachedFile<std::vector<SavedScript>> file(ReadScripts);
     return file.Get(StorePath(ScriptsFileName));
+}
+
+// A row shows no more than its width can hold; a long address would only cost its measuring.
+constexpr size_t kMaxRowText = 300;
+
+std::wstring RowText(const std::wstring& text) {
+    if (text.size() <= kMaxRowText)
+        return text;
+    size_t keep = kMaxRowText;
+    if (text[keep - 1] >= 0xD800 && text[keep - 1] <= 0xDBFF)
+        --keep;
+    return text.substr(0, keep) + L"\u2026";
 }
 
 HWND SuggestionList() {
@@ -168,14 +183,19 @@ void UpdateSuggestions() {
         return;
     }
 
+    // Filled unseen and shown once: a visible list repaints itself for every row it gains.
+    SendMessageW(list, WM_SETREDRAW, FALSE, 0);
     ClearRows(list);
     for (const SuggestionItem& item : items) {
+        const std::wstring shown = RowText(item.text);
         const LRESULT row =
-            SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item.text.c_str()));
+            SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(shown.c_str()));
         if (row == LB_ERR || row == LB_ERRSPACE)
             continue;
         SendMessageW(list, LB_SETITEMDATA, row, reinterpret_cast<LPARAM>(new SuggestionItem(item)));
     }
+    SendMessageW(list, WM_SETREDRAW, TRUE, 0);
+    InvalidateRect(list, nullptr, TRUE);
 
     RECT bar{};
     GetWindowRect(Main.addressBar, &bar);

@@ -60,6 +60,8 @@ const wchar_t* SaveOutcomeText(SaveOutcome outcome) {
         return L"Script is empty";
     case SaveOutcome::AlreadySaved:
         return L"Already saved";
+    case SaveOutcome::Full:
+        return L"No room for more scripts";
     default:
         return L"Script saved";
     }
@@ -82,7 +84,11 @@ SaveOutcome SaveScriptOnce(const std::wstring& name, const std::wstring& code) {
     SYSTEMTIME now{};
     GetLocalTime(&now);
     const SaveOutcome outcome = AddScriptOnce(scripts, name, code, now);
-    if (outcome == SaveOutcome::Saved)
-        SaveScripts(scripts);
+    if (outcome != SaveOutcome::Saved)
+        return outcome;
+    // Kept only if it reads back: past the caps the new script would be the one dropped.
+    if (!ScriptsFit(scripts))
+        return SaveOutcome::Full;
+    SaveScripts(scripts);
     return outcome;
 }

@@ -15,7 +15,7 @@
 std::wstring DefaultScriptName(const std::wstring& code, const SYSTEMTIME& now);
 std::wstring DefaultScriptName(const std::wstring& code); // at the current local time
 
-enum class SaveOutcome { Empty, AlreadySaved, Saved };
+enum class SaveOutcome { Empty, AlreadySaved, Full, Saved };
 
 // The text the window shows for an outcome.
 const wchar_t* SaveOutcomeText(SaveOutcome outcome);
@@ -25,5 +25,6 @@ const wchar_t* SaveOutcomeText(SaveOutcome outcome);
 SaveOutcome AddScriptOnce(std::vector<SavedScript>& scripts, const std::wstring& name,
                           const std::wstring& code, const SYSTEMTIME& now);
 
-// AddScriptOnce on the saved-scripts file, written only when something was added.
+// AddScriptOnce on the saved-scripts file, written only when something was added; Full (and
+// nothing written) when the script would not fit the file's caps.
 SaveOutcome SaveScriptOnce(const std::wstring& name, const std::wstring& code);

@@ -87,7 +87,22 @@ std::wstring FromUtf8(const std::string& bytes) {
 }
 
 bool ReadFileBytes(const std::wstring& path, std::string& bytes) {
+    // Sizes are kept to a signed 32-bit count: a larger file is not read at all.
+    constexpr size_t kLargest = 0x7FFFFFFF;
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data) &&
+        (data.nFileSizeHigh != 0 || data.nFileSizeLow > kLargest)) {
+        bytes.clear();
+        return false;
+    }
+    return ReadFileHead(path, kLargest, bytes, nullptr);
+}
+
+bool ReadFileHead(const std::wstring& path, size_t maxBytes, std::string& bytes, bool* whole) {
     bytes.clear();
+    if (whole) {
+        *whole = false;
+    }
     FileHandle file(CreateFileW(path.c_str(), GENERIC_READ,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -95,11 +110,11 @@ bool ReadFileBytes(const std::wstring& path, std::string& bytes) {
         return false;
     }
     LARGE_INTEGER size = {};
-    // Sizes are kept to a signed 32-bit count; the stores never come near it.
-    if (!GetFileSizeEx(file.handle, &size) || size.QuadPart > 0x7FFFFFFF) {
+    if (!GetFileSizeEx(file.handle, &size) || size.QuadPart < 0) {
         return false;
     }
-    bytes.assign(static_cast<size_t>(size.QuadPart), '\0');
+    const ULONGLONG fileSize = static_cast<ULONGLONG>(size.QuadPart);
+    bytes.assign(static_cast<size_t>(std::min<ULONGLONG>(fileSize, maxBytes)), '\0');
     DWORD done = 0;
     while (done < bytes.size()) {
         DWORD read = 0;
@@ -111,16 +126,52 @@ bool ReadFileBytes(const std::wstring& path, std::string& bytes) {
         done += read;
     }
     bytes.resize(done);
+    if (whole) {
+        *whole = done == fileSize;
+    }
     return true;
 }
 
-std::wstring ReadUtf8File(const std::wstring& path) {
-    std::string bytes;
-    ReadFileBytes(path, bytes);
+namespace {
+
+std::wstring DecodeStoreBytes(std::string& bytes) {
     if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) {
         bytes.erase(0, 3);
     }
     return FromUtf8(bytes);
+}
+
+} // namespace
+
+std::wstring ReadUtf8File(const std::wstring& path) {
+    std::string bytes;
+    ReadFileBytes(path, bytes);
+    return DecodeStoreBytes(bytes);
+}
+
+std::wstring ReadUtf8FileHead(const std::wstring& path, size_t maxBytes, bool* whole) {
+    std::string bytes;
+    ReadFileHead(path, maxBytes, bytes, whole);
+    return DecodeStoreBytes(bytes);
+}
+
+size_t Utf8Size(const std::wstring& text) {
+    size_t bytes = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const wchar_t c = text[i];
+        if (c < 0x80) {
+            bytes += 1;
+        } else if (c < 0x800) {
+            bytes += 2;
+        } else if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+                   text[i + 1] <= 0xDFFF) {
+            bytes += 4; // a pair
+            ++i;
+        } else {
+            bytes += 3; // also a lone surrogate, which the converter replaces by U+FFFD
+        }
+    }
+    return bytes;
 }
 
 bool MoveFileReplacing(const std::wstring& from, const std::wstring& to) {

@@ -22,9 +22,20 @@ std::wstring FromUtf8(const std::string& bytes);
 // The whole file as it is on disk; false (and no bytes) when it is missing or cannot be read.
 bool ReadFileBytes(const std::wstring& path, std::string& bytes);
 
+// At most maxBytes from the start of the file: what a store reads, so that a file grown past
+// what the store keeps costs no more than the store's own limit. whole tells whether the file
+// ended within them. False (and no bytes) when it is missing or cannot be read.
+bool ReadFileHead(const std::wstring& path, size_t maxBytes, std::string& bytes, bool* whole);
+
 // The whole file decoded from UTF-8, a leading byte-order mark dropped; a missing or unreadable
 // file reads as the empty text. No line-ending translation.
 std::wstring ReadUtf8File(const std::wstring& path);
+
+// The bytes of ReadFileHead decoded as ReadUtf8File does.
+std::wstring ReadUtf8FileHead(const std::wstring& path, size_t maxBytes, bool* whole = nullptr);
+
+// The text's UTF-8 size, without making the bytes.
+size_t Utf8Size(const std::wstring& text);
 
 // Replaces the file with the UTF-8 form of the text (no byte-order mark). Goes through
 // WriteFileAtomically, so a crash or a failed write leaves the old file whole. Returns false on

@@ -1,5 +1,7 @@
 #include "store/file_cache.h"
 
+#include "store/data_folder.h"
+
 FileStamp StampOf(const std::wstring& path) {
     FileStamp stamp;
     stamp.ownWrites = FileWriteCount(path);

@@ -8,8 +8,6 @@
 #include <string>
 #include <utility>
 
-#include "store/data_folder.h"
-
 // What tells one state of a file from another without reading it: whether it is there, its size
 // and last-write time, and how often this process has written it (two writes within the clock's
 // resolution can leave the same size and time).
@@ -24,15 +22,15 @@ FileStamp StampOf(const std::wstring& path);
 
 template <class T> class CachedFile {
 public:
-    // parse turns the file's text (empty for a missing file) into the value.
-    explicit CachedFile(std::function<T(const std::wstring& text)> parse)
-        : parse_(std::move(parse)) {}
+    // read turns the file at a path (missing or not) into the value; it is the store's own
+    // reader, which reads no more of the file than the store keeps.
+    explicit CachedFile(std::function<T(const std::wstring& path)> read) : read_(std::move(read)) {}
 
     // The value of the file at path as it is now; reads it only when its stamp changed.
     const T& Get(const std::wstring& path) {
         const FileStamp stamp = StampOf(path);
         if (!loaded_ || path != path_ || !(stamp == stamp_)) {
-            value_ = parse_(ReadUtf8File(path));
+            value_ = read_(path);
             path_ = path;
             stamp_ = stamp;
             loaded_ = true;
@@ -41,7 +39,7 @@ public:
     }
 
 private:
-    std::function<T(const std::wstring&)> parse_;
+    std::function<T(const std::wstring&)> read_;
     std::wstring path_;
     FileStamp stamp_;
     T value_{};

@@ -19,32 +19,62 @@ std::wstring CleanField(std::wstring field) {
     return field;
 }
 
-} // namespace
+// A name past its limit is cut there, never inside a surrogate pair.
+std::wstring CutName(std::wstring name) {
+    if (name.size() > MaxRecordNameLength) {
+        size_t keep = MaxRecordNameLength;
+        if (name[keep - 1] >= 0xD800 && name[keep - 1] <= 0xDBFF) {
+            --keep;
+        }
+        name.resize(keep);
+    }
+    return name;
+}
 
-std::vector<RecordEntry> ParseRecords(const std::wstring& text) {
+// The records of the text in order; with capped, a name is cut to its limit and a record with an
+// over-long address is left out. Stops once maxEntries are taken.
+std::vector<RecordEntry> ParseLines(const std::wstring& text, size_t maxEntries, bool capped) {
     std::vector<RecordEntry> entries;
     size_t start = 0;
-    while (start < text.size()) {
+    while (start < text.size() && entries.size() < maxEntries) {
         size_t end = text.find(L'\n', start);
         if (end == std::wstring::npos) {
             end = text.size();
         }
-        std::wstring line = text.substr(start, end - start);
+        size_t lineEnd = end;
+        const size_t lineStart = start;
         start = end + 1;
-        if (!line.empty() && line.back() == L'\r') {
-            line.pop_back();
+        if (lineEnd > lineStart && text[lineEnd - 1] == L'\r') {
+            --lineEnd;
         }
-        if (line.empty()) {
+        if (lineEnd == lineStart) {
             continue;
         }
-        size_t tab = line.find(L'\t');
-        if (tab == std::wstring::npos) {
-            entries.push_back({L"", line});
-        } else {
-            entries.push_back({line.substr(0, tab), line.substr(tab + 1)});
+        // Searched within the line alone: a text without TABs must not be walked once per line.
+        const size_t tab = static_cast<size_t>(
+            std::find(text.begin() + lineStart, text.begin() + lineEnd, L'\t') - text.begin());
+        const bool named = tab < lineEnd;
+        const size_t urlStart = named ? tab + 1 : lineStart;
+        if (capped && lineEnd - urlStart > MaxRecordUrlLength) {
+            continue;
         }
+        RecordEntry entry;
+        if (named) {
+            entry.name = text.substr(lineStart, tab - lineStart);
+        }
+        entry.url = text.substr(urlStart, lineEnd - urlStart);
+        if (capped) {
+            entry.name = CutName(std::move(entry.name));
+        }
+        entries.push_back(std::move(entry));
     }
     return entries;
+}
+
+} // namespace
+
+std::vector<RecordEntry> ParseRecords(const std::wstring& text) {
+    return ParseLines(text, static_cast<size_t>(-1), false);
 }
 
 std::wstring FormatRecords(const std::vector<RecordEntry>& entries) {
@@ -58,28 +88,69 @@ std::wstring FormatRecords(const std::vector<RecordEntry>& entries) {
     return text;
 }
 
+RecordCaps CapsOf(const std::wstring& fileName) {
+    if (fileName == HistoryFileName) {
+        return {MaxHistoryEntries, MaxHistoryFileBytes};
+    }
+    return {MaxSavedEntries, MaxSavedFileBytes};
+}
+
+std::vector<RecordEntry> ReadRecords(const std::wstring& path, const RecordCaps& caps) {
+    std::string bytes;
+    bool whole = false;
+    ReadFileHead(path, caps.bytes, bytes, &whole);
+    if (!whole) {
+        // The last line may go on past the limit: only whole lines are records. A LF byte is
+        // never part of a longer UTF-8 sequence, so the cut leaves whole characters.
+        const size_t lastLineEnd = bytes.rfind('\n');
+        bytes.resize(lastLineEnd == std::string::npos ? 0 : lastLineEnd + 1);
+    }
+    if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+        bytes.erase(0, 3);
+    }
+    return ParseLines(FromUtf8(bytes), caps.entries, true);
+}
+
+std::vector<RecordEntry> KeepWithinCaps(std::vector<RecordEntry> entries, const RecordCaps& caps) {
+    size_t bytes = 0;
+    size_t kept = 0;
+    for (; kept < entries.size() && kept < caps.entries; ++kept) {
+        bytes += Utf8Size(entries[kept].name) + Utf8Size(entries[kept].url) + 2;
+        if (bytes > caps.bytes) {
+            break;
+        }
+    }
+    entries.resize(kept);
+    return entries;
+}
+
 std::vector<RecordEntry> ReadRecordFile(const std::wstring& fileName) {
-    return ParseRecords(ReadUtf8File(PathOf(fileName)));
+    return ReadRecords(PathOf(fileName), CapsOf(fileName));
 }
 
 bool WriteRecordFile(const std::wstring& fileName, const std::vector<RecordEntry>& entries) {
-    return WriteUtf8File(PathOf(fileName), FormatRecords(entries));
+    return WriteUtf8File(PathOf(fileName),
+                         FormatRecords(KeepWithinCaps(entries, CapsOf(fileName))));
 }
 
 void RecordVisit(const std::wstring& title, const std::wstring& url) {
+    if (url.size() > MaxRecordUrlLength) {
+        return;
+    }
     std::vector<RecordEntry> entries = ReadRecordFile(HistoryFileName);
     std::erase_if(entries, [&url](const RecordEntry& entry) { return entry.url == url; });
-    entries.insert(entries.begin(), {title.empty() ? url : title, url});
-    if (entries.size() > MaxHistoryEntries) {
-        entries.resize(MaxHistoryEntries);
-    }
+    entries.insert(entries.begin(), {CutName(title.empty() ? url : title), url});
+    // Writing keeps the newest that fit and forgets the oldest.
     WriteRecordFile(HistoryFileName, entries);
 }
 
 bool SaveEntry(const std::wstring& fileName, int index, const std::wstring& name,
                const std::wstring& url) {
     std::wstring normalized = NormalizeEntryUrl(url);
-    std::wstring entryName = name.empty() ? DefaultEntryName(normalized) : name;
+    if (normalized.size() > MaxRecordUrlLength) {
+        return false;
+    }
+    std::wstring entryName = CutName(name.empty() ? DefaultEntryName(normalized) : name);
     std::vector<RecordEntry> entries = ReadRecordFile(fileName);
     auto same = std::find_if(entries.begin(), entries.end(),
                              [&normalized](const RecordEntry& e) { return e.url == normalized; });
@@ -89,6 +160,10 @@ bool SaveEntry(const std::wstring& fileName, int index, const std::wstring& name
         entries[index] = {entryName, normalized};
     } else {
         entries.insert(entries.begin(), {entryName, normalized});
+    }
+    // A full store refuses rather than pushing its last record out of what is read.
+    if (KeepWithinCaps(entries, CapsOf(fileName)).size() != entries.size()) {
+        return false;
     }
     return WriteRecordFile(fileName, entries);
 }

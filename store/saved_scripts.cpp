@@ -118,12 +118,12 @@ std::wstring FormatScripts(const std::vector<SavedScript>& scripts) {
     return text;
 }
 
-std::vector<SavedScript> ParseScripts(const std::wstring& text) {
+std::vector<SavedScript> ParseScripts(const std::wstring& text, size_t maxScripts) {
     // A forward scan relying on the writer's member order: a file cut short or damaged keeps
     // every complete record before the damage.
     std::vector<SavedScript> scripts;
     size_t position = 0;
-    for (;;) {
+    while (scripts.size() < maxScripts) {
         size_t nameKey = text.find(L"\"name\"", position);
         if (nameKey == std::wstring::npos) {
             break;
@@ -155,10 +155,37 @@ std::vector<SavedScript> ParseScripts(const std::wstring& text) {
     return scripts;
 }
 
+std::vector<SavedScript> ReadScripts(const std::wstring& path) {
+    // A record cut at the limit has no closing quote and is dropped like any damaged one.
+    return ParseScripts(ReadUtf8FileHead(path, MaxScriptsFileBytes), MaxSavedScripts);
+}
+
 std::vector<SavedScript> LoadScripts() {
-    return ParseScripts(ReadUtf8File(ScriptsPath()));
+    return ReadScripts(ScriptsPath());
+}
+
+namespace {
+
+// How many scripts from the first on fit the caps once written.
+size_t ScriptsThatFit(const std::vector<SavedScript>& scripts) {
+    size_t bytes = 2; // the brackets
+    size_t kept = 0;
+    for (; kept < scripts.size() && kept < MaxSavedScripts; ++kept) {
+        bytes += Utf8Size(FormatScripts({scripts[kept]})) - 2 + (kept > 0 ? 1 : 0);
+        if (bytes > MaxScriptsFileBytes) {
+            break;
+        }
+    }
+    return kept;
+}
+
+} // namespace
+
+bool ScriptsFit(const std::vector<SavedScript>& scripts) {
+    return ScriptsThatFit(scripts) == scripts.size();
 }
 
 void SaveScripts(const std::vector<SavedScript>& scripts) {
-    WriteUtf8File(ScriptsPath(), FormatScripts(scripts));
+    const std::vector<SavedScript> kept(scripts.begin(), scripts.begin() + ScriptsThatFit(scripts));
+    WriteUtf8File(ScriptsPath(), FormatScripts(kept));
 }

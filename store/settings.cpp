@@ -1,5 +1,6 @@
 #include "store/settings.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <random>
@@ -23,6 +24,9 @@ namespace {
 const wchar_t Section[] = L"General";
 // Text values come back cut to this many UTF-16 units (an 8192-unit read buffer).
 const size_t MaxTextLength = 8191;
+// The most of the file that is read: every value the browser writes, the script's two forms at
+// their longest included, takes a small part of it.
+const size_t MaxSettingsFileBytes = 1u << 20;
 const std::int32_t FallbackSeed = 0x5EED1234;
 const COLORREF LightBase = RGB(0xFF, 0xFF, 0xFF);
 const COLORREF DarkBase = RGB(0x20, 0x21, 0x24);
@@ -145,11 +149,40 @@ void MakeSettingsFileUnicode() {
         return;
     }
     std::string bytes;
-    if (!ReadFileBytes(path, bytes) &&
-        GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) {
-        return;
+    bool whole = false;
+    if (!ReadFileHead(path, MaxSettingsFileBytes, bytes, &whole)) {
+        if (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) {
+            return;
+        }
+        whole = true; // missing: created below
     }
-    if (bytes.size() >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE') {
+    const bool isUnicode = bytes.size() >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE';
+    // Made UTF-16 below, an ANSI file takes twice its bytes and the mark.
+    const size_t limit = isUnicode ? MaxSettingsFileBytes : MaxSettingsFileBytes / 2 - 1;
+    if (bytes.size() > limit) {
+        bytes.resize(limit);
+        whole = false;
+    }
+    if (!whole) {
+        // The browser's own values stay far below the limit: a file past it was grown by someone
+        // else, and the profile functions would read all of it for every value. It keeps its
+        // whole lines within the limit.
+        size_t keep = 0;
+        if (isUnicode) {
+            for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
+                if (bytes[i] == '\n' && bytes[i + 1] == '\0') {
+                    keep = i + 2;
+                }
+            }
+        } else {
+            keep = bytes.rfind('\n') + 1; // 0 when there is none
+        }
+        bytes.resize(isUnicode ? std::max<size_t>(keep, 2) : keep);
+        if (isUnicode) {
+            WriteFileAtomically(path, bytes);
+            return;
+        }
+    } else if (isUnicode) {
         return;
     }
     std::wstring text;

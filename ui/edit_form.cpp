@@ -7,6 +7,7 @@
 #include "home/shortcuts.h"
 #include "shell/shell.h"
 #include "store/address.h"
+#include "store/records.h"
 #include "store/settings.h"
 #include "tabs/shortcut_edits.h"
 #include "tabs/tabs.h"
@@ -21,8 +22,9 @@ namespace {
 
 constexpr int kFormWidth = 440;
 constexpr int kFormHeight = 240;
-constexpr int kMaxName = 1023;
-constexpr int kMaxUrl = 16383;
+// The boxes hold no more than a record keeps.
+constexpr int kMaxName = static_cast<int>(MaxRecordNameLength);
+constexpr int kMaxUrl = static_cast<int>(MaxRecordUrlLength);
 constexpr UINT_PTR kKeysSubclass = 1;
 
 EditForm* FindForm(HWND window) {

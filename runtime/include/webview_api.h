@@ -477,6 +477,10 @@ struct ICoreWebView2DownloadOperation : public IUnknown {
 struct ICoreWebView2DownloadStartingEventArgs : public IUnknown {
     virtual HRESULT STDMETHODCALLTYPE get_DownloadOperation(
         ICoreWebView2DownloadOperation** downloadOperation) = 0;
+    // The path the engine proposes until a handler chooses: its download folder and the name it
+    // takes from the response (the Content-Disposition header in any of its forms, else the
+    // link's download attribute, else the address).
+    virtual HRESULT STDMETHODCALLTYPE get_ResultFilePath(LPWSTR* resultFilePath) = 0;
     virtual HRESULT STDMETHODCALLTYPE put_ResultFilePath(LPCWSTR resultFilePath) = 0;
     virtual HRESULT STDMETHODCALLTYPE put_Handled(BOOL handled) = 0;
 };

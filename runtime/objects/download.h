@@ -42,6 +42,9 @@ public:
 
     HRESULT STDMETHODCALLTYPE
     get_DownloadOperation(ICoreWebView2DownloadOperation** operation) override;
+    HRESULT STDMETHODCALLTYPE get_ResultFilePath(LPWSTR* resultFilePath) override {
+        return CopyOut(resultFilePath_, resultFilePath);
+    }
     HRESULT STDMETHODCALLTYPE put_ResultFilePath(LPCWSTR resultFilePath) override;
     // The runtime shows no download interface of its own: handled or not, nothing differs.
     HRESULT STDMETHODCALLTYPE put_Handled(BOOL handled) override;

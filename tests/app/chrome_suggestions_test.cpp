@@ -210,3 +210,18 @@ TEST_F(SuggestionPopup, ARealClickOnARowWhileTypingOpensIt) {
 }
 
 } // namespace
+
+TEST_F(SuggestionPopup, ALongTitleIsShownCutAndItsRowStillOpensTheWholeAddress) {
+    auto tab = windows_.AddTab(L"https://current.example/");
+    const std::wstring longUrl = L"https://long.example/" + std::wstring(5000, L'p');
+    WriteRecordFile(HistoryFileName,
+                    {{L"Long " + std::wstring(MaxRecordNameLength, L't'), longUrl}});
+    Type(L"long");
+    HWND list = GetDlgItem(Main.suggestPopup, IDC_SUGGESTION_LIST);
+    ASSERT_EQ(SendMessageW(list, LB_GETCOUNT, 0, 0), 1);
+    const LRESULT shown = SendMessageW(list, LB_GETTEXTLEN, 0, 0);
+    EXPECT_GT(shown, 100);
+    EXPECT_LE(shown, 301);
+    Choose(0);
+    EXPECT_EQ(ChromeWindows::ViewOf(tab)->navigations, (std::vector<std::wstring>{longUrl}));
+}

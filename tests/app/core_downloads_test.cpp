@@ -55,6 +55,30 @@ TEST_F(Downloads, ADownloadLandsUnderItsNameAndIsReportedAtStartAndEnd) {
     EXPECT_EQ(RunningDownloadCount(), 0u);
 }
 
+TEST_F(Downloads, ALinksDownloadAttributeNamesTheFileWhenTheServerGivesNoName) {
+    const std::wstring proposed = L"C:\\engine folder\\";
+    auto fromAttribute = ViewOf(tab_)->FireDownloadStarting(L"https://files.test/plaindl", L"",
+                                                            proposed + L"mine.txt");
+    EXPECT_EQ(fromAttribute->resultFilePath, In(L"mine.txt"));
+    EXPECT_EQ(ToastText(), L"Download started: mine.txt");
+    // The server's name wins over the engine's proposal.
+    auto fromServer = ViewOf(tab_)->FireDownloadStarting(
+        L"https://files.test/samedl", L"attachment; filename=\"same.bin\"", proposed + L"x.bin");
+    EXPECT_EQ(fromServer->resultFilePath, In(L"same.bin"));
+    Arrive(fromAttribute);
+    Arrive(fromServer);
+
+    // The engine numbered its proposal around a file of its own folder: the name is the one
+    // before that, numbered here around this folder's files only.
+    const std::wstring engineFolder = DataPath(L"engine folder");
+    CreateDirectoryW(engineFolder.c_str(), nullptr);
+    WriteUtf8File(engineFolder + L"\\notes.txt", L"older");
+    auto numbered = ViewOf(tab_)->FireDownloadStarting(L"https://files.test/n", L"",
+                                                       engineFolder + L"\\notes (2).txt");
+    EXPECT_EQ(numbered->resultFilePath, In(L"notes.txt"));
+    Arrive(numbered);
+}
+
 TEST_F(Downloads, NamesTakenOnDiskOrByRunningDownloadsGetTheNextNumber) {
     CreateDirectoryW(folder_.c_str(), nullptr);
     WriteUtf8File(In(L"report.pdf"), L"older");

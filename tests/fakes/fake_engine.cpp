@@ -198,6 +198,10 @@ bool DownloadOperation::Accepts(REFIID iid) const {
 HRESULT DownloadStartingArgs::get_DownloadOperation(ICoreWebView2DownloadOperation** v) {
     return operation.CopyTo(v);
 }
+HRESULT DownloadStartingArgs::get_ResultFilePath(LPWSTR* v) {
+    *v = CoString(resultFilePath);
+    return S_OK;
+}
 HRESULT DownloadStartingArgs::put_ResultFilePath(LPCWSTR v) {
     resultFilePath = v ? v : L"";
     return S_OK;
@@ -249,11 +253,13 @@ void WebView::FireWebMessage(const std::wstring& json, const std::wstring& from)
     FireAll(webMessage_, static_cast<ICoreWebView2*>(this), args.Get());
 }
 ComPtr<DownloadStartingArgs> WebView::FireDownloadStarting(const std::wstring& uri,
-                                                           const std::wstring& disposition) {
+                                                           const std::wstring& disposition,
+                                                           const std::wstring& proposedPath) {
     ComPtr<DownloadOperation> operation;
     operation.Attach(new DownloadOperation(uri, disposition));
     ComPtr<DownloadStartingArgs> args;
     args.Attach(new DownloadStartingArgs(operation));
+    args->resultFilePath = proposedPath;
     FireAll(downloadStarting_, static_cast<ICoreWebView2*>(this), args.Get());
     return args;
 }

@@ -123,10 +123,11 @@ class DownloadStartingArgs final : public Object<ICoreWebView2DownloadStartingEv
 public:
     explicit DownloadStartingArgs(ComPtr<DownloadOperation> op) : operation(std::move(op)) {}
     ComPtr<DownloadOperation> operation;
-    std::wstring resultFilePath;
+    std::wstring resultFilePath; // set beforehand: the path the engine proposes
     bool handled = false;
 
     HRESULT STDMETHODCALLTYPE get_DownloadOperation(ICoreWebView2DownloadOperation** v) override;
+    HRESULT STDMETHODCALLTYPE get_ResultFilePath(LPWSTR* v) override;
     HRESULT STDMETHODCALLTYPE put_ResultFilePath(LPCWSTR v) override;
     HRESULT STDMETHODCALLTYPE put_Handled(BOOL v) override;
 
@@ -183,9 +184,11 @@ public:
     void FireDocumentTitleChanged(const std::wstring& title);
     // A page's message, posted by the document at source.
     void FireWebMessage(const std::wstring& json, const std::wstring& source);
-    // A download the page started; returns the arguments as the handlers left them.
+    // A download the page started, with the path the engine proposes; returns the arguments as
+    // the handlers left them.
     ComPtr<DownloadStartingArgs> FireDownloadStarting(const std::wstring& uri,
-                                                      const std::wstring& contentDisposition);
+                                                      const std::wstring& contentDisposition,
+                                                      const std::wstring& proposedPath = {});
     // The process behind the page failed (a render process kind).
     void FirePageProcessFailed(COREWEBVIEW2_PROCESS_FAILED_KIND kind =
                                    COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED);

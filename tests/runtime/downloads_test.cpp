@@ -187,6 +187,66 @@ TEST_F(Downloads, APathTakenMeanwhileEndsInterruptedAndTheFileThereStays) {
     EXPECT_TRUE(FolderIsEmpty(folder->Path() + L"\\EngineDownloads"));
 }
 
+// A link with the download attribute is a download of its own: its header comes with it, and
+// the path the engine proposes takes the server's name over the address and over the attribute's
+// value, and the attribute's value over the address.
+TEST_F(Downloads, ALinkWithTheDownloadAttributeCarriesTheServersName) {
+    const struct {
+        const char* link;
+        const char* path;
+        const char* headers;
+        const wchar_t* expectedHeader;
+        const wchar_t* expectedName;
+    } cases[] = {
+        {"<a href='/samedl' download>get</a>", "/samedl",
+         "Content-Disposition: attachment; filename=\"same.bin\"\r\n",
+         L"attachment; filename=\"same.bin\"", L"same.bin"},
+        {"<a href='/attrdl' download='mine.txt'>get</a>", "/attrdl",
+         "Content-Disposition: attachment; filename=\"server.bin\"\r\n",
+         L"attachment; filename=\"server.bin\"", L"server.bin"},
+        {"<a href='/stardl' download>get</a>", "/stardl",
+         "Content-Disposition: attachment; filename*=UTF-8''star%20name.bin\r\n",
+         L"attachment; filename*=UTF-8''star%20name.bin", L"star name.bin"},
+        {"<a href='/plaindl' download='mine.txt'>get</a>", "/plaindl", "", L"", L"mine.txt"},
+    };
+    struct Seen {
+        std::wstring header;
+        std::wstring proposed;
+    };
+    std::vector<Seen> seen;
+    TempFolder target;
+    ComPtr<ICoreWebView2_4> webView4;
+    ASSERT_HRESULT_SUCCEEDED(webView->QueryInterface(IID_PPV_ARGS(&webView4)));
+    webView4->add_DownloadStarting(
+        Handler<ICoreWebView2DownloadStartingEventHandler>(
+            [&](ICoreWebView2*, ICoreWebView2DownloadStartingEventArgs* args) {
+                ComPtr<ICoreWebView2DownloadOperation> operation;
+                args->get_DownloadOperation(&operation);
+                LPWSTR text = nullptr;
+                operation->get_ContentDisposition(&text);
+                Seen download{TakeString(text), {}};
+                args->get_ResultFilePath(&text);
+                download.proposed = TakeString(text);
+                download.proposed.erase(0, download.proposed.find_last_of(L'\\') + 1);
+                seen.push_back(download);
+                const std::wstring path =
+                    target.Path() + L"\\" + std::to_wstring(seen.size()) + L".bin";
+                return args->put_ResultFilePath(path.c_str());
+            })
+            .Get(),
+        nullptr);
+    for (const auto& c : cases) {
+        server->Add(c.path, Route{"body", "application/octet-stream", c.headers});
+        server->Add(std::string("/page") + c.path, c.link);
+        ASSERT_TRUE(NavigateAndWait(webView, server->Url("a.test", std::string("/page") + c.path)));
+        const size_t before = seen.size();
+        Evaluate(webView, L"document.querySelector('a').click(), 1");
+        ASSERT_TRUE(PumpUntil([&] { return seen.size() > before; })) << c.path;
+        EXPECT_EQ(c.expectedHeader, seen.back().header) << c.path;
+        EXPECT_EQ(c.expectedName, seen.back().proposed) << c.path;
+    }
+}
+
 TEST(DownloadsOfADeadEngine, ARunningDownloadEndsInterruptedWhenItsEngineDies) {
     HttpServer server;
     Route route{std::string(400000, 'r'), "application/octet-stream",

@@ -52,6 +52,26 @@ TEST(DownloadFileName, TakesTheHeadersNameElseTheAddresssAndMakesItSafe) {
             << "] uri [" << std::string(c.uri.begin(), c.uri.end()) << "]";
 }
 
+TEST(DownloadFileName, TheEnginesNameComesAfterTheHeadersAndBeforeTheAddresss) {
+    struct Case {
+        std::wstring disposition, engineName, expected;
+    } cases[] = {
+        {L"attachment; filename=\"same.bin\"", L"other.bin", L"same.bin"},
+        // A header form the browser's reading leaves alone, read by the engine.
+        {L"attachment; filename*=UTF-8''r%C3%A9sum%C3%A9.pdf", L"r\u00e9sum\u00e9.pdf",
+         L"r\u00e9sum\u00e9.pdf"},
+        // No name from the server: the link's download attribute, as the engine proposes it.
+        {L"", L"mine.txt", L"mine.txt"},
+        {L"", L"", L"samedl"},
+        // Made safe like any other name.
+        {L"", L"evil\u202Etxt.exe", L"evil_txt.exe"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.expected,
+                  DownloadFileName(c.disposition, L"https://h.test/samedl", c.engineName))
+            << std::string(c.engineName.begin(), c.engineName.end());
+}
+
 TEST(DownloadFileName, NoNameEverLeavesItsFolder) {
     for (const std::wstring name :
          {L"../../evil.exe", L"..\\..\\evil.exe", L"C:\\Windows\\evil.dll", L"..", L".",
@@ -101,6 +121,16 @@ TEST(NumberedName, GoesBeforeTheLastDot) {
     EXPECT_EQ(L"report (2).pdf", NumberedName(L"report.pdf", 2));
     EXPECT_EQ(L"archive.tar (3).gz", NumberedName(L"archive.tar.gz", 3));
     EXPECT_EQ(L"README (10)", NumberedName(L"README", 10));
+}
+
+TEST(UnnumberedName, UndoesNumberedNameAndLeavesOtherNamesAlone) {
+    for (const wchar_t* name : {L"report.pdf", L"archive.tar.gz", L"README"}) {
+        for (int n : {2, 10, 9999})
+            EXPECT_EQ(name, UnnumberedName(NumberedName(name, n)));
+        EXPECT_EQ(name, UnnumberedName(name));
+    }
+    for (const wchar_t* name : {L"(2).txt", L"a(2).txt", L"a ().txt", L"a (x).txt", L"a (2)b.txt"})
+        EXPECT_EQ(name, UnnumberedName(name));
 }
 
 TEST(FirstFreePath, SkipsExistingAndRunningFilesAlike) {

@@ -14,10 +14,10 @@ namespace {
 class CachedRecords : public ::testing::Test {
 protected:
     TempDataFolder folder;
-    int parses = 0;
-    CachedFile<std::vector<RecordEntry>> cache{[this](const std::wstring& text) {
-        ++parses;
-        return ParseRecords(text);
+    int reads = 0;
+    CachedFile<std::vector<RecordEntry>> cache{[this](const std::wstring& path) {
+        ++reads;
+        return ReadRecords(path, CapsOf(BookmarksFileName));
     }};
     std::vector<RecordEntry> Get() { return cache.Get(folder.File(BookmarksFileName)); }
 };
@@ -26,10 +26,10 @@ TEST_F(CachedRecords, AnUnchangedFileIsParsedOnceAndEveryChangeIsSeen) {
     EXPECT_TRUE(Get().empty()); // no file yet
     WriteRecordFile(BookmarksFileName, {{L"A", L"https://a.test/"}});
     EXPECT_EQ(Get(), (std::vector<RecordEntry>{{L"A", L"https://a.test/"}}));
-    const int afterWrite = parses;
+    const int afterWrite = reads;
     for (int i = 0; i < 5; ++i)
         Get();
-    EXPECT_EQ(parses, afterWrite);
+    EXPECT_EQ(reads, afterWrite);
 
     // The browser's own write of a file of the same size, at once: the same size and possibly
     // the same time stamp, still a change.
