@@ -6,15 +6,32 @@
 
 #include "browser/launcher.h"
 
+#include <algorithm>
+#include <cctype>
+#include <string_view>
+
 namespace rt {
+
+namespace {
+
+constexpr size_t kMostPromptDefaultBytes = 4000;
+
+} // namespace
 
 std::wstring DialogHeading(const std::string& url) {
     const std::wstring neutral = L"Message from the web page";
-    size_t scheme = url.find("://");
-    if (scheme == std::string::npos || url.compare(0, scheme, "file") == 0) {
+    // Only a web address names a site: anywhere else "://" is text the page chose (a blank
+    // frame's fragment, a data document) and could name any site it likes.
+    auto startsWith = [&url](std::string_view scheme) {
+        return url.size() >= scheme.size() &&
+               std::equal(scheme.begin(), scheme.end(), url.begin(), [](char a, char b) {
+                   return a == std::tolower(static_cast<unsigned char>(b));
+               });
+    };
+    size_t start = startsWith("http://") ? 7 : startsWith("https://") ? 8 : 0;
+    if (start == 0) {
         return neutral;
     }
-    size_t start = scheme + 3;
     size_t end = url.find_first_of("/?#", start);
     std::string authority = url.substr(start, end == std::string::npos ? end : end - start);
     // Credentials before the host would let a page name any site it likes.
@@ -40,7 +57,18 @@ void Page::OnDialogOpening(const nlohmann::json& params) {
         request.kind = DialogKind::Alert;
     } else if (type == "prompt") {
         request.kind = DialogKind::Prompt;
-        request.defaultText = Widen(params.value("defaultPrompt", std::string()));
+        // A field that no one could read whole only costs the browser its time.
+        std::string defaultText = params.value("defaultPrompt", std::string());
+        if (defaultText.size() > kMostPromptDefaultBytes) {
+            defaultText.resize(kMostPromptDefaultBytes);
+            while (!defaultText.empty() && (defaultText.back() & 0xC0) == 0x80) {
+                defaultText.pop_back(); // no half character at the end
+            }
+            if (!defaultText.empty() && (defaultText.back() & 0x80)) {
+                defaultText.pop_back();
+            }
+        }
+        request.defaultText = Widen(defaultText);
     } else if (type == "beforeunload") {
         // The page's own text is not shown: it could say anything to keep the user there.
         request.kind = DialogKind::Confirm;

@@ -245,7 +245,14 @@ void Request::AskUser(const Capability& capability) {
     request.cancelLabel = L"Block";
     page->AskUser(std::move(request),
                   [self = shared_from_this(), &capability](const DialogAnswer& answer) {
-                      self->Apply(capability, answer.ok);
+                      // A question nobody saw (the page was refused any more) refuses this
+                      // call alone: it is no decision of the user's to keep for the site.
+                      if (answer.asked) {
+                          self->Apply(capability, answer.ok);
+                      } else {
+                          self->allowed_ = false;
+                          self->Next();
+                      }
                   });
 }
 

@@ -182,6 +182,7 @@ std::wstring WindowText(HWND window) {
 void Answer(DialogState& s, bool ok) {
     DialogAnswer answer;
     answer.ok = ok;
+    answer.asked = true;
     if (s.text)
         answer.text = WindowText(s.text);
     if (s.suppress)

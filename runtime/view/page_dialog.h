@@ -27,6 +27,7 @@ struct DialogAnswer {
     bool ok = false;
     std::wstring text;     // a prompt's field as the user left it
     bool suppress = false; // "Don't let this page create more dialogs" was checked
+    bool asked = false;    // the user gave it; otherwise the page was refused without a word
 };
 
 // Runs once with the user's answer, after the dialog's window is gone.

@@ -83,7 +83,8 @@ def main():
         wait_for(caption_is(browser, "Page one"), 30, "the active tab after the second return")
 
         # The renderer under the active tab dies: its notice, then Reload brings the page back.
-        assert browser.crash_page(ONE), "no page to crash"
+        # The new engine's pages are listed a moment after the tabs show them.
+        wait_for(lambda: browser.crash_page(ONE), 20, "the page to crash")
         wait_for(lambda: browser.probe().get("notice") == "\u201cPage one\u201d stopped working.",
                  20, "the tab's notice")
         assert page_urls(browser) == [ONE, THREE], page_urls(browser)

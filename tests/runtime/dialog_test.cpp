@@ -107,6 +107,11 @@ TEST(DialogTextRules, TheHeadingNamesTheSiteAndNeverItsCredentials) {
         {"data:text/html,hi", L"Message from the web page"},
         {"about:blank", L"Message from the web page"},
         {"", L"Message from the web page"},
+        // "://" elsewhere is the page's own text: a blank frame or a data document of any page.
+        {"about:blank#://bank.test/", L"Message from the web page"},
+        {"data:text/html,x://bank.test/", L"Message from the web page"},
+        {"javascript://bank.test/%0aalert(1)", L"Message from the web page"},
+        {"HTTPS://bank.test/", L"bank.test says"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.heading, rt::DialogHeading(c.url)) << c.url;
@@ -281,6 +286,21 @@ TEST_F(Dialogs, ConfirmAndPromptAskInsideTheViewAndTheirAnswersReachThePage) {
     ASSERT_TRUE(dialog);
     SendMessageW(GetDlgItem(dialog, kDialogTextId), WM_KEYDOWN, VK_ESCAPE, 0);
     EXPECT_TRUE(PumpUntil([&] { return Title() == L"null"; })) << Utf8(Title());
+
+    // A default text of millions of characters would hold the browser in the field's layout:
+    // the field starts with its beginning.
+    ASSERT_HRESULT_SUCCEEDED(webView->ExecuteScript(
+        L"setTimeout(() => { document.title = String(prompt('Long?', '\u00e9'.repeat(1e6)))"
+        L".length; })",
+        nullptr));
+    dialog = WaitForDialog(L"Long?");
+    ASSERT_TRUE(dialog);
+    const int length = GetWindowTextLengthW(GetDlgItem(dialog, kDialogTextId));
+    EXPECT_GT(length, 1000);
+    EXPECT_LE(length, 4000);
+    EXPECT_EQ(L"\u00e9\u00e9\u00e9", TextOf(GetDlgItem(dialog, kDialogTextId)).substr(0, 3));
+    Click(dialog, IDOK);
+    EXPECT_TRUE(PumpUntil([&] { return Title() == std::to_wstring(length); })) << Utf8(Title());
 
     // Turned off, every dialog answers no at once.
     ComPtr<ICoreWebView2Settings> settings;

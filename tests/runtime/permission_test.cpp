@@ -159,5 +159,33 @@ TEST_F(Permissions, UndecidedRequestsAskTheUserNamingTheSiteAndTheCapability) {
     EXPECT_NE(std::wstring::npos, texts[1].find(L"microphone")) << Utf8(texts[1]);
 }
 
+// A page the user refused any more dialogs has its permission calls refused without a question;
+// that refusal is no answer of the user's, so nothing is kept for the site.
+TEST_F(Permissions, ARefusalNoOneWasAskedIsNotKeptForTheSite) {
+    auto alertAndAnswer = [&](bool refuseMore) {
+        ASSERT_HRESULT_SUCCEEDED(
+            view->webView->ExecuteScript(L"setTimeout(() => alert('hello'))", nullptr));
+        HWND box = nullptr;
+        ASSERT_TRUE(PumpUntil([&] {
+            box = FindWindowExW(view->ViewWindow(), nullptr, rt::kPageDialogClassName, nullptr);
+            return box && IsWindowVisible(box);
+        }));
+        if (refuseMore) {
+            HWND check = GetDlgItem(box, rt::kDialogSuppressId);
+            ASSERT_TRUE(check);
+            SendMessageW(check, BM_SETCHECK, BST_CHECKED, 0);
+        }
+        PostMessageW(box, WM_COMMAND, IDOK, 0);
+        ASSERT_TRUE(PumpUntil([&] { return !IsWindow(box); }));
+    };
+    // An origin no other test has answered for (the engine keeps answers for the profile).
+    ASSERT_TRUE(NavigateAndWait(view->webView.Get(), server->Url("127.0.0.1", "/ask")));
+    ASSERT_EQ("\"prompt\"", Await(Query(L"microphone")));
+    alertAndAnswer(false);
+    alertAndAnswer(true);
+    EXPECT_EQ("\"NotAllowedError\"", Await(kMicrophone));
+    EXPECT_EQ("\"prompt\"", Await(Query(L"microphone")));
+}
+
 } // namespace
 } // namespace qbtest
