@@ -99,7 +99,8 @@ std::wstring JoinCommandLine(const std::vector<std::wstring>& arguments) {
 // nothing), with the folder under /tmp that its socket link points into (a killed Chromium
 // leaves one per run), and only then closes its end, which tells us Chromium has finished with the profile.
 // A script that could not do that (it was killed with its Chromium) leaves the links pointing at
-// a process that no longer exists: the next start's script tidies them before Chromium starts.
+// a process that no longer exists, or that has ended and waits to be reaped (a new engine can
+// start within that moment): the next start's script tidies them before Chromium starts.
 // The script also decides --no-sandbox from the real Unix user: Chromium cannot start sandboxed
 // as root, and only the Unix side knows who we are. Standard output and error arrive closed:
 // they are opened first, or the script's own descriptors would land on those numbers.
@@ -111,7 +112,9 @@ constexpr wchar_t kWatchScript[] =
     L"/tmp/org.chromium.Chromium.?*) rm -rf -- \"$s\";; esac; "
     L"rm -f \"$dir/SingletonLock\" \"$dir/SingletonCookie\" \"$dir/SingletonSocket\"; }; "
     L"l=$(readlink \"$dir/SingletonLock\"); "
-    L"case \"$l\" in \"$(uname -n)\"-*[0-9]) [ -d \"/proc/${l##*-}\" ] || tidy;; esac; "
+    L"case \"$l\" in \"$(uname -n)\"-*[0-9]) "
+    L"case \"$(sed -n 's/^State:[[:space:]]*//p' \"/proc/${l##*-}/status\" 2>/dev/null)\" in "
+    L"''|Z*|X*) tidy;; esac;; esac; "
     L"if [ \"$(id -u)\" = 0 ]; then set -- \"$@\" --no-sandbox; fi; "
     L"exec 5<>/dev/tcp/127.0.0.1/$port || exit 1; printf '%s lifeline\\n' \"$key\" >&5; "
     L"exec 6<>/dev/tcp/127.0.0.1/$port || exit 1; printf '%s in\\n' \"$key\" >&6; "
