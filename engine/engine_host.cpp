@@ -160,10 +160,23 @@ HRESULT OnEnvironmentCreated(HRESULT result, ICoreWebView2Environment* environme
 
 namespace {
 
-// An environment on its way: whoever asks for it meanwhile waits for the same one.
+// An environment on its way: whoever asks for it meanwhile waits for the same one. Every
+// caller's failed continuation is kept, so one that joined a request started without any still
+// hears of its end; a request the engine lets go of without an answer runs them too.
 struct EnvironmentRequest {
     std::vector<std::function<void()>> continuations;
-    std::function<void()> failed;
+    std::vector<std::function<void()>> failed;
+
+    EnvironmentRequest() = default;
+    EnvironmentRequest(const EnvironmentRequest&) = delete;
+    EnvironmentRequest& operator=(const EnvironmentRequest&) = delete;
+    ~EnvironmentRequest() { RunFailed(TakeFailed()); }
+
+    std::vector<std::function<void()>> TakeFailed() { return std::exchange(failed, {}); }
+    static void RunFailed(const std::vector<std::function<void()>>& callbacks) {
+        for (const auto& callback : callbacks)
+            callback();
+    }
 };
 
 // Expires when the request completes, or when the engine drops it without an answer.
@@ -186,6 +199,8 @@ void EnsureEnvironment(bool incognito, std::function<void()> continuation,
     if (auto request = RequestInFlight(incognito).lock()) {
         if (continuation)
             request->continuations.push_back(std::move(continuation));
+        if (failed)
+            request->failed.push_back(std::move(failed));
         return;
     }
     // Without a loaded factory (the loader failed at start) there is nothing to create with.
@@ -200,16 +215,17 @@ void EnsureEnvironment(bool incognito, std::function<void()> continuation,
     auto request = std::make_shared<EnvironmentRequest>();
     if (continuation)
         request->continuations.push_back(std::move(continuation));
-    request->failed = std::move(failed);
+    if (failed)
+        request->failed.push_back(std::move(failed));
     RequestInFlight(incognito) = request;
     const HRESULT asked = WithHandler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
         [&target, incognito, request](HRESULT result, ICoreWebView2Environment* environment) {
             auto continuations = std::move(request->continuations);
             request->continuations.clear();
             RequestInFlight(incognito).reset();
-            auto failed = std::exchange(request->failed, nullptr);
-            if ((FAILED(result) || !environment) && failed) {
-                failed();
+            auto failed = request->TakeFailed();
+            if ((FAILED(result) || !environment) && !failed.empty()) {
+                EnvironmentRequest::RunFailed(failed);
                 return S_OK;
             }
             return OnEnvironmentCreated(result, environment, target, [&continuations] {
@@ -223,9 +239,12 @@ void EnsureEnvironment(bool incognito, std::function<void()> continuation,
     // Refused at once: no answer will come.
     if (FAILED(asked)) {
         RequestInFlight(incognito).reset();
-        if (auto failed = std::exchange(request->failed, nullptr))
-            failed();
+        EnvironmentRequest::RunFailed(request->TakeFailed());
     }
+}
+
+bool EnvironmentRequested(bool incognito) {
+    return !RequestInFlight(incognito).expired();
 }
 
 HRESULT

@@ -34,10 +34,14 @@ bool WriteLoaderIfChanged(const std::wstring& path, const void* data, size_t siz
 
 // Makes sure the environment of the requested kind exists, then runs the continuation. While
 // one is on its way, later callers wait for the same one. A creation that fails shows the
-// runtime-missing message, unless the caller that started it gave a failed continuation: then
-// that runs instead (an engine that stopped and does not come back is not a missing runtime).
+// runtime-missing message, unless any caller waiting for it gave a failed continuation: then
+// every such one runs instead (an engine that stopped and does not come back is not a missing
+// runtime). They run as well when the engine lets go of the creation without ever answering.
 void EnsureEnvironment(bool incognito, std::function<void()> continuation,
                        std::function<void()> failed = {});
+
+// Whether a creation of the kind's environment is on its way.
+bool EnvironmentRequested(bool incognito);
 
 // Asks the environment for a web view on the main window. An incognito view is made in-private:
 // what its pages store stays in the engine's memory and never reaches the incognito profile

@@ -80,14 +80,16 @@ SaveOutcome AddScriptOnce(std::vector<SavedScript>& scripts, const std::wstring&
 }
 
 SaveOutcome SaveScriptOnce(const std::wstring& name, const std::wstring& code) {
-    std::vector<SavedScript> scripts = LoadScripts();
+    bool cut = false;
+    std::vector<SavedScript> scripts = LoadScripts(&cut);
     SYSTEMTIME now{};
     GetLocalTime(&now);
     const SaveOutcome outcome = AddScriptOnce(scripts, name, code, now);
     if (outcome != SaveOutcome::Saved)
         return outcome;
-    // Kept only if it reads back: past the caps the new script would be the one dropped.
-    if (!ScriptsFit(scripts))
+    // Kept only if it reads back: past the caps the new script would be the one dropped. A file
+    // read only in part is left as it is, or the scripts not read would be dropped.
+    if (cut || !ScriptsFit(scripts))
         return SaveOutcome::Full;
     SaveScripts(scripts);
     return outcome;

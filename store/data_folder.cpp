@@ -98,6 +98,14 @@ bool ReadFileBytes(const std::wstring& path, std::string& bytes) {
     return ReadFileHead(path, kLargest, bytes, nullptr);
 }
 
+bool FileIsMissing(const std::wstring& path) {
+    if (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) {
+        return false;
+    }
+    const DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
 bool ReadFileHead(const std::wstring& path, size_t maxBytes, std::string& bytes, bool* whole) {
     bytes.clear();
     if (whole) {

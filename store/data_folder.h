@@ -27,6 +27,9 @@ bool ReadFileBytes(const std::wstring& path, std::string& bytes);
 // ended within them. False (and no bytes) when it is missing or cannot be read.
 bool ReadFileHead(const std::wstring& path, size_t maxBytes, std::string& bytes, bool* whole);
 
+// Whether nothing is at path: a file that exists but cannot be opened now is not missing.
+bool FileIsMissing(const std::wstring& path);
+
 // The whole file decoded from UTF-8, a leading byte-order mark dropped; a missing or unreadable
 // file reads as the empty text. No line-ending translation.
 std::wstring ReadUtf8File(const std::wstring& path);

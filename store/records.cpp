@@ -11,6 +11,12 @@ std::wstring PathOf(const std::wstring& fileName) {
     return DataFolder() + L"\\" + fileName;
 }
 
+// History forgets what its caps do not hold; the saved stores are the user's own, and a store
+// read only in part is never written back from that part, which would drop the rest.
+bool IsCappedLog(const std::wstring& fileName) {
+    return fileName == HistoryFileName;
+}
+
 // Fields never hold the record separators; a CR is left alone (the reader drops only one at the
 // very end of a line).
 std::wstring CleanField(std::wstring field) {
@@ -32,11 +38,13 @@ std::wstring CutName(std::wstring name) {
 }
 
 // The records of the text in order; with capped, a name is cut to its limit and a record with an
-// over-long address is left out. Stops once maxEntries are taken.
-std::vector<RecordEntry> ParseLines(const std::wstring& text, size_t maxEntries, bool capped) {
+// over-long address is left out. Stops once maxEntries are taken. cut, when given, is set if any
+// record was left out or shortened.
+std::vector<RecordEntry> ParseLines(const std::wstring& text, size_t maxEntries, bool capped,
+                                    bool* cut) {
     std::vector<RecordEntry> entries;
     size_t start = 0;
-    while (start < text.size() && entries.size() < maxEntries) {
+    while (start < text.size()) {
         size_t end = text.find(L'\n', start);
         if (end == std::wstring::npos) {
             end = text.size();
@@ -50,12 +58,21 @@ std::vector<RecordEntry> ParseLines(const std::wstring& text, size_t maxEntries,
         if (lineEnd == lineStart) {
             continue;
         }
+        if (entries.size() == maxEntries) {
+            if (cut) {
+                *cut = true;
+            }
+            break;
+        }
         // Searched within the line alone: a text without TABs must not be walked once per line.
         const size_t tab = static_cast<size_t>(
             std::find(text.begin() + lineStart, text.begin() + lineEnd, L'\t') - text.begin());
         const bool named = tab < lineEnd;
         const size_t urlStart = named ? tab + 1 : lineStart;
         if (capped && lineEnd - urlStart > MaxRecordUrlLength) {
+            if (cut) {
+                *cut = true;
+            }
             continue;
         }
         RecordEntry entry;
@@ -63,8 +80,11 @@ std::vector<RecordEntry> ParseLines(const std::wstring& text, size_t maxEntries,
             entry.name = text.substr(lineStart, tab - lineStart);
         }
         entry.url = text.substr(urlStart, lineEnd - urlStart);
-        if (capped) {
+        if (capped && entry.name.size() > MaxRecordNameLength) {
             entry.name = CutName(std::move(entry.name));
+            if (cut) {
+                *cut = true;
+            }
         }
         entries.push_back(std::move(entry));
     }
@@ -74,7 +94,7 @@ std::vector<RecordEntry> ParseLines(const std::wstring& text, size_t maxEntries,
 } // namespace
 
 std::vector<RecordEntry> ParseRecords(const std::wstring& text) {
-    return ParseLines(text, static_cast<size_t>(-1), false);
+    return ParseLines(text, static_cast<size_t>(-1), false, nullptr);
 }
 
 std::wstring FormatRecords(const std::vector<RecordEntry>& entries) {
@@ -95,11 +115,23 @@ RecordCaps CapsOf(const std::wstring& fileName) {
     return {MaxSavedEntries, MaxSavedFileBytes};
 }
 
-std::vector<RecordEntry> ReadRecords(const std::wstring& path, const RecordCaps& caps) {
+std::vector<RecordEntry> ReadRecords(const std::wstring& path, const RecordCaps& caps, bool* cut) {
+    if (cut) {
+        *cut = false;
+    }
     std::string bytes;
     bool whole = false;
-    ReadFileHead(path, caps.bytes, bytes, &whole);
+    if (!ReadFileHead(path, caps.bytes, bytes, &whole)) {
+        // A file that is there but cannot be read now holds records this read does not see.
+        if (cut && !FileIsMissing(path)) {
+            *cut = true;
+        }
+        return {};
+    }
     if (!whole) {
+        if (cut) {
+            *cut = true;
+        }
         // The last line may go on past the limit: only whole lines are records. A LF byte is
         // never part of a longer UTF-8 sequence, so the cut leaves whole characters.
         const size_t lastLineEnd = bytes.rfind('\n');
@@ -108,7 +140,7 @@ std::vector<RecordEntry> ReadRecords(const std::wstring& path, const RecordCaps&
     if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) {
         bytes.erase(0, 3);
     }
-    return ParseLines(FromUtf8(bytes), caps.entries, true);
+    return ParseLines(FromUtf8(bytes), caps.entries, true, cut);
 }
 
 std::vector<RecordEntry> KeepWithinCaps(std::vector<RecordEntry> entries, const RecordCaps& caps) {
@@ -124,8 +156,8 @@ std::vector<RecordEntry> KeepWithinCaps(std::vector<RecordEntry> entries, const 
     return entries;
 }
 
-std::vector<RecordEntry> ReadRecordFile(const std::wstring& fileName) {
-    return ReadRecords(PathOf(fileName), CapsOf(fileName));
+std::vector<RecordEntry> ReadRecordFile(const std::wstring& fileName, bool* cut) {
+    return ReadRecords(PathOf(fileName), CapsOf(fileName), cut);
 }
 
 bool WriteRecordFile(const std::wstring& fileName, const std::vector<RecordEntry>& entries) {
@@ -151,7 +183,11 @@ bool SaveEntry(const std::wstring& fileName, int index, const std::wstring& name
         return false;
     }
     std::wstring entryName = CutName(name.empty() ? DefaultEntryName(normalized) : name);
-    std::vector<RecordEntry> entries = ReadRecordFile(fileName);
+    bool cut = false;
+    std::vector<RecordEntry> entries = ReadRecordFile(fileName, &cut);
+    if (cut && !IsCappedLog(fileName)) {
+        return false;
+    }
     auto same = std::find_if(entries.begin(), entries.end(),
                              [&normalized](const RecordEntry& e) { return e.url == normalized; });
     if (same != entries.end()) {
@@ -182,13 +218,17 @@ int CurrentEntryIndex(const std::wstring& fileName, int index, const RecordEntry
     return ResolveEntryIndex(ReadRecordFile(fileName), index, shown);
 }
 
-void DeleteEntryAt(const std::wstring& fileName, int index) {
-    std::vector<RecordEntry> entries = ReadRecordFile(fileName);
+bool DeleteEntryAt(const std::wstring& fileName, int index) {
+    bool cut = false;
+    std::vector<RecordEntry> entries = ReadRecordFile(fileName, &cut);
+    if (cut && !IsCappedLog(fileName)) {
+        return false;
+    }
     if (index < 0 || static_cast<size_t>(index) >= entries.size()) {
-        return;
+        return true;
     }
     entries.erase(entries.begin() + index);
-    WriteRecordFile(fileName, entries);
+    return WriteRecordFile(fileName, entries);
 }
 
 void ClearHistory() {

@@ -155,13 +155,32 @@ std::vector<SavedScript> ParseScripts(const std::wstring& text, size_t maxScript
     return scripts;
 }
 
-std::vector<SavedScript> ReadScripts(const std::wstring& path) {
+namespace {
+
+std::vector<SavedScript> ReadScriptsWithin(const std::wstring& path, bool* cut) {
     // A record cut at the limit has no closing quote and is dropped like any damaged one.
-    return ParseScripts(ReadUtf8FileHead(path, MaxScriptsFileBytes), MaxSavedScripts);
+    bool whole = false;
+    const std::wstring text = ReadUtf8FileHead(path, MaxScriptsFileBytes, &whole);
+    // One record past the limit is parsed only to learn that it is there.
+    std::vector<SavedScript> scripts = ParseScripts(text, MaxSavedScripts + 1);
+    const bool more = scripts.size() > MaxSavedScripts;
+    if (more) {
+        scripts.pop_back();
+    }
+    if (cut) {
+        *cut = more || (!whole && !FileIsMissing(path));
+    }
+    return scripts;
 }
 
-std::vector<SavedScript> LoadScripts() {
-    return ReadScripts(ScriptsPath());
+} // namespace
+
+std::vector<SavedScript> ReadScripts(const std::wstring& path) {
+    return ReadScriptsWithin(path, nullptr);
+}
+
+std::vector<SavedScript> LoadScripts(bool* cut) {
+    return ReadScriptsWithin(ScriptsPath(), cut);
 }
 
 namespace {

@@ -20,8 +20,10 @@ inline constexpr size_t MaxScriptsFileBytes = 1u << 20;
 
 // Never fails: a missing file gives no scripts, a damaged one the records before the damage.
 // Reads the file at path (LoadScripts: the data folder's) within the caps: its first
-// MaxScriptsFileBytes and no more than MaxSavedScripts records.
-std::vector<SavedScript> LoadScripts();
+// MaxScriptsFileBytes and no more than MaxSavedScripts records. cut, when given, tells whether
+// the file went on past the caps or is there but could not be read: writing back what was read
+// would then drop the rest.
+std::vector<SavedScript> LoadScripts(bool* cut = nullptr);
 std::vector<SavedScript> ReadScripts(const std::wstring& path);
 // Rewrites the whole file with the first scripts that fit the caps; a failed write leaves the
 // old file.

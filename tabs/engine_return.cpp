@@ -82,8 +82,9 @@ void OnEngineFailure(bool incognito, bool died);
 void StartEngine(bool incognito) {
     if (Stopped)
         return;
-    // A fresh incognito engine starts from an empty profile, as the first one did.
-    if (incognito)
+    // A fresh incognito engine starts from an empty profile, as the first one did; one that an
+    // incognito tab started during the pause is running or starting on that profile already.
+    if (incognito && !IncognitoEnvironment && !EnvironmentRequested(true))
         DeleteIncognitoProfile();
     EnsureEnvironment(
         incognito,

@@ -170,12 +170,16 @@ void SaveEditForm(EditForm& form) {
 void DeleteEditForm(EditForm& form) {
     const wchar_t* file = FileOf(form);
     const int current = CurrentEntryIndex(file, form.index, form.shown);
+    // A delete that could not be kept leaves the form open, as a failed Save does.
     if (form.kind == BookmarkKind) {
-        DeleteEntryAt(file, current);
+        if (!DeleteEntryAt(file, current)) {
+            ShowToast(L"The bookmark could not be saved", Warning);
+            return;
+        }
         if (RefreshBookmarkPanels)
             RefreshBookmarkPanels();
-    } else {
-        DeleteShortcutAt(current);
+    } else if (!DeleteShortcutAt(current)) {
+        return;
     }
     DestroyWindow(form.window); // frees form
 }

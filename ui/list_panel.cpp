@@ -12,6 +12,7 @@
 #include "ui/clipboard.h"
 #include "ui/edit_form.h"
 #include "ui/gdi.h"
+#include "ui/toast.h"
 #include "ui/tool_window.h"
 
 namespace {
@@ -177,7 +178,8 @@ void RunEntryAction(ListPanel& panel, int action) {
         // The file may have changed since the list was filled: the shown record goes, wherever
         // it is now, and no other.
         const wchar_t* file = FileOf(panel.mode);
-        DeleteEntryAt(file, CurrentEntryIndex(file, row, entry));
+        if (!DeleteEntryAt(file, CurrentEntryIndex(file, row, entry)) && !history)
+            ShowToast(L"The bookmark could not be saved", Warning);
         Refill(panel);
     }
 }

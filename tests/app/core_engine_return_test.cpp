@@ -384,6 +384,83 @@ TEST_F(EngineReturn, IncognitoTabsComeBackInAFreshIncognitoEngine) {
     EXPECT_EQ(fake::PendingEnvironments.size(), 2u);
 }
 
+// An incognito tab opened during a pause starts the engine before the pause ends; the restart
+// then joins that start, and hears of its end however it ends.
+TEST_F(EngineReturn, ARestartThatJoinsAStartAlreadyOnItsWayHearsItFail) {
+    const struct {
+        const char* how;
+        bool answered;
+    } cases[] = {{"answered with a failure", true}, {"let go unanswered", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        ForgetEngineReturns();
+        pauses_.clear();
+        messages_.clear();
+        fake::Reset();
+        TabList.clear();
+        ActiveIndex = -1;
+        IncognitoEnvironment.Reset();
+        auto privateTab = OpenTab(L"https://private.test/", true);
+        auto* first = static_cast<fake::Environment*>(IncognitoEnvironment.Get());
+        WatchEngine(first, true);
+        first->FireProcessFailed();
+        auto second = StartedEnvironment(L"WebView2-Incognito");
+        ASSERT_TRUE(second);
+        second->FireProcessFailed();
+        ASSERT_EQ(pauses_.size(), 1u);
+
+        CreateNewTab(L"https://next.test/", true, true);
+        const size_t asked = fake::PendingEnvironments.size();
+        EXPECT_TRUE(EndPause());
+        EXPECT_EQ(fake::PendingEnvironments.size(), asked); // joined, not started again
+        if (c.answered)
+            fake::CompleteEnvironment(asked - 1, E_FAIL);
+        else
+            fake::PendingEnvironments[asked - 1].handler.Reset();
+
+        // One more failure of the engine, not a missing runtime: the return goes on.
+        EXPECT_TRUE(messages_.empty());
+        ASSERT_EQ(pauses_.size(), 1u);
+        EXPECT_TRUE(EndPause());
+        auto third = StartedEnvironment(L"WebView2-Incognito");
+        ASSERT_TRUE(third);
+        EXPECT_EQ(third->pending.size(), 2u); // both incognito tabs
+        TabList.clear();
+    }
+}
+
+TEST_F(EngineReturn, ARestartKeepsTheProfileOfAnIncognitoEngineStartedDuringItsPause) {
+    auto privateTab = OpenTab(L"https://private.test/", true);
+    const std::filesystem::path kept =
+        std::filesystem::path(dataFolder_ + L"\\WebView2-Incognito") / L"Default" / L"History";
+    ComPtr<fake::Environment> engine = static_cast<fake::Environment*>(IncognitoEnvironment.Get());
+    WatchEngine(engine.Get(), true);
+    engine->FireProcessFailed();
+    engine = StartedEnvironment(L"WebView2-Incognito");
+    ASSERT_TRUE(engine);
+    // During each pause the user opens an incognito tab, whose engine is still starting or
+    // already running when the pause ends; what it keeps in the profile stays.
+    for (const bool running : {false, true}) {
+        SCOPED_TRACE(running ? "running" : "starting");
+        now_ += 1'000;
+        engine->FireProcessFailed();
+        ASSERT_EQ(pauses_.size(), 1u);
+        CreateNewTab(L"https://next.test/", true, true);
+        if (running) {
+            engine = StartedEnvironment(L"WebView2-Incognito");
+            ASSERT_TRUE(engine);
+        }
+        std::filesystem::create_directories(kept.parent_path());
+        std::ofstream(kept) << "the new engine's";
+        EXPECT_TRUE(EndPause());
+        EXPECT_TRUE(std::filesystem::exists(kept));
+        if (!running) {
+            engine = StartedEnvironment(L"WebView2-Incognito");
+            ASSERT_TRUE(engine);
+        }
+    }
+}
+
 TEST_F(EngineReturn, AnEngineWithoutTabsJustGoes) {
     OpenTab(L"https://a.test/");
     auto privateTab = OpenTab(L"https://private.test/", true);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "scripts/script_saving.h"
+#include "store/data_folder.h"
 #include "store/saved_scripts.h"
 #include "store/settings.h"
 #include "tabs/run_javascript.h"
@@ -128,6 +129,26 @@ TEST_F(RunJsWindow, SavesEachCodeOnceUnderTheNameGivenOrTheDefaultOne) {
     Press(window, IDC_RUNJS_CLEAR);
     EXPECT_EQ(Text(RunJs.codeEdit), L"");
     EXPECT_EQ(Text(RunJs.nameEdit), L"  Another name ");
+}
+
+TEST_F(RunJsWindow, AScriptsFilePastItsCapsIsLeftWholeAndSavingSaysThereIsNoRoom) {
+    // Written elsewhere: two scripts that together pass the byte limit, so only the first is
+    // read and a small new one would still fit beside it.
+    const std::wstring code(MaxScriptsFileBytes / 2, L'c');
+    const std::wstring many = L"[{\"name\":\"a\",\"code\":\"" + code +
+                              L"\"},{\"name\":\"b\",\"code\":\"" + code + L"\"}]";
+    const std::wstring path = DataFolder() + L"\\" + ScriptsFileName;
+    ASSERT_TRUE(WriteUtf8File(path, many));
+    std::string before;
+    ASSERT_TRUE(ReadFileBytes(path, before));
+
+    HWND window = Open();
+    SetCode(L"return 4");
+    Press(window, IDC_RUNJS_SAVE);
+    EXPECT_EQ(Text(RunJs.status), L"No room for more scripts");
+    std::string after;
+    ReadFileBytes(path, after);
+    EXPECT_TRUE(after == before) << "the scripts past the caps were dropped";
 }
 
 } // namespace

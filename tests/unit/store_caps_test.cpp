@@ -1,11 +1,12 @@
 // Every store keeps at most what it is for: a file grown past that elsewhere is read only up to
-// it (history from its newest end), is cut to it by the next write, and whatever fits is never
-// lost.
+// it (history from its newest end); history is cut to it by the next write, a saved store is
+// left as it is; and whatever fits is never lost.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "home/shortcuts.h"
 #include "store/records.h"
 #include "store/saved_scripts.h"
 #include "store/settings.h"
@@ -156,23 +157,56 @@ TEST(StoreCaps, AFullBookmarkStoreRefusesANewOneAndKeepsEveryOldOne) {
     EXPECT_TRUE(ReadRecordFile(BookmarksFileName).empty());
 }
 
-TEST(StoreCaps, AHostileBookmarkFileIsCutToItsCapsByTheNextWrite) {
+TEST(StoreCaps, ASavedStoreReadOnlyInPartIsShownButNeverRewritten) {
+    // Files an earlier version or a hand edit could leave: each shows its first records, and a
+    // save, rename or delete leaves it byte for byte, so the records not read are not lost.
+    std::string manyTiny; // the record limit comes before the byte limit
+    for (int i = 0; manyTiny.size() < (6u << 20); ++i)
+        manyTiny.append("\th").append(std::to_string(i)).append("\n");
+    const std::string longUrl = "https://long.test/" + std::string(MaxRecordUrlLength, 'u');
+    const struct {
+        const char* what;
+        std::string bytes;
+        size_t shown;
+    } cases[] = {
+        {"more records than kept", manyTiny, MaxSavedEntries},
+        {"more bytes than kept", RecordLines(3, "v") + std::string(MaxSavedFileBytes, 'j'), 3},
+        {"an address past its limit", RecordLines(1, "v") + "X\t" + longUrl + "\n", 1},
+        {"a name past its limit", std::string(2000, 'N') + "\thttps://n.test/\n", 1},
+    };
+    for (const wchar_t* file : {BookmarksFileName, ShortcutsFileName}) {
+        for (const auto& c : cases) {
+            TempDataFolder folder;
+            DataFolder();
+            folder.WriteBytes(file, c.bytes);
+            const Records read = ReadRecordFile(file);
+            ASSERT_EQ(read.size(), c.shown) << c.what;
+            EXPECT_FALSE(DeleteEntryAt(file, 0)) << c.what;
+            EXPECT_FALSE(SaveEntry(file, 0, L"renamed", read[0].url)) << c.what;
+            EXPECT_FALSE(SaveEntry(file, -1, L"new", L"https://new.test/")) << c.what;
+            EXPECT_TRUE(folder.ReadBytes(file) == c.bytes) << c.what << " was rewritten";
+        }
+    }
+    // One that cannot be read right now is not taken for an empty one and replaced.
     TempDataFolder folder;
     DataFolder();
-    // Tiny records: the record limit comes before the byte limit.
-    std::string hostile;
-    for (int i = 0; hostile.size() < (6u << 20); ++i)
-        hostile.append("\th").append(std::to_string(i)).append("\n");
-    folder.WriteBytes(BookmarksFileName, hostile);
-    const Records read = ReadRecordFile(BookmarksFileName);
-    ASSERT_EQ(read.size(), MaxSavedEntries);
-    EXPECT_EQ(read[0].url, L"h0");
+    folder.WriteBytes(BookmarksFileName, RecordLines(2, "v"));
+    HANDLE held = CreateFileW(folder.File(BookmarksFileName).c_str(), GENERIC_READ, 0, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    EXPECT_FALSE(SaveEntry(BookmarksFileName, -1, L"new", L"https://new.test/"));
+    CloseHandle(held);
+    EXPECT_EQ(ReadRecordFile(BookmarksFileName), Expected(2, L"v"));
+}
 
-    DeleteEntryAt(BookmarksFileName, 0);
-    const Records after = ReadRecordFile(BookmarksFileName);
-    EXPECT_EQ(after.size(), MaxSavedEntries - 1);
-    EXPECT_EQ(after[0].url, L"h1");
-    EXPECT_LT(folder.ReadBytes(BookmarksFileName).size(), MaxSavedFileBytes);
+TEST(StoreCaps, AHistoryPastItsCapsIsCutToThemByADelete) {
+    TempDataFolder folder;
+    DataFolder();
+    folder.WriteBytes(HistoryFileName, RecordLines(150, "v"));
+    EXPECT_TRUE(DeleteEntryAt(HistoryFileName, 0));
+    const Records after = ReadRecordFile(HistoryFileName);
+    ASSERT_EQ(after.size(), MaxHistoryEntries - 1);
+    EXPECT_EQ(after[0].url, L"https://v1.test/");
 }
 
 TEST(StoreCaps, AHostileScriptsFileIsReadToItsCapsAndAFullOneRefusesMore) {
