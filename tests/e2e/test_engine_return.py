@@ -93,7 +93,9 @@ def main():
         top = max(0, area // 2 - 96)
         browser.click(width // 2, 87 + top + 60 + 18)
         wait_for(lambda: browser.probe().get("notice") == "", 20, "the notice to go")
-        assert browser.evaluate_in_page(ONE, "document.querySelector('h1').textContent") == "one"
+        wait_for(lambda: browser.evaluate_in_page(
+            ONE, "document.querySelector('h1') && document.querySelector('h1').textContent") ==
+            "one", 20, "the page reloaded")
 
         # Closing works at once after all that.
         browser.activate()
