@@ -64,8 +64,9 @@ void SwitchToTab(int index) {
         return;
     ActiveIndex = index;
     for (int i = 0; i < static_cast<int>(TabList.size()); ++i) {
+        // A tab whose page failed shows its notice, never the dead view under it.
         if (TabList[i]->controller)
-            TabList[i]->controller->put_IsVisible(i == index);
+            TabList[i]->controller->put_IsVisible(i == index && !TabList[i]->pageFailed);
     }
     // Held: ShowHomePage and the refreshes below must not outlive the record.
     auto tab = TabList[index];

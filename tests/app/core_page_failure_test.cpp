@@ -53,9 +53,11 @@ TEST_F(PageFailure, ADeadPageShowsItsNoticeAndReloadBringsItBack) {
     SwitchToTab(0);
     EXPECT_FALSE(NoticeShown());
     EXPECT_TRUE(ControllerOf(other)->visible);
+    const int shown = ControllerOf(tab)->timesShown;
     SwitchToTab(1);
     EXPECT_TRUE(NoticeShown());
     EXPECT_FALSE(ControllerOf(tab)->visible);
+    EXPECT_EQ(shown, ControllerOf(tab)->timesShown); // not even for a moment
 
     // The button: the same view reloads and shows again.
     HWND button = FindWindowExW(NoticeWindow(), nullptr, L"Button", nullptr);

@@ -433,6 +433,8 @@ Controller::Controller(HWND parentWindow) : parent(parentWindow) {
 
 HRESULT Controller::put_IsVisible(BOOL v) {
     visible = v;
+    if (v)
+        ++timesShown;
     return S_OK;
 }
 HRESULT Controller::put_Bounds(RECT r) {

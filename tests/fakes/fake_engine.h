@@ -269,6 +269,7 @@ public:
     explicit Controller(HWND parent);
     HWND parent;
     BOOL visible = TRUE;
+    int timesShown = 0; // put_IsVisible(TRUE) calls, even those undone at once
     RECT bounds{};
     double zoom = 1.0;
     bool closed = false;
