@@ -129,13 +129,7 @@ TEST(EngineDeath, TheNextStartRemovesTheTempFolderOfAnEngineKilledWithItsScript)
         L"ln -s \"$d/SingletonSocket\" \"$0/SingletonSocket\" && "
         L"ln -s \"$(uname -n)-2147483647\" \"$0/SingletonLock\" && "
         L"ln -s 1 \"$0/SingletonCookie\" && printf %s \"$d\" > \"$0/stale\"";
-    std::wstring line = L"Z:\\bin\\bash -c " + rt::QuoteArgument(script) + L" " +
-                        rt::QuoteArgument(rt::Widen(profile));
-    STARTUPINFOW startup{sizeof(startup)};
-    PROCESS_INFORMATION started{};
-    ASSERT_TRUE(CreateProcessW(L"Z:\\bin\\bash", line.data(), nullptr, nullptr, FALSE,
-                               CREATE_NO_WINDOW, nullptr, nullptr, &startup, &started));
-    rt::CloseStartedProcessHandles(started);
+    ASSERT_TRUE(StartUnixShell(script, rt::Widen(profile)));
     const std::wstring marker = folder.Path() + L"\\stale";
     ASSERT_TRUE(PumpUntil(
         [&] { return GetFileAttributesW(marker.c_str()) != INVALID_FILE_ATTRIBUTES; }, 10000));

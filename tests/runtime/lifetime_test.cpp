@@ -68,16 +68,20 @@ TEST(Lifetime, NoBrowserMeansAFailedCompletionLater) {
     EXPECT_HRESULT_FAILED(result);
 }
 
-TEST(Lifetime, AKilledHostLeavesNoChromiumBehind) {
-    TempFolder folder;
+// Starts this test program in one of its child roles (see main.cpp) on folder.
+bool StartChild(const wchar_t* role, const std::wstring& folder, PROCESS_INFORMATION* process) {
     wchar_t exe[MAX_PATH];
     GetModuleFileNameW(nullptr, exe, MAX_PATH);
-    std::wstring commandLine =
-        L"\"" + std::wstring(exe) + L"\" --qb-child-environment=" + folder.Path();
+    std::wstring commandLine = L"\"" + std::wstring(exe) + L"\" " + role + folder;
     STARTUPINFOW startup{sizeof(startup)};
+    return CreateProcessW(exe, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                          &startup, process);
+}
+
+TEST(Lifetime, AKilledHostLeavesNoChromiumBehind) {
+    TempFolder folder;
     PROCESS_INFORMATION process{};
-    ASSERT_TRUE(CreateProcessW(exe, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                               nullptr, &startup, &process));
+    ASSERT_TRUE(StartChild(L"--qb-child-environment=", folder.Path(), &process));
     ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(process.hProcess, 60000));
     DWORD code = 1;
     GetExitCodeProcess(process.hProcess, &code);
@@ -92,14 +96,8 @@ TEST(Lifetime, AKilledHostLeavesNoChromiumBehind) {
 // must end all the same, and at once.
 TEST(Lifetime, ACrashedHostThatIsKeptAliveLeavesNoChromiumBehind) {
     TempFolder folder;
-    wchar_t exe[MAX_PATH];
-    GetModuleFileNameW(nullptr, exe, MAX_PATH);
-    std::wstring commandLine =
-        L"\"" + std::wstring(exe) + L"\" --qb-crashing-child=" + folder.Path();
-    STARTUPINFOW startup{sizeof(startup)};
     PROCESS_INFORMATION process{};
-    ASSERT_TRUE(CreateProcessW(exe, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                               nullptr, &startup, &process));
+    ASSERT_TRUE(StartChild(L"--qb-crashing-child=", folder.Path(), &process));
     const std::wstring crashing = folder.Path() + L"\\crashing";
     bool crashed = PumpUntil(
         [&] { return GetFileAttributesW(crashing.c_str()) != INVALID_FILE_ATTRIBUTES; }, 60000);

@@ -471,11 +471,11 @@ std::vector<std::string> BrowserCommandLines(const std::wstring& folder) {
     return lines;
 }
 
-namespace {
-
-// A Linux process: only the system's own shell reaches it from here.
-bool KillLinuxProcess(int pid) {
-    std::wstring line = L"Z:\\bin\\bash -c \"kill -KILL " + std::to_wstring(pid) + L"\"";
+bool StartUnixShell(const std::wstring& script, const std::wstring& argument) {
+    std::wstring line = L"Z:\\bin\\bash -c " + rt::QuoteArgument(script);
+    if (!argument.empty()) {
+        line += L" " + rt::QuoteArgument(argument);
+    }
     STARTUPINFOW startup{sizeof(startup)};
     PROCESS_INFORMATION started{};
     if (!CreateProcessW(L"Z:\\bin\\bash", line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW,
@@ -484,6 +484,13 @@ bool KillLinuxProcess(int pid) {
     }
     rt::CloseStartedProcessHandles(started);
     return true;
+}
+
+namespace {
+
+// A Linux process: only the system's own shell reaches it from here.
+bool KillLinuxProcess(int pid) {
+    return StartUnixShell(L"kill -KILL " + std::to_wstring(pid));
 }
 
 } // namespace

@@ -125,6 +125,9 @@ struct BrowserProcess {
 std::vector<BrowserProcess> BrowserProcessesOn(const std::wstring& folder);
 // Kills the main Chromium process of folder as a crash would (SIGKILL); false when there is none.
 bool KillBrowserOn(const std::wstring& folder);
+// Starts the system's shell on script, with argument as its $0 when given. Nothing can wait for
+// it: Wine gives no handle of a Unix process.
+bool StartUnixShell(const std::wstring& script, const std::wstring& argument = {});
 // Kills every page process (renderer) of folder's Chromium; returns how many it killed.
 int KillRenderersOn(const std::wstring& folder);
 
