@@ -45,7 +45,7 @@ def main():
 
         # Typing an address and Enter loads the page from the local site.
         browser.type_address("http://alpha.qb-e2e.test/start")
-        wait_for(lambda: browser.probe()["caption"] == "Quellis Browser - Alpha page", 30,
+        wait_for(lambda: browser.probe().get("caption") == "Quellis Browser - Alpha page", 30,
                  "the page title in the caption")
         wait_for(lambda: browser.probe()["address"] == "http://alpha.qb-e2e.test/landing", 15,
                  "the engine's address in the bar")
@@ -58,7 +58,7 @@ def main():
 
         # A click on the link follows it.
         browser.click(300, 300)
-        wait_for(lambda: browser.probe()["caption"] == "Quellis Browser - Beta page", 30,
+        wait_for(lambda: browser.probe().get("caption") == "Quellis Browser - Beta page", 30,
                  "the linked page")
         wait_for(lambda: browser.probe()["back_enabled"] == "1", 15, "Back enabled")
 
@@ -85,7 +85,7 @@ def main():
         second_right = 4 + (chip + 4) + chip
         browser.click(second_right - 12, 20)
         wait_for(lambda: page_count(browser) == 1, 30, "the second tab to close")
-        wait_for(lambda: browser.probe()["caption"] == "Quellis Browser - Beta page", 15,
+        wait_for(lambda: browser.probe().get("caption") == "Quellis Browser - Beta page", 15,
                  "the first tab active again")
     print("PASS")
 

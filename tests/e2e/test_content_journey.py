@@ -64,7 +64,7 @@ def main():
             "data:text/html", "document.querySelectorAll('.tile[data-idx]').length"), 60,
             "the home page")
         browser.type_address("http://news.qb-e2e.test/news")
-        wait_for(lambda: browser.probe()["caption"] == "Quellis Browser - Daily News", 30,
+        wait_for(lambda: browser.probe().get("caption") == "Quellis Browser - Daily News", 30,
                  "the news page")
         wait_for(lambda: browser.evaluate_in_page("http://news.qb-e2e.test/news",
                                                   "document.readyState") == "complete", 15,
@@ -105,7 +105,7 @@ def main():
         xdotool("mousemove", ox + 300, oy + WEB_VIEW_TOP + 72 + 60 + 100)
         time.sleep(0.2)
         xdotool("click", 1)
-        wait_for(lambda: browser.probe()["caption"] == "Quellis Browser - More news", 30,
+        wait_for(lambda: browser.probe().get("caption") == "Quellis Browser - More news", 30,
                  "the new tab with the linked page")
         assert browser.probe()["address"] == "http://news.qb-e2e.test/more"
         pages = [p["url"] for p in browser.pages() if p["url"].startswith("http:")]

@@ -84,7 +84,7 @@ def home_ready(browser):
 def open_links(browser):
     wait_for(lambda: home_ready(browser), 60, "the home page")
     browser.type_address("http://alpha.qb-e2e.test/links")
-    wait_for(lambda: browser.probe()["caption"] == "Quellis Browser - Files", 30, "the links page")
+    wait_for(lambda: browser.probe().get("caption") == "Quellis Browser - Files", 30, "the links page")
 
 
 def click_link(browser, index):

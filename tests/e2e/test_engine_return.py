@@ -31,7 +31,7 @@ def page_urls(browser):
 
 
 def caption_is(browser, title):
-    return lambda: browser.probe()["caption"] == f"Quellis Browser - {title}"
+    return lambda: browser.probe().get("caption") == f"Quellis Browser - {title}"
 
 
 def kill_engine_and_wait(browser, urls):

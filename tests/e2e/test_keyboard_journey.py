@@ -36,7 +36,7 @@ def main():
         wait_for(lambda: browser.evaluate_in_page("data:text/html", "document.title"), 60,
                  "the home page")
         browser.type_address(ALPHA)
-        wait_for(lambda: browser.probe()["caption"] == "Quellis Browser - Alpha", 30, "Alpha")
+        wait_for(lambda: browser.probe().get("caption") == "Quellis Browser - Alpha", 30, "Alpha")
 
         def key(*names):
             xdotool("key", "--clearmodifiers", *names)
@@ -84,13 +84,13 @@ def main():
         # The new tab's address bar has the focus: typing goes there.
         xdotool("type", "--delay", "20", BETA)
         key("Return")
-        wait_for(lambda: browser.probe()["caption"] == "Quellis Browser - Beta", 30, "Beta")
+        wait_for(lambda: browser.probe().get("caption") == "Quellis Browser - Beta", 30, "Beta")
 
         # Ctrl+W in the page closes the tab; Ctrl+Shift+T brings it back at its address.
         into_page()
         key("ctrl+w")
         wait_for(lambda: page_count(browser) == 1, 30, "Ctrl+W closing the tab")
-        wait_for(lambda: browser.probe()["caption"] == "Quellis Browser - Alpha", 15,
+        wait_for(lambda: browser.probe().get("caption") == "Quellis Browser - Alpha", 15,
                  "the first tab active again")
         into_page()
         key("ctrl+shift+t")
@@ -102,7 +102,7 @@ def main():
         key("ctrl+l")
         xdotool("type", "--delay", "20", GAMMA)
         key("Return")
-        wait_for(lambda: browser.probe()["caption"] == "Quellis Browser - Gamma", 30, "Gamma")
+        wait_for(lambda: browser.probe().get("caption") == "Quellis Browser - Gamma", 30, "Gamma")
         into_page()
         key("alt+Left")
         wait_for(lambda: browser.probe()["address"] == BETA, 30, "Alt+Left going back")

@@ -30,7 +30,7 @@ def open_panel(browser, title):
 
 def main():
     with qbe2e.session(pages=PAGES, files={"bookmarks.txt": f"Marked page\t{MARKED}\n"}) as browser:
-        wait_for(lambda: browser.probe()["caption"].startswith("Quellis Browser - "), 60,
+        wait_for(lambda: browser.probe().get("caption").startswith("Quellis Browser - "), 60,
                  "the first tab")
         for path, title in (("/one", "Page one"), ("/two", "Page two")):
             browser.type_address(f"http://alpha.qb-e2e.test{path}")

@@ -30,7 +30,7 @@ def main():
             second = browser.start_again(TWO)
             assert second.wait(60) == 0, "the second start did not end"
             wait_for(lambda: browser.probe()["foreground"] == "1", 15, "the first window in front")
-            wait_for(lambda: browser.probe()["caption"] == "Quellis Browser - Page two", 30,
+            wait_for(lambda: browser.probe().get("caption") == "Quellis Browser - Page two", 30,
                      "the address in a new tab of the first window")
             qbe2e.screenshot(f"{browser.root}/second-start.png")
         finally:

@@ -43,7 +43,7 @@ def colours(browser, settings_window, script_window):
 
 def main():
     with qbe2e.session(pages=PAGES) as browser:
-        wait_for(lambda: browser.probe()["caption"].startswith("Quellis Browser - "), 60,
+        wait_for(lambda: browser.probe().get("caption").startswith("Quellis Browser - "), 60,
                  "the first tab")
         browser.type_address("http://alpha.qb-e2e.test/plain")
         wait_for(lambda: browser.caption() == "Quellis Browser - Plain page", 30, "the page")

@@ -101,7 +101,7 @@ def main():
 
         # A web site posting the home page's messages gets neither a menu nor a form.
         browser.type_address("http://alpha.qb-e2e.test/evil")
-        wait_for(lambda: browser.probe()["caption"] == "Quellis Browser - Evil page", 30,
+        wait_for(lambda: browser.probe().get("caption") == "Quellis Browser - Evil page", 30,
                  "the web page")
         for _ in range(10):
             facts = browser.probe()
@@ -111,7 +111,7 @@ def main():
 
         # "Bookmark this page" on a web page: the form, Save, the toast, then a suggestion.
         browser.type_address("http://beta.qb-e2e.test/gamma")
-        wait_for(lambda: browser.probe()["caption"] == "Quellis Browser - Gamma page", 30,
+        wait_for(lambda: browser.probe().get("caption") == "Quellis Browser - Gamma page", 30,
                  "the page to bookmark")
         width, _ = browser.client_size()
         browser.activate()
@@ -130,7 +130,7 @@ def main():
             bookmarks(browser)
 
         browser.type_address("http://alpha.qb-e2e.test/evil")
-        wait_for(lambda: browser.probe()["caption"] == "Quellis Browser - Evil page", 30,
+        wait_for(lambda: browser.probe().get("caption") == "Quellis Browser - Evil page", 30,
                  "another page")
         browser.click(300, 62)
         time.sleep(0.2)

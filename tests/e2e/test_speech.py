@@ -72,7 +72,7 @@ def main():
 
         # The browser still answers the user: another address loads.
         browser.type_address("http://alpha.qb-e2e.test/after")
-        wait_for(lambda: browser.probe()["caption"] == "Quellis Browser - After speech", 30,
+        wait_for(lambda: browser.probe().get("caption") == "Quellis Browser - After speech", 30,
                  "the next page")
     print("PASS")
 
