@@ -5,21 +5,15 @@
 
 #include "browser/launcher.h"
 
+#include <utility>
+
 namespace rt {
 
 HRESULT Page::GoBack() {
     if (closed_) {
         return kClosed;
     }
-    if (historyIndex_ >= static_cast<int>(historyIds_.size())) {
-        return S_OK;
-    }
-    for (int index = historyIndex_ - 1; index >= 0; --index) {
-        if (!hiddenEntries_.count(historyIds_[index])) {
-            cdp::PageNavigateToHistoryEntry(*session_, historyIds_[index]);
-            break;
-        }
-    }
+    StepHistory(-1);
     return S_OK;
 }
 
@@ -27,10 +21,35 @@ HRESULT Page::GoForward() {
     if (closed_) {
         return kClosed;
     }
-    if (historyIndex_ >= 0 && historyIndex_ + 1 < static_cast<int>(historyIds_.size())) {
-        cdp::PageNavigateToHistoryEntry(*session_, historyIds_[historyIndex_ + 1]);
-    }
+    StepHistory(+1);
     return S_OK;
+}
+
+void Page::StepHistory(int step) {
+    // A page can show its new document before the browser process has added its history entry,
+    // and a step taken from that older history goes one entry too far. Until a read shows the
+    // committed page (or its loading has finished), the step waits.
+    bool historyBehind = navigating_ && committed_ && entryUrl_ != Narrow(source_);
+    if (historyRefreshes_ > 0 || historyBehind) {
+        stepWaiting_ = step;
+        return;
+    }
+    int count = static_cast<int>(historyIds_.size());
+    if (historyIndex_ < 0 || historyIndex_ >= count) {
+        return;
+    }
+    if (step > 0) {
+        if (historyIndex_ + 1 < count) {
+            cdp::PageNavigateToHistoryEntry(*session_, historyIds_[historyIndex_ + 1]);
+        }
+        return;
+    }
+    for (int index = historyIndex_ - 1; index >= 0; --index) {
+        if (!hiddenEntries_.count(historyIds_[index])) {
+            cdp::PageNavigateToHistoryEntry(*session_, historyIds_[index]);
+            return;
+        }
+    }
 }
 
 void Page::ResetHistory(cdp::ReplyCallback done) {
@@ -107,7 +126,14 @@ void Page::RefreshHistory(std::function<void(HistoryRead)> then, std::string com
             if (page->historyRefreshes_ == 0 && page->completionWaiting_) {
                 page->CompleteNavigation();
             }
+            page->TakeWaitingStep();
         });
+}
+
+void Page::TakeWaitingStep() {
+    if (stepWaiting_ != 0 && !closed_) {
+        StepHistory(std::exchange(stepWaiting_, 0));
+    }
 }
 
 std::pair<std::vector<int>, int> Page::VisibleHistory(const std::vector<int>& ids,

@@ -175,7 +175,6 @@ void Page::OnFrameNavigated(const nlohmann::json& params) {
         firstPagePending_ = false;
         firstPageUrl_ = url;
     }
-    SetSource(Widen(url));
     std::weak_ptr<Page> self = weak_from_this();
     RefreshHistory(
         [self, restored](HistoryRead read) {
@@ -196,6 +195,9 @@ void Page::OnFrameNavigated(const nlohmann::json& params) {
             }
         },
         url, kHistoryRetries);
+    // After the read is on its way: a host that goes back as soon as it sees the new address
+    // goes back from the new entry.
+    SetSource(Widen(url));
 }
 
 void Page::OnNavigatedWithinDocument(const nlohmann::json& params) {

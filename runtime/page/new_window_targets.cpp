@@ -43,6 +43,7 @@ bool Page::AdoptTarget(const std::string& targetId, const std::string& sessionId
     historyIds_.clear();
     historyIndex_ = -1;
     historyRefreshes_ = 0;
+    stepWaiting_ = 0;
     completionWaiting_ = historyOwed_ = false;
     canGoBack_ = canGoForward_ = false;
     // The new window's history is its own, from its first page on.

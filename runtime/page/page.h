@@ -209,6 +209,8 @@ private:
     // The entries the host sees (the hidden ones left out) and the current one's place among them.
     std::pair<std::vector<int>, int> VisibleHistory(const std::vector<int>& ids, int index) const;
     void UpdateHistoryFlags();
+    void StepHistory(int step);
+    void TakeWaitingStep();
     void SetSource(const std::wstring& source);
     void SetTitle(const std::wstring& title);
     void ApplyViewport();
@@ -240,6 +242,9 @@ private:
     std::vector<int> historyIds_;
     int historyIndex_ = -1;
     int historyRefreshes_ = 0;       // history requests in flight
+    // Back (-1) or Forward (+1) asked for while a commit's history read was in flight: taken from
+    // the history that read brings, not from the one before the commit.
+    int stepWaiting_ = 0;
     bool completionWaiting_ = false; // a stop event waits for the history to arrive
     bool historyOwed_ = false;       // a commit's HistoryChanged waits for a history read
     bool firstPagePending_ = true;   // the view's first page has not committed yet

@@ -372,6 +372,35 @@ TEST_F(Engine, EachCompletedNavigationAlreadyHasItsPagesTitle) {
     EXPECT_EQ(std::vector<std::wstring>{}, titlesOfOtherPages);
 }
 
+// A host may go back the moment it shows a new page's address, before the runtime has read the
+// history that holds it: Back must then start from the new page, not from the one before it.
+TEST_F(Engine, BackAsSoonAsANewPageShowsReturnsToThePageBefore) {
+    for (const char* name : {"one", "two", "three"}) {
+        server->Add(std::string("/") + name, std::string("<title>") + name + "</title>");
+    }
+    std::wstring two = server->Url("a.test", "/two");
+    std::wstring three = server->Url("a.test", "/three");
+    ASSERT_TRUE(NavigateAndWait(webView, server->Url("a.test", "/one")));
+    ASSERT_TRUE(NavigateAndWait(webView, two));
+    bool wentBack = false;
+    webView->add_SourceChanged(
+        Handler<ICoreWebView2SourceChangedEventHandler>(
+            [&](ICoreWebView2* sender, ICoreWebView2SourceChangedEventArgs*) {
+                if (!wentBack && SourceOf(sender) == three) {
+                    wentBack = true;
+                    sender->GoBack();
+                }
+                return S_OK;
+            })
+            .Get(),
+        nullptr);
+    ASSERT_HRESULT_SUCCEEDED(webView->Navigate(three.c_str()));
+    ASSERT_TRUE(PumpUntil([&] { return wentBack; }));
+    PumpUntil([&] { return Evaluate(webView, L"document.title") == "\"two\""; });
+    EXPECT_EQ(two, SourceOf(webView));
+    EXPECT_EQ("\"two\"", Evaluate(webView, L"document.title"));
+}
+
 TEST_F(Engine, BackAndForwardFlagsFollowTheHistory) {
     auto flags = [&] {
         BOOL back = FALSE, forward = FALSE;
