@@ -85,12 +85,20 @@ LRESULT CALLBACK AddressBarProc(HWND window, UINT message, WPARAM wParam, LPARAM
             HideUrlPanel();
         break;
     case WM_KEYDOWN:
+        if (wParam == VK_DOWN || wParam == VK_UP) {
+            if (MoveSuggestionMark(wParam == VK_DOWN ? 1 : -1))
+                return 0;
+            break;
+        }
         if (wParam == VK_RETURN) {
-            OnEnter(window);
+            if (!OpenMarkedSuggestion())
+                OnEnter(window);
             return 0;
         }
         if (wParam == VK_ESCAPE) {
-            OnEscape();
+            // With suggestions shown, Escape first gives back what was typed; then it leaves.
+            if (!LeaveSuggestions())
+                OnEscape();
             return 0;
         }
         if (ControlHeld()) {

@@ -17,3 +17,10 @@ LRESULT CALLBACK SuggestWndProc(HWND window, UINT message, WPARAM wParam, LPARAM
 void UpdateSuggestions();
 // Hides the popup when it exists.
 void HideSuggestions();
+// Down (+1) and Up (-1) in the shown popup: marks a row and shows its address in the bar (Up from
+// the first row gives back the typed text). False when no popup is shown.
+bool MoveSuggestionMark(int step);
+// Opens the row the keyboard marked; false when none is marked.
+bool OpenMarkedSuggestion();
+// Escape with the popup shown: gives back the typed text and hides the popup; false when hidden.
+bool LeaveSuggestions();

@@ -103,6 +103,29 @@ HWND SuggestionList() {
     return Main.suggestPopup ? GetDlgItem(Main.suggestPopup, IDC_SUGGESTION_LIST) : nullptr;
 }
 
+// The row the keyboard has moved to (its address shown in the bar) and the row under the mouse;
+// -1 for none. Both are the popup's own marks, not the list's selection, so that a click on a
+// marked row is still a change of selection and opens it.
+int keyRow = -1;
+int hoverRow = -1;
+// What the user typed, given back when the keyboard leaves the rows.
+std::wstring typedText;
+// True while the bar's text is set from a row: that is no typing, and the rows stay.
+bool showingRow = false;
+
+const SuggestionItem* ItemAt(HWND list, int row) {
+    const LRESULT data = SendMessageW(list, LB_GETITEMDATA, row, 0);
+    return data == LB_ERR || data == 0 ? nullptr : reinterpret_cast<const SuggestionItem*>(data);
+}
+
+void SetBarText(const std::wstring& text) {
+    showingRow = true;
+    SetWindowTextW(Main.addressBar, text.c_str());
+    showingRow = false;
+    const int end = static_cast<int>(text.size());
+    SendMessageW(Main.addressBar, EM_SETSEL, end, end);
+}
+
 // Each row owns a heap copy of its item; it is freed when the rows are replaced or the list goes.
 void ClearRows(HWND list) {
     const LRESULT count = SendMessageW(list, LB_GETCOUNT, 0, 0);
@@ -120,15 +143,11 @@ std::wstring AddressText() {
     return buffer;
 }
 
-void OnSelectionChanged(HWND list) {
-    const LRESULT row = SendMessageW(list, LB_GETCURSEL, 0, 0);
-    if (row == LB_ERR)
-        return;
-    const LRESULT data = SendMessageW(list, LB_GETITEMDATA, row, 0);
+void Open(HWND list, int row) {
     // Copied before anything runs: navigating may refill the rows and free their items.
     std::unique_ptr<SuggestionItem> item;
-    if (data != LB_ERR && data != 0)
-        item = std::make_unique<SuggestionItem>(*reinterpret_cast<SuggestionItem*>(data));
+    if (const SuggestionItem* chosen = ItemAt(list, row))
+        item = std::make_unique<SuggestionItem>(*chosen);
     HideSuggestions();
     if (item) {
         if (item->kind == L"script") {
@@ -142,15 +161,93 @@ void OnSelectionChanged(HWND list) {
         SetFocus(Main.window);
 }
 
+void OnSelectionChanged(HWND list) {
+    const LRESULT row = SendMessageW(list, LB_GETCURSEL, 0, 0);
+    if (row != LB_ERR)
+        Open(list, static_cast<int>(row));
+}
+
+void RedrawRow(HWND list, int row) {
+    RECT rect{};
+    if (row >= 0 && SendMessageW(list, LB_GETITEMRECT, row, reinterpret_cast<LPARAM>(&rect)) != LB_ERR)
+        InvalidateRect(list, &rect, TRUE);
+}
+
+void MarkHover(HWND list, int row) {
+    if (row == hoverRow)
+        return;
+    RedrawRow(list, hoverRow);
+    hoverRow = row;
+    RedrawRow(list, hoverRow);
+}
+
+// The list's own handling, but for the mouse over it: the row under the pointer is marked.
+WNDPROC listBaseProc = nullptr;
+
+LRESULT CALLBACK ListProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_MOUSEMOVE) {
+        const LRESULT hit = SendMessageW(list, LB_ITEMFROMPOINT, 0, lParam);
+        MarkHover(list, HIWORD(hit) ? -1 : static_cast<int>(LOWORD(hit)));
+        TRACKMOUSEEVENT track{sizeof(track), TME_LEAVE, list, 0};
+        TrackMouseEvent(&track);
+    } else if (message == WM_MOUSELEAVE) {
+        MarkHover(list, -1);
+    }
+    return CallWindowProcW(listBaseProc, list, message, wParam, lParam);
+}
+
+// A row: its title, then its address in the secondary colour, on the mark's tint when marked.
+void DrawRow(const DRAWITEMSTRUCT& draw) {
+    if (draw.itemID == static_cast<UINT>(-1))
+        return;
+    const auto& colors = palette::ForTheme(Settings.theme == 1);
+    const int row = static_cast<int>(draw.itemID);
+    const bool marked = row == keyRow || row == hoverRow;
+    HBRUSH background = CreateSolidBrush(marked ? AccentTint() : colors.base);
+    FillRect(draw.hDC, &draw.rcItem, background);
+    DeleteObject(background);
+
+    const SuggestionItem* item = ItemAt(draw.hwndItem, row);
+    wchar_t title[512] = {};
+    if (SendMessageW(draw.hwndItem, LB_GETTEXTLEN, row, 0) < 512)
+        SendMessageW(draw.hwndItem, LB_GETTEXT, row, reinterpret_cast<LPARAM>(title));
+    RECT text = draw.rcItem;
+    text.left += 8;
+    text.right -= 8;
+    SetBkMode(draw.hDC, TRANSPARENT);
+    SetTextColor(draw.hDC, colors.text);
+    const UINT format = DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS;
+    RECT measured = text;
+    DrawTextW(draw.hDC, title, -1, &measured, format | DT_CALCRECT);
+    // The title takes at most three fifths of the row, so that the address always shows.
+    const int titleWidth = std::min<int>(measured.right - measured.left,
+                                         (text.right - text.left) * 3 / 5);
+    RECT titleRect = text;
+    titleRect.right = titleRect.left + titleWidth;
+    DrawTextW(draw.hDC, title, -1, &titleRect, format);
+    if (item && item->kind != L"script") {
+        RECT address = text;
+        address.left = titleRect.right + 12;
+        SetTextColor(draw.hDC, colors.secondaryText);
+        const std::wstring shown = RowText(item->value);
+        DrawTextW(draw.hDC, shown.c_str(), -1, &address, format);
+    }
+}
+
 LRESULT OnCreate(HWND window) {
     HWND list = CreateWindowExW(
         WS_EX_CLIENTEDGE, L"LISTBOX", L"",
-        WS_CHILD | WS_VISIBLE | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT, 0, 0, 10, 10,
+        WS_CHILD | WS_VISIBLE | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT |
+            LBS_OWNERDRAWFIXED | LBS_HASSTRINGS,
+        0, 0, 10, 10,
         window, reinterpret_cast<HMENU>(IDC_SUGGESTION_LIST), GetModuleHandleW(nullptr), nullptr);
     if (list && UiFont)
         SendMessageW(list, WM_SETFONT, reinterpret_cast<WPARAM>(UiFont), FALSE);
-    if (list)
+    if (list) {
         SendMessageW(list, LB_SETITEMHEIGHT, 0, chrome::kSuggestionRowHeight);
+        listBaseProc = reinterpret_cast<WNDPROC>(
+            SetWindowLongPtrW(list, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ListProc)));
+    }
     return 0;
 }
 
@@ -163,8 +260,9 @@ void HideSuggestions() {
 
 void UpdateSuggestions() {
     HWND list = SuggestionList();
-    if (!Main.addressBar || !list)
+    if (!Main.addressBar || !list || showingRow)
         return;
+    keyRow = hoverRow = -1;
 
     const std::wstring query = ToLower(Trim(AddressText()));
     const auto tab = GetActiveTab();
@@ -205,6 +303,52 @@ void UpdateSuggestions() {
                  SWP_NOACTIVATE | SWP_SHOWWINDOW);
 }
 
+bool MoveSuggestionMark(int step) {
+    HWND list = SuggestionList();
+    if (!list || !IsWindowVisible(Main.suggestPopup))
+        return false;
+    const int count = static_cast<int>(SendMessageW(list, LB_GETCOUNT, 0, 0));
+    if (count <= 0)
+        return false;
+    if (keyRow < 0)
+        typedText = AddressText();
+    // Up from the first row goes back to what was typed; Down stops at the last row.
+    const int row = std::clamp(keyRow + step, -1, count - 1);
+    if (row == keyRow)
+        return true;
+    RedrawRow(list, keyRow);
+    keyRow = row;
+    RedrawRow(list, keyRow);
+    if (keyRow < 0) {
+        SetBarText(typedText);
+        return true;
+    }
+    SendMessageW(list, LB_SETTOPINDEX, std::max(0, keyRow - chrome::kSuggestionVisibleRows + 1),
+                 0);
+    const SuggestionItem* item = ItemAt(list, keyRow);
+    if (item)
+        SetBarText(item->kind == L"script" ? typedText : item->value);
+    return true;
+}
+
+bool OpenMarkedSuggestion() {
+    HWND list = SuggestionList();
+    if (!list || keyRow < 0 || !IsWindowVisible(Main.suggestPopup))
+        return false;
+    Open(list, keyRow);
+    return true;
+}
+
+bool LeaveSuggestions() {
+    if (!Main.suggestPopup || !IsWindowVisible(Main.suggestPopup))
+        return false;
+    if (keyRow >= 0)
+        SetBarText(typedText);
+    keyRow = hoverRow = -1;
+    HideSuggestions();
+    return true;
+}
+
 LRESULT CALLBACK SuggestWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_CREATE:
@@ -220,6 +364,9 @@ LRESULT CALLBACK SuggestWndProc(HWND window, UINT message, WPARAM wParam, LPARAM
             return 0;
         }
         break;
+    case WM_DRAWITEM:
+        DrawRow(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
+        return TRUE;
     case WM_MOUSEACTIVATE:
         // Clicking a row must not take the activation (and with it the focus) from the address bar.
         return MA_NOACTIVATE;

@@ -209,6 +209,46 @@ TEST_F(SuggestionPopup, ARealClickOnARowWhileTypingOpensIt) {
     EXPECT_NE(GetFocus(), Main.addressBar);
 }
 
+// Down and Up mark rows and show their address; Enter opens the marked row, not a search for the
+// typed text; Escape first gives back the typed text, then leaves the bar.
+TEST_F(SuggestionPopup, TheKeyboardWalksTheRowsAndOpensTheMarkedOne) {
+    auto tab = windows_.AddTab(L"https://current.example/");
+    SetFocus(Main.addressBar);
+    Type(L"example");
+    ASSERT_EQ(Rows().size(), 4u);
+    auto key = [](UINT vk) { SendMessageW(Main.addressBar, WM_KEYDOWN, vk, 0); };
+    auto bar = [] {
+        wchar_t text[512] = {};
+        GetWindowTextW(Main.addressBar, text, 512);
+        return std::wstring(text);
+    };
+    key(VK_DOWN);
+    EXPECT_EQ(L"https://bookmark.example/", bar());
+    key(VK_DOWN); // the script row keeps the typed text in the bar
+    EXPECT_EQ(L"example", bar());
+    key(VK_DOWN);
+    key(VK_DOWN);
+    key(VK_DOWN); // the last row is as far as Down goes
+    EXPECT_EQ(L"https://another.example/", bar());
+    EXPECT_EQ(Rows().size(), 4u) << "showing a row's address is no typing";
+    key(VK_UP);
+    EXPECT_EQ(L"https://visit.example/", bar());
+
+    key(VK_ESCAPE);
+    EXPECT_EQ(L"example", bar());
+    EXPECT_FALSE(IsWindowVisible(Main.suggestPopup));
+    EXPECT_EQ(GetFocus(), Main.addressBar);
+
+    Type(L"example");
+    key(VK_DOWN);
+    key(VK_DOWN);
+    key(VK_DOWN);
+    key(VK_RETURN);
+    EXPECT_EQ(ChromeWindows::ViewOf(tab)->navigations,
+              (std::vector<std::wstring>{L"https://visit.example/"}));
+    EXPECT_FALSE(IsWindowVisible(Main.suggestPopup));
+}
+
 } // namespace
 
 TEST_F(SuggestionPopup, ALongTitleIsShownCutAndItsRowStillOpensTheWholeAddress) {

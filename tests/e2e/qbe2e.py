@@ -148,6 +148,16 @@ def read_region(path, x, y, width, height):
              for col in range(width)] for row in range(height)]
 
 
+def read_text(path, x, y, width, height):
+    """The words of one rectangle of a screenshot as a user reads them (tesseract, the image
+    enlarged threefold first: the chrome's 15-pixel text is small for it)."""
+    crop = f"{path}.{x}-{y}.png"
+    subprocess.run(["convert", path, "-crop", f"{width}x{height}+{x}+{y}", "+repage",
+                    "-resize", "300%", crop], check=True)
+    out = subprocess.run(["tesseract", crop, "-", "--psm", "6"], capture_output=True, text=True)
+    return out.stdout
+
+
 def read_pixels(path):
     """Returns (width, height, rows of (r, g, b)) of an image, through ImageMagick."""
     out = subprocess.run(["convert", path, "-depth", "8", "rgb:-"], capture_output=True,
