@@ -159,6 +159,7 @@ void Zoom(int direction) {
         factor = shortcuts::NextZoomFactor(current, direction);
     }
     tab->controller->put_ZoomFactor(factor);
+    RefreshChrome();
 }
 
 void ToggleAdBlock() {

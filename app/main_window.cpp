@@ -12,6 +12,7 @@
 #include "engine/engine_host.h"
 #include "engine/profile_folders.h"
 #include "nav/address_bar.h"
+#include "nav/zoom_badge.h"
 #include "startup_trace.h"
 #include "store/address.h"
 #include "store/data_folder.h"
@@ -243,6 +244,7 @@ bool RegisterWindowClasses(HINSTANCE instance) {
         {L"QBRunJs", RunJsWndProc},    {L"QBUrlPanel", UrlPanelProc},
         {L"QBToast", ToastProc},       {L"QBSettings", SettingsWndProc},
         {L"QBDonate", DonateWndProc},  {kPageNoticeClass, PageNoticeProc},
+        {kZoomBadgeClass, ZoomBadgeProc},
     };
     bool ok = true;
     for (const auto& c : classes)
@@ -350,6 +352,7 @@ void LayoutMainWindow() {
         // The region makes the edit a pill; the system owns it once set.
         const int width = l.addressBar.right - l.addressBar.left;
         SetWindowRgn(Main.addressBar, CreateRoundRectRgn(0, 0, width + 1, 33, 18, 18), TRUE);
+        RefitZoomBadge();
     }
     MoveTo(Main.progressBar, l.progressBar);
     for (int i = 0; i < static_cast<int>(TabList.size()); ++i) {

@@ -10,6 +10,7 @@
 
 #include "app/commands.h"
 #include "app/toolbar_rules.h"
+#include "nav/zoom_badge.h"
 #include "shell/shell.h"
 #include "store/settings.h"
 #include "tabs/tabs.h"
@@ -156,6 +157,11 @@ void RefreshChrome() {
         if (update)
             SetWindowTextW(Main.addressBar, update->c_str());
     }
+
+    double zoom = Settings.zoom / 100.0;
+    if (tab && !tab->isHome && tab->controller)
+        tab->controller->get_ZoomFactor(&zoom);
+    ShowZoomBadge(ZoomBadgeText(zoom, Settings.zoom));
 
     if (tab && tab->loading) {
         if (Main.progressBar)

@@ -3,6 +3,7 @@
 
 #include "chrome_windows.h"
 #include "app/toolbar.h"
+#include "nav/zoom_badge.h"
 #include "ui/url_panel.h"
 
 namespace {
@@ -138,3 +139,17 @@ TEST_F(AddressBar, ARealClickOnCopyCopiesBeforeThePanelGoes) {
 }
 
 } // namespace
+
+TEST(ZoomBadge, ShowsTheZoomOnlyWhenItIsNotTheStartingOne) {
+    const struct {
+        double factor;
+        int starting;
+        const wchar_t* text;
+    } cases[] = {
+        {1.0, 100, L""},      {1.25, 100, L"125%"}, {0.9, 100, L"90%"},
+        {1.0, 150, L"100%"},  {1.5, 150, L""},      {0.3333, 100, L"33%"},
+        {0.0, 100, L""},      {-1.0, 100, L""}, // a failed read shows nothing
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.text, ZoomBadgeText(c.factor, c.starting)) << c.factor << " " << c.starting;
+}

@@ -59,6 +59,18 @@ def main():
         wait_for(lambda: browser.probe().get("caption") == "Quellis Browser - Guide one", 30,
                  "the marked visit opened (not a search for the typed text)")
 
+        # A zoom other than the starting one shows at the bar's end; a click on it puts it back.
+        time.sleep(1)
+        browser.click(400, 300)
+        xdotool("key", "--clearmodifiers", "ctrl+equal")
+        time.sleep(0.3)
+        xdotool("key", "--clearmodifiers", "ctrl+equal")
+        badge = lambda: qbe2e.read_text(qbe2e.screenshot(f"{browser.root}/zoom.png"),
+                                        ox + width - 200, oy + 46, 160, 32).strip()
+        wait_for(lambda: badge() == "125%", 10, "125% at the address bar's end")
+        browser.click(width - 90, 62)
+        wait_for(lambda: badge() == "", 10, "the zoom badge gone after a click on it")
+
 
     print("PASS")
 
