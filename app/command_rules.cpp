@@ -50,6 +50,7 @@ constexpr CommandRow kCommands[] = {
     {IDM_SHOW_MENU, L"Menu", nullptr, nullptr},
     {IDM_CLOSE_ALL_TABS, L"Close all tabs", nullptr, nullptr},
     {IDM_CLEAR_BROWSING_DATA, L"Clear browsing data", nullptr, nullptr},
+    {IDM_FULL_SCREEN, L"Full screen", nullptr, [](const CommandState& s) { return s.fullScreen; }},
 };
 
 } // namespace
@@ -99,6 +100,7 @@ std::vector<MenuItem> BuildMainMenu(const CommandState& state) {
         item(IDM_HISTORY),
         item(IDM_TABS),
         item(IDM_DESKTOP_MODE),
+        item(IDM_FULL_SCREEN),
         theme,
         item(IDM_SETTINGS),
         item(IDM_RUN_JAVASCRIPT),

@@ -22,6 +22,7 @@ struct CommandState {
     bool dark = false;
     bool hasWebView = false; // the active tab has its web view (a new tab waits for one)
     bool loading = false;    // the active tab is loading
+    bool fullScreen = false; // the page covers the monitor, the chrome hidden
 };
 
 using StateRule = bool (*)(const CommandState&);

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "app/full_screen.h"
 #include "app/shortcuts.h"
 #include "content/dark_mode.h"
 #include "shell/shell.h"
@@ -304,7 +305,15 @@ constexpr CommandAction kActions[] = {
     {IDM_FOCUS_ADDRESS_BAR, [](CommandSource, LPARAM) { FocusAddressBar(); }},
     {IDM_RELOAD, [](CommandSource, LPARAM) { Reload(false); }},
     {IDM_RELOAD_IGNORING_CACHE, [](CommandSource, LPARAM) { Reload(true); }},
-    {IDM_STOP, [](CommandSource, LPARAM) { Stop(); }},
+    // Escape leaves full screen before it stops anything.
+    {IDM_STOP,
+     [](CommandSource, LPARAM) {
+         if (FullScreenShown())
+             LeaveFullScreen();
+         else
+             Stop();
+     }},
+    {IDM_FULL_SCREEN, [](CommandSource, LPARAM) { ToggleFullScreen(); }},
     {IDM_HOME, [](CommandSource, LPARAM) { NavigateTo(NewTabUrl()); }},
     {IDM_ZOOM_IN, [](CommandSource, LPARAM) { Zoom(1); }},
     {IDM_ZOOM_OUT, [](CommandSource, LPARAM) { Zoom(-1); }},
@@ -352,6 +361,7 @@ commands::CommandState CurrentCommandState() {
     state.adblock = Settings.adblock;
     state.desktop = Settings.desktop;
     state.dark = Settings.theme == 1;
+    state.fullScreen = FullScreenShown();
     return state;
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "app/commands.h"
+#include "app/full_screen.h"
 #include "app/keyboard.h"
 #include "app/single_instance.h"
 #include "app/toolbar.h"
@@ -323,8 +324,13 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
     }
 }
 
-MainLayout ComputeMainLayout(int width, int height) {
-    MainLayout l;
+MainLayout ComputeMainLayout(int width, int height, bool fullScreen) {
+    MainLayout l{};
+    if (fullScreen) {
+        // The chrome shrinks to nothing; the page has the whole window.
+        l.webView = {0, 0, width, height};
+        return l;
+    }
     l.tabStrip = {0, 0, width, 40};
     l.backButton = {4, 44, 4 + 36, 44 + 36};
     l.forwardButton = {42, 44, 42 + 36, 44 + 36};
@@ -341,7 +347,8 @@ void LayoutMainWindow() {
         return;
     RECT client;
     GetClientRect(Main.window, &client);
-    const MainLayout l = ComputeMainLayout(client.right - client.left, client.bottom - client.top);
+    const MainLayout l = ComputeMainLayout(client.right - client.left, client.bottom - client.top,
+                                           FullScreenShown());
     MoveTo(Main.tabStrip, l.tabStrip);
     MoveTo(Main.backButton, l.backButton);
     MoveTo(Main.forwardButton, l.forwardButton);

@@ -25,7 +25,7 @@ struct MainLayout {
     RECT progressBar;
     RECT webView; // the controller bounds of every tab
 };
-MainLayout ComputeMainLayout(int width, int height);
+MainLayout ComputeMainLayout(int width, int height, bool fullScreen = false);
 
 // The first load: a left-over incognito profile removed, loader, normal environment, first tab.
 // False when the loader failed (the user has been told and asked to close).

@@ -43,6 +43,7 @@ constexpr Binding kBindings[] = {
     {kShift, VK_F5, IDM_RELOAD_IGNORING_CACHE},
     {kCtrl | kShift, 'R', IDM_RELOAD_IGNORING_CACHE},
     {kNone, VK_ESCAPE, IDM_STOP},
+    {kNone, VK_F11, IDM_FULL_SCREEN},
     {kAlt, VK_LEFT, IDM_BACK},
     {kAlt, VK_RIGHT, IDM_FORWARD},
     {kAlt, VK_HOME, IDM_HOME},
@@ -87,6 +88,9 @@ bool KeyGoesOn(int command, KeySource source, const commands::CommandState& stat
     if (command == kNoCommand)
         return true;
     if (command != IDM_STOP)
+        return false;
+    // Escape in a page stops its loading, or leaves full screen; otherwise the page has it.
+    if (state.fullScreen)
         return false;
     return source != KeySource::Page || !commands::IsCommandEnabled(IDM_STOP, state);
 }

@@ -46,6 +46,7 @@ constexpr int IDM_RELOAD_OR_STOP = 1034; // the toolbar's reload button: stop wh
 constexpr int IDM_SHOW_MENU = 1035;
 constexpr int IDM_CLOSE_ALL_TABS = 1036;
 constexpr int IDM_CLEAR_BROWSING_DATA = 1037; // the argument is a set of the kinds below
+constexpr int IDM_FULL_SCREEN = 1060;
 
 // What IDM_CLEAR_BROWSING_DATA clears, combined as bits.
 constexpr LPARAM kClearCache = 1;

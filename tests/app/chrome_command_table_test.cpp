@@ -118,6 +118,8 @@ TEST(CommandStates, FollowTheSnapshot) {
 
 TEST(ShortcutKeys, OnlyEscapeWithNothingToStopInThePageGoesOn) {
     using shortcuts::KeySource;
+    CommandState fullScreen;
+    fullScreen.fullScreen = true;
     CommandState loading;
     loading.hasWebView = true;
     loading.loading = true;
@@ -136,6 +138,8 @@ TEST(ShortcutKeys, OnlyEscapeWithNothingToStopInThePageGoesOn) {
         {"escape in an idle page", IDM_STOP, KeySource::Page, {}, true},
         {"escape before the web view came", IDM_STOP, KeySource::Page, loadingWithoutView, true},
         {"escape in the chrome while loading", IDM_STOP, KeySource::Chrome, loading, true},
+        {"escape in a full-screen page", IDM_STOP, KeySource::Page, fullScreen, false},
+        {"F11 in a page", IDM_FULL_SCREEN, KeySource::Page, {}, false},
         {"back with nothing behind", IDM_BACK, KeySource::Page, {}, false},
         {"close tab in the chrome", IDM_CLOSE_TAB, KeySource::Chrome, {}, false},
         {"select a tab that is not there", IDM_SELECT_TAB, KeySource::Page, {}, false},

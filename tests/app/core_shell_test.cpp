@@ -41,6 +41,13 @@ TEST(MainLayoutGeometry, PlacesEveryChild) {
     EXPECT_TRUE(RectIs(l.webView, 0, 87, 1084, 721 - 87));
 }
 
+TEST(MainLayoutGeometry, FullScreenGivesThePageTheWholeWindow) {
+    const MainLayout l = ComputeMainLayout(1280, 900, true);
+    EXPECT_TRUE(RectIs(l.webView, 0, 0, 1280, 900));
+    for (const RECT& chrome : {l.tabStrip, l.backButton, l.addressBar, l.menuButton, l.progressBar})
+        EXPECT_TRUE(IsRectEmpty(&chrome));
+}
+
 TEST(MainLayoutGeometry, NarrowAndShortWindows) {
     // The address bar keeps 60 pixels and then overlaps the menu button.
     EXPECT_TRUE(RectIs(ComputeMainLayout(200, 500).addressBar, 120, 46, 60, 32));

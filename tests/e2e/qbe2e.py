@@ -602,8 +602,8 @@ class ToolWindow:
 MAIN_MENU = [
     ["Back", "Forward"],
     ["Bookmark this page", "New tab", "New incognito tab"],
-    ["Ad Block", "Bookmarks", "History", "Tabs", "Desktop Mode", "Theme", "Settings",
-     "Run JavaScript"],
+    ["Ad Block", "Bookmarks", "History", "Tabs", "Desktop Mode", "Full screen", "Theme",
+     "Settings", "Run JavaScript"],
     ["Clear Cache", "Clear History"],
     ["About Quellis Browser", "Donation", "Exit"],
 ]

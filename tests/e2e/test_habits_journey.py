@@ -1,6 +1,9 @@
-"""The address bar by keyboard, as a user of a desktop browser expects it: Down and Up walk the
-suggestions (the bar shows the marked row's address, each row shows its address beside its title),
-Escape first gives back what was typed and hides them, Enter opens the marked row."""
+"""Habits of desktop browsers, tried as a user would: the address bar by keyboard (Down and Up walk
+the suggestions, the bar shows the marked row's address, each row shows its address beside its
+title, Escape first gives back what was typed, Enter opens the marked row), the zoom shown at the
+bar's end, and full screen with F11 (the page over the whole screen, Escape gives the window back).
+"""
+import subprocess
 import sys
 import time
 
@@ -8,11 +11,18 @@ import qbe2e
 from qbe2e import wait_for, xdotool
 
 PAGES = {
-    "/a": "<title>Guide one</title>one",
+    "/a": "<title>Guide one</title><body style='margin:0;background:#33aa66'>",
     "/b": "<title>Guide two</title>two",
     "/c": "<title>Other</title>other",
 }
 SITE = "http://alpha.qb-e2e.test"
+PAGE_GREEN = (0x33, 0xAA, 0x66)
+
+
+def screen_size():
+    out = subprocess.run(["xdpyinfo"], capture_output=True, text=True).stdout
+    width, height = out.split("dimensions:")[1].split()[0].split("x")
+    return int(width), int(height)
 
 
 def main():
@@ -70,6 +80,23 @@ def main():
         wait_for(lambda: badge() == "125%", 10, "125% at the address bar's end")
         browser.click(width - 90, 62)
         wait_for(lambda: badge() == "", 10, "the zoom badge gone after a click on it")
+
+        # F11: the page alone over the whole screen; Escape puts the window back as it was.
+        before = qbe2e.window_geometry(browser.window)
+        page_size = lambda: browser.evaluate_in_page(SITE, "innerWidth + 'x' + innerHeight")
+        browser.click(400, 300)
+        xdotool("key", "F11")
+        wait_for(lambda: page_size() == "%dx%d" % screen_size(), 10,
+                 "the page over the whole screen")
+        shot = qbe2e.screenshot(f"{browser.root}/full.png")
+        top = qbe2e.read_region(shot, 0, 0, 400, 90)
+        assert all(pixel == PAGE_GREEN for row in top for pixel in row), \
+            "the chrome still shows over the page"
+        xdotool("key", "Escape")
+        wait_for(lambda: qbe2e.window_geometry(browser.window) == before, 10,
+                 "the window back where it was")
+        wait_for(lambda: browser.probe().get("caption") == "Quellis Browser - Guide one", 10,
+                 "the chrome back")
 
 
     print("PASS")

@@ -1,0 +1,58 @@
+// Full screen takes the frame off the main window and spreads it over its monitor; the layout
+// then gives the whole client area to the page. Leaving puts back the frame and the placement
+// the window had, so a maximized window comes back maximized.
+#include "app/full_screen.h"
+
+#include <windows.h>
+
+#include "shell/shell.h"
+
+namespace {
+
+bool shown = false;
+WINDOWPLACEMENT savedPlacement{};
+LONG_PTR savedStyle = 0;
+
+} // namespace
+
+bool FullScreenShown() {
+    return shown;
+}
+
+void EnterFullScreen() {
+    if (shown || !Main.window)
+        return;
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof(monitor);
+    savedPlacement.length = sizeof(savedPlacement);
+    if (!GetMonitorInfoW(MonitorFromWindow(Main.window, MONITOR_DEFAULTTONEAREST), &monitor) ||
+        !GetWindowPlacement(Main.window, &savedPlacement))
+        return;
+    savedStyle = GetWindowLongPtrW(Main.window, GWL_STYLE);
+    shown = true;
+    SetWindowLongPtrW(Main.window, GWL_STYLE, savedStyle & ~(WS_CAPTION | WS_THICKFRAME));
+    const RECT& r = monitor.rcMonitor;
+    SetWindowPos(Main.window, HWND_TOP, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                 SWP_NOOWNERZORDER | SWP_FRAMECHANGED | SWP_SHOWWINDOW);
+    LayoutMainWindow();
+    RefreshChrome();
+}
+
+void LeaveFullScreen() {
+    if (!shown || !Main.window)
+        return;
+    shown = false;
+    SetWindowLongPtrW(Main.window, GWL_STYLE, savedStyle);
+    SetWindowPlacement(Main.window, &savedPlacement);
+    SetWindowPos(Main.window, nullptr, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOOWNERZORDER | SWP_FRAMECHANGED);
+    LayoutMainWindow();
+    RefreshChrome();
+}
+
+void ToggleFullScreen() {
+    if (shown)
+        LeaveFullScreen();
+    else
+        EnterFullScreen();
+}
