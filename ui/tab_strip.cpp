@@ -259,8 +259,13 @@ void OnLeftButtonDown(HWND window, LPARAM lParam) {
         CreateNewTab(NewTabUrl(), true, false);
         break;
     case tabstrip::HitKind::Switch:
-        if (const int index = CurrentIndexOf(hit.index); index >= 0)
+        if (const int index = CurrentIndexOf(hit.index); index >= 0) {
             SwitchToTab(index);
+            // A click on the chip of the tab already active, cut at an edge, brings it whole
+            // into view too.
+            Scroll.count = -1;
+            InvalidateRect(window, nullptr, FALSE);
+        }
         break;
     case tabstrip::HitKind::Close:
         if (const int index = CurrentIndexOf(hit.index); index >= 0)
