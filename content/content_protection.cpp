@@ -74,12 +74,10 @@ void OnNewWindowRequested(const std::shared_ptr<Tab>& tab, ICoreWebView2*,
                           ICoreWebView2NewWindowRequestedEventArgs* args) {
     if (!args)
         return;
-    const size_t before = TabList.size();
-    CreateNewTab(NewTabUrl(), !OpensInBackground(args), tab->incognito);
     // A "javascript:" home page runs in the current tab instead of opening one: the page gets
     // no window, and no tab is left holding a request its opener would wait on.
-    if (TabList.size() > before)
-        HoldNewWindow(*TabList.back(), args);
+    if (auto opened = CreateOpenedTab(tab, !OpensInBackground(args)))
+        HoldNewWindow(*opened, args);
     args->put_Handled(TRUE);
 }
 

@@ -1,5 +1,6 @@
 #include "tabs/tab_views.h"
 
+#include <cstddef>
 #include <memory>
 
 #include "engine/engine_host.h"
@@ -11,6 +12,7 @@
 #include "tabs/page_events.h"
 #include "tabs/run_javascript.h"
 #include "tabs/tab_notice.h"
+#include "tabs/tab_order.h"
 #include "tabs/tabs.h"
 
 using Microsoft::WRL::ComPtr;
@@ -38,21 +40,25 @@ void AddDocumentScript(ICoreWebView2* webview, const std::function<std::wstring(
         webview->AddScriptToExecuteOnDocumentCreated(text.c_str(), nullptr);
 }
 
-} // namespace
-
-void CreateNewTab(const std::wstring& url, bool activate, bool incognito) {
+std::shared_ptr<Tab> OpenTab(const std::wstring& url, bool activate, bool incognito,
+                             const std::shared_ptr<Tab>& opener) {
     if (IsJavaScriptUrl(url)) {
         if (auto active = GetActiveTab())
             RunJavaScript(active, DecodeJavaScriptUrl(url));
-        return;
+        return nullptr;
     }
 
     auto tab = std::make_shared<Tab>();
     tab->incognito = incognito;
-    TabList.push_back(tab);
+    tab->opener = opener;
+    const size_t index = opener ? IndexForOpenedTab(TabList, opener.get()) : TabList.size();
+    TabList.insert(TabList.begin() + static_cast<std::ptrdiff_t>(index), tab);
+    // A tab placed before the active one moves it along.
+    if (!activate && static_cast<int>(index) <= ActiveIndex)
+        ++ActiveIndex;
 
     if (activate) {
-        ActiveIndex = static_cast<int>(TabList.size()) - 1;
+        ActiveIndex = static_cast<int>(index);
         for (size_t i = 0; i < TabList.size(); ++i) {
             if (TabList[i]->controller)
                 TabList[i]->controller->put_IsVisible(static_cast<int>(i) == ActiveIndex);
@@ -71,6 +77,19 @@ void CreateNewTab(const std::wstring& url, bool activate, bool incognito) {
 
     RefreshChrome();
     RepaintTabStrip();
+    return tab;
+}
+
+} // namespace
+
+void CreateNewTab(const std::wstring& url, bool activate, bool incognito) {
+    OpenTab(url, activate, incognito, nullptr);
+}
+
+std::shared_ptr<Tab> CreateOpenedTab(const std::shared_ptr<Tab>& opener, bool activate) {
+    if (!opener)
+        return nullptr;
+    return OpenTab(NewTabUrl(), activate, opener->incognito, opener);
 }
 
 void CreateTabController(const std::shared_ptr<Tab>& tab, const std::wstring& url) {

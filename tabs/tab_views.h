@@ -12,6 +12,11 @@
 struct Tab;
 
 void CreateNewTab(const std::wstring& url, bool activate, bool incognito);
+// A tab for what the opener's page opens (a link in a tab of its own, a pop-up), of the opener's
+// kind, placed right after the opener and the tabs already opened from it, showing the new-tab
+// page until the page's window arrives. Null when no tab opened (a "javascript:" home page runs
+// in the active tab instead).
+std::shared_ptr<Tab> CreateOpenedTab(const std::shared_ptr<Tab>& opener, bool activate);
 void CreateTabController(const std::shared_ptr<Tab>& tab, const std::wstring& url);
 void SetupWebView(const std::shared_ptr<Tab>& tab);
 

@@ -39,6 +39,9 @@ struct Tab {
     std::wstring darkScriptId;
     // A dark-style registration whose id the engine has not reported yet.
     bool darkScriptAdding = false;
+    // The tab whose page opened this one (a link in a tab of its own, a pop-up); empty for tabs
+    // the user opened. It decides where later tabs from the same page go.
+    std::weak_ptr<Tab> opener;
 };
 
 // Tabs in strip order; ActiveIndex is -1 when there is no active tab.

@@ -1,10 +1,14 @@
 // The tab strip: a painted band of rounded chips, one per tab, and a round new-tab button. It
 // keeps no tab data: every paint reads the tab list and remembers where it put the chips, and a
-// click is resolved against that last picture.
+// click is resolved against that last picture. More tabs than fit at the chips' minimum width
+// scroll, by the wheel and by arrows at both ends; the new-tab button stays in place.
 #include "ui/tab_strip.h"
+
+#include <commctrl.h>
 
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "shell/shell.h"
@@ -31,6 +35,34 @@ struct EmptyClick {
     int x = 0, y = 0;
 };
 EmptyClick LastEmptyClick;
+
+// How far the chips are scrolled, and what the strip showed when that was decided: when the
+// active tab, the number of tabs or the width changes, the next paint brings the active chip
+// wholly into view; otherwise the offset the user scrolled to stays.
+struct StripScroll {
+    int offset = 0;
+    std::weak_ptr<Tab> active;
+    int count = -1;
+    int width = -1;
+    // Wheel turns smaller than a notch, kept until they add up to one.
+    int wheelRest = 0;
+    // The arrow held down, repeating while the button stays down over it (0 when none).
+    int heldDirection = 0;
+};
+StripScroll Scroll;
+
+constexpr UINT_PTR kArrowRepeatTimer = 1;
+constexpr UINT kArrowFirstRepeatMs = 400;
+constexpr UINT kArrowRepeatMs = 70;
+
+// The tooltip that shows a chip's whole title when the chip cuts it.
+struct TitleTip {
+    HWND window = nullptr;
+    int chip = -1;      // the chip the tip is for, -1 for none
+    bool stale = false; // the strip was repainted since the tip's place was set
+    std::wstring text;
+};
+TitleTip Tip;
 
 // The current index of the tab a chip showed at the last paint, or -1 when it has gone. A click
 // that arrives after the list changed but before the repaint must not act on whichever tab has
@@ -73,6 +105,11 @@ void PaintBackground(HDC dc, const RECT& client, COLORREF base, COLORREF tint) {
     }
 }
 
+std::wstring ChipTitle(const Tab& tab) {
+    std::wstring title = TabTitle(tab);
+    return tab.incognito ? L"\u25D0 " + title : title;
+}
+
 void PaintChip(HDC dc, const RECT& chip, const Tab& tab, bool active, const StripColors& colors) {
     {
         gdi::Brush fill = gdi::SolidBrush(active ? colors.activeFill : colors.inactiveFill);
@@ -84,9 +121,7 @@ void PaintChip(HDC dc, const RECT& chip, const Tab& tab, bool active, const Stri
     if (active)
         gdi::FillSolid(dc, tabstrip::UnderlineRect(chip), AccentColor());
 
-    std::wstring title = TabTitle(tab);
-    if (tab.incognito)
-        title = L"\u25D0 " + title;
+    const std::wstring title = ChipTitle(tab);
     {
         gdi::TextStyle style(dc, active ? colors.activeTitle : colors.inactiveTitle);
         RECT area = tabstrip::TitleRect(chip);
@@ -113,6 +148,24 @@ void PaintNewTabButton(HDC dc, const RECT& button) {
     gdi::FillSolid(dc, RECT{cx - 2, cy - 9, cx + 3, cy + 9}, palette::kWhite);
 }
 
+// A triangle pointing the way the arrow scrolls, in the accent colour while there is further to
+// go that way.
+void PaintArrow(HDC dc, const RECT& arrow, bool left, bool enabled, const StripColors& colors) {
+    const COLORREF colour = enabled ? AccentColor() : colors.outline;
+    const LONG cx = (arrow.left + arrow.right) / 2;
+    const LONG cy = (arrow.top + arrow.bottom) / 2;
+    const POINT points[] = {
+        {left ? cx - 4 : cx + 4, cy},
+        {left ? cx + 4 : cx - 4, cy - 7},
+        {left ? cx + 4 : cx - 4, cy + 7},
+    };
+    gdi::Brush fill = gdi::SolidBrush(colour);
+    gdi::Pen outline = gdi::SolidPen(1, colour);
+    gdi::Select selectBrush(dc, fill.get());
+    gdi::Select selectPen(dc, outline.get());
+    Polygon(dc, points, 3);
+}
+
 void OnPaint(HWND window) {
     gdi::PaintScope paint(window);
     RECT client{};
@@ -131,19 +184,88 @@ bool IsSecondEmptyClick(int x, int y) {
     return second;
 }
 
-void OnLeftButtonDown(LPARAM lParam) {
+int ClientWidth(HWND window) {
+    RECT client{};
+    GetClientRect(window, &client);
+    return client.right - client.left;
+}
+
+// Scrolls the chips by whole chips and repaints at once, so the next click meets the chips
+// where the user sees them.
+void ScrollChips(HWND window, int chips) {
+    // A paint still owed for a change of the active tab settles the offset first, so the
+    // scroll starts from where that paint would put the chips.
+    UpdateWindow(window);
+    const int next = tabstrip::ScrollByChips(Scroll.offset, chips, static_cast<int>(TabList.size()),
+                                             ClientWidth(window));
+    if (next == Scroll.offset)
+        return;
+    Scroll.offset = next;
+    InvalidateRect(window, nullptr, FALSE);
+    UpdateWindow(window);
+}
+
+// A turn of the wheel moves one chip per notch: rolling it up, or tilting it left, moves to the
+// tabs on the left.
+void OnWheel(HWND window, int delta, bool horizontal) {
+    Scroll.wheelRest += horizontal ? delta : -delta;
+    const int notches = Scroll.wheelRest / WHEEL_DELTA;
+    Scroll.wheelRest -= notches * WHEEL_DELTA;
+    if (notches != 0)
+        ScrollChips(window, notches);
+}
+
+void PressArrow(HWND window, int direction) {
+    ScrollChips(window, direction);
+    Scroll.heldDirection = direction;
+    SetCapture(window);
+    SetTimer(window, kArrowRepeatTimer, kArrowFirstRepeatMs, nullptr);
+}
+
+void ReleaseArrow(HWND window) {
+    Scroll.heldDirection = 0;
+    KillTimer(window, kArrowRepeatTimer);
+}
+
+// Holding an arrow down keeps scrolling while the pointer stays on it.
+void OnArrowRepeat(HWND window) {
+    POINT cursor{};
+    GetCursorPos(&cursor);
+    ScreenToClient(window, &cursor);
+    const auto kind = tabstrip::HitTest(LastLayout, cursor.x, cursor.y).kind;
+    const int over = kind == tabstrip::HitKind::ScrollLeft    ? -1
+                     : kind == tabstrip::HitKind::ScrollRight ? 1
+                                                              : 0;
+    if (Scroll.heldDirection != 0 && over == Scroll.heldDirection)
+        ScrollChips(window, Scroll.heldDirection);
+    if (Scroll.heldDirection != 0)
+        SetTimer(window, kArrowRepeatTimer, kArrowRepeatMs, nullptr);
+}
+
+void OnLeftButtonDown(HWND window, LPARAM lParam) {
     const int x = static_cast<short>(LOWORD(lParam));
     const int y = static_cast<short>(HIWORD(lParam));
     const tabstrip::Hit hit = tabstrip::HitTest(LastLayout, x, y);
     if (hit.kind != tabstrip::HitKind::Nothing)
         LastEmptyClick = {};
     switch (hit.kind) {
+    case tabstrip::HitKind::ScrollLeft:
+        PressArrow(window, -1);
+        break;
+    case tabstrip::HitKind::ScrollRight:
+        PressArrow(window, 1);
+        break;
     case tabstrip::HitKind::NewTab:
         CreateNewTab(NewTabUrl(), true, false);
         break;
     case tabstrip::HitKind::Switch:
-        if (const int index = CurrentIndexOf(hit.index); index >= 0)
+        if (const int index = CurrentIndexOf(hit.index); index >= 0) {
             SwitchToTab(index);
+            // A click on the chip of the tab already active, cut at an edge, brings it whole
+            // into view too.
+            Scroll.count = -1;
+            InvalidateRect(window, nullptr, FALSE);
+        }
         break;
     case tabstrip::HitKind::Close:
         if (const int index = CurrentIndexOf(hit.index); index >= 0)
@@ -166,21 +288,127 @@ void OnMiddleButtonUp(LPARAM lParam) {
         CloseTab(index);
 }
 
+bool TitleIsCut(HWND window, const std::wstring& title, const RECT& chip) {
+    gdi::WindowDC dc(window);
+    if (!dc.get())
+        return false;
+    gdi::Select selectFont(dc.get(), UiFont);
+    SIZE size{};
+    GetTextExtentPoint32W(dc.get(), title.c_str(), static_cast<int>(title.size()), &size);
+    const RECT area = tabstrip::TitleRect(chip);
+    return size.cx > area.right - area.left;
+}
+
+TTTOOLINFOW TipTool(HWND strip) {
+    TTTOOLINFOW tool{};
+    tool.cbSize = TTTOOLINFOW_V2_SIZE;
+    tool.uFlags = TTF_SUBCLASS;
+    tool.hwnd = strip;
+    tool.uId = 1;
+    return tool;
+}
+
+void EnsureTip(HWND strip) {
+    if (Tip.window && IsWindow(Tip.window))
+        return;
+    Tip.window = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
+                                 WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP, CW_USEDEFAULT,
+                                 CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, strip, nullptr,
+                                 GetModuleHandleW(nullptr), nullptr);
+    if (!Tip.window)
+        return;
+    TTTOOLINFOW tool = TipTool(strip);
+    tool.lpszText = const_cast<wchar_t*>(L"");
+    SendMessageW(Tip.window, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+    SendMessageW(Tip.window, TTM_SETMAXTIPWIDTH, 0, 600);
+}
+
+// Points the tip at the chip under the pointer when that chip cuts its title, and at nothing
+// otherwise; moving to another chip hides the tip shown for the last one.
+void OnMouseMove(HWND window, LPARAM lParam) {
+    const tabstrip::Hit hit = tabstrip::HitTest(LastLayout, static_cast<short>(LOWORD(lParam)),
+                                                static_cast<short>(HIWORD(lParam)));
+    const bool onChip =
+        hit.kind == tabstrip::HitKind::Switch || hit.kind == tabstrip::HitKind::Close;
+    const int chip = onChip ? hit.index : -1;
+    if (chip == Tip.chip && !Tip.stale)
+        return;
+    EnsureTip(window);
+    if (!Tip.window)
+        return;
+    if (chip != Tip.chip)
+        SendMessageW(Tip.window, TTM_POP, 0, 0);
+    Tip.chip = chip;
+    Tip.stale = false;
+
+    TTTOOLINFOW tool = TipTool(window);
+    Tip.text.clear();
+    const auto tab =
+        chip >= 0 && chip < static_cast<int>(LastTabs.size()) ? LastTabs[chip].lock() : nullptr;
+    if (tab) {
+        const RECT& rect = LastLayout.chips[chip];
+        const std::wstring title = ChipTitle(*tab);
+        if (TitleIsCut(window, title, rect)) {
+            Tip.text = title;
+            IntersectRect(&tool.rect, &rect, &LastLayout.chipArea);
+        }
+    }
+    SendMessageW(Tip.window, TTM_NEWTOOLRECTW, 0, reinterpret_cast<LPARAM>(&tool));
+    tool.lpszText = Tip.text.data();
+    SendMessageW(Tip.window, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
+}
+
+void OnDestroy() {
+    if (Tip.window)
+        DestroyWindow(Tip.window);
+    Tip = TitleTip{};
+    Scroll.heldDirection = 0;
+}
+
+// The offset for this paint: the active chip brought wholly into view when what the strip
+// shows has changed, the user's own scrolling kept otherwise.
+int ScrollForPaint(int count, int width) {
+    const auto active = GetActiveTab();
+    const bool changed =
+        active != Scroll.active.lock() || count != Scroll.count || width != Scroll.width;
+    Scroll.active = active;
+    Scroll.count = count;
+    Scroll.width = width;
+    Scroll.offset = changed ? tabstrip::ScrollToShow(ActiveIndex, Scroll.offset, count, width)
+                            : tabstrip::ClampScroll(Scroll.offset, count, width);
+    return Scroll.offset;
+}
+
 } // namespace
 
 void PaintTabStrip(HDC dc, const RECT& client) {
     const StripColors colors = ColorsFor(Settings.theme == 1);
     PaintBackground(dc, client, colors.gradientBase, AccentTint());
-    LastLayout =
-        tabstrip::ComputeLayout(static_cast<int>(TabList.size()), client.right - client.left);
+    const int count = static_cast<int>(TabList.size());
+    const int width = client.right - client.left;
+    LastLayout = tabstrip::ComputeLayout(count, width, ScrollForPaint(count, width));
     LastTabs.assign(TabList.begin(), TabList.end());
+    Tip.stale = true;
 
     gdi::Select selectFont(dc, UiFont);
     gdi::TextStyle transparent(dc, colors.activeTitle);
-    for (size_t i = 0; i < LastLayout.chips.size() && i < TabList.size(); ++i) {
-        if (!TabList[i])
-            continue;
-        PaintChip(dc, LastLayout.chips[i], *TabList[i], static_cast<int>(i) == ActiveIndex, colors);
+    {
+        // Chips scrolled partly out of the band are cut at its edges, not drawn over the arrows.
+        const int saved = SaveDC(dc);
+        const RECT& area = LastLayout.chipArea;
+        IntersectClipRect(dc, area.left, area.top, area.right, area.bottom);
+        const auto [first, last] = tabstrip::VisibleChips(LastLayout);
+        for (int i = first; i < last && i < count; ++i) {
+            if (!TabList[i])
+                continue;
+            PaintChip(dc, LastLayout.chips[i], *TabList[i], i == ActiveIndex, colors);
+        }
+        RestoreDC(dc, saved);
+    }
+    if (LastLayout.maxScroll > 0) {
+        PaintArrow(dc, LastLayout.scrollLeft, true, LastLayout.scroll > 0, colors);
+        PaintArrow(dc, LastLayout.scrollRight, false, LastLayout.scroll < LastLayout.maxScroll,
+                   colors);
     }
     PaintNewTabButton(dc, LastLayout.newTabButton);
 }
@@ -193,7 +421,28 @@ LRESULT CALLBACK TabStripProc(HWND window, UINT message, WPARAM wParam, LPARAM l
     case WM_ERASEBKGND:
         return 1;
     case WM_LBUTTONDOWN:
-        OnLeftButtonDown(lParam);
+        OnLeftButtonDown(window, lParam);
+        return 0;
+    case WM_LBUTTONUP:
+        if (GetCapture() == window)
+            ReleaseCapture();
+        return 0;
+    case WM_CAPTURECHANGED:
+        ReleaseArrow(window);
+        return 0;
+    case WM_TIMER:
+        if (wParam == kArrowRepeatTimer)
+            OnArrowRepeat(window);
+        return 0;
+    case WM_MOUSEMOVE:
+        OnMouseMove(window, lParam);
+        return 0;
+    case WM_MOUSEWHEEL:
+    case WM_MOUSEHWHEEL:
+        OnWheel(window, GET_WHEEL_DELTA_WPARAM(wParam), message == WM_MOUSEHWHEEL);
+        return 0;
+    case WM_DESTROY:
+        OnDestroy();
         return 0;
     case WM_MBUTTONUP:
         OnMiddleButtonUp(lParam);

@@ -97,6 +97,33 @@ TEST_F(ChromePaint, TabStripShowsGradientChipsUnderlineAndNewTabButtonInEachThem
     }
 }
 
+TEST_F(ChromePaint, ScrollingChipsShowArrowsInTheAccentColourWhileThereIsFurtherToGo) {
+    for (int i = 0; i < 40; ++i)
+        windows_.AddTab(L"https://t.example/");
+    for (const Theme& t : kThemes) {
+        Settings.theme = t.theme;
+        // 800 px: the left arrow at 2..26, the chips' band 28..730, the right arrow at
+        // 732..756, the new-tab button at 760..796.
+        ActiveIndex = 0;
+        Canvas start(800, 40);
+        PaintTabStrip(start.dc(), start.rect());
+        EXPECT_EQ(start.At(16, 20), t.outline) << t.name << ": nothing further left";
+        EXPECT_EQ(start.At(743, 20), t.accent) << t.name;
+        EXPECT_EQ(start.At(778, 20), palette::kWhite) << t.name << " plus";
+        EXPECT_EQ(start.At(700, 7), t.inactiveFill) << t.name << " chip 6 inside the band";
+        // Chip 6 runs on to 752 but is cut at the band's end, short of the arrow.
+        EXPECT_EQ(start.At(731, 7), BlendColor(t.field, t.tint, 18)) << t.name;
+
+        ActiveIndex = 39; // the last chip comes wholly into view, underlined, at the band's end
+        Canvas end(800, 40);
+        PaintTabStrip(end.dc(), end.rect());
+        EXPECT_EQ(end.At(16, 20), t.accent) << t.name;
+        EXPECT_EQ(end.At(743, 20), t.outline) << t.name << ": nothing further right";
+        EXPECT_EQ(end.At(729 - 10, 34), t.accent) << t.name << " underline";
+        EXPECT_EQ(end.At(729 - 50, 7), t.activeFill) << t.name;
+    }
+}
+
 DRAWITEMSTRUCT Item(HDC dc, UINT id, UINT state) {
     DRAWITEMSTRUCT item{};
     item.CtlType = ODT_BUTTON;

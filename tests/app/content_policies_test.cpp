@@ -2,6 +2,9 @@
 // changes, pop-ups handed to new tabs, permissions, certificate errors and blocked requests.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "content/content_protection.h"
 #include "content/dark_mode.h"
 #include "content/page_scripts.h"
@@ -139,6 +142,57 @@ TEST_F(ContentPolicies, ALinkOpenedInATabOfItsOwnOpensBehindTheCurrentTabOfTheSa
         EXPECT_FALSE(ControllerOf(link)->visible);
         EXPECT_TRUE(ControllerOf(opener)->visible);
     }
+}
+
+TEST_F(ContentPolicies, TabsOpenedFromAPageGoAfterItAndTheTabsAlreadyOpenedFromIt) {
+    auto a = OpenTab(L"https://a.test/");
+    auto b = OpenTab(L"https://b.test/");
+    SwitchToTab(0);
+    std::vector<std::shared_ptr<Tab>> opened;
+    auto open = [&](const std::shared_ptr<Tab>& opener, bool background) {
+        ComPtr<fake::NewWindowArgs> request;
+        request.Attach(new fake::NewWindowArgs());
+        request->background = background;
+        const auto before = TabList;
+        OnNewWindowRequested(opener, ViewOf(opener), request.Get());
+        for (const auto& tab : TabList) {
+            if (std::find(before.begin(), before.end(), tab) == before.end())
+                return tab;
+        }
+        return std::shared_ptr<Tab>();
+    };
+    using List = std::vector<std::shared_ptr<Tab>>;
+
+    auto link1 = open(a, true); // behind a, before b
+    EXPECT_EQ(TabList, (List{a, link1, b}));
+    auto link2 = open(a, true); // after the first link from a, not right after a
+    EXPECT_EQ(TabList, (List{a, link1, link2, b}));
+    EXPECT_EQ(GetActiveTab(), a);
+
+    // A link from the first link's page counts as opened from a too.
+    auto nested = open(link1, true);
+    EXPECT_EQ(TabList, (List{a, link1, nested, link2, b}));
+    auto link3 = open(a, true);
+    EXPECT_EQ(TabList, (List{a, link1, nested, link2, link3, b}));
+
+    // From a tab left of the active one: the active tab stays active as it moves along.
+    SwitchToTab(5);
+    auto fromA = open(a, true);
+    EXPECT_EQ(TabList, (List{a, link1, nested, link2, link3, fromA, b}));
+    EXPECT_EQ(GetActiveTab(), b);
+
+    // A pop-up opens active, after its opener too; a tab the user opens goes to the end.
+    auto popup = open(link2, false);
+    EXPECT_EQ(TabList, (List{a, link1, nested, link2, popup, link3, fromA, b}));
+    EXPECT_EQ(GetActiveTab(), popup);
+    auto typed = OpenTab(L"https://c.test/");
+    EXPECT_EQ(TabList.back(), typed);
+
+    // With its opener closed, a tab's later links still go after it.
+    CloseTab(0);
+    auto orphan = open(link1, true);
+    EXPECT_EQ(TabList[2], orphan);
+    EXPECT_EQ(TabList[1], nested);
 }
 
 TEST_F(ContentPolicies, ClosingAPopUpTabBeforeItsViewExistsLetsTheOpenerGoOn) {
