@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "app/session.h"
 #include "app/shortcuts.h"
 #include "content/dark_mode.h"
 #include "shell/shell.h"
@@ -312,6 +313,7 @@ constexpr CommandAction kActions[] = {
     {IDM_SHOW_MENU, [](CommandSource, LPARAM) { ShowMainMenu(); }},
     {IDM_CLOSE_ALL_TABS, [](CommandSource, LPARAM) { CloseAllTabs(); }},
     {IDM_CLEAR_BROWSING_DATA, [](CommandSource, LPARAM kinds) { ClearBrowsingData(kinds); }},
+    {IDM_RESTORE_SESSION, [](CommandSource, LPARAM) { RestoreOfferedSession(); }},
 };
 
 const CommandAction* FindAction(int id) {

@@ -39,6 +39,9 @@ struct Tab {
     std::wstring darkScriptId;
     // A dark-style registration whose id the engine has not reported yet.
     bool darkScriptAdding = false;
+    // Brought back from the saved session and not shown since: the tab has no web view yet and
+    // shows its saved title; it loads url when it is first shown.
+    bool restorePending = false;
 };
 
 // Tabs in strip order; ActiveIndex is -1 when there is no active tab.
