@@ -3,6 +3,7 @@ restoring brings them back in order with the same one in front, loading each onl
 shown; the incognito tab open at the kill is neither in the session file nor restored. With
 "Continue where you left off" a normal close and start brings them back without asking. A
 session file turned to garbage starts the browser normally, with a toast."""
+import contextlib
 import os
 import sys
 import time
@@ -78,16 +79,32 @@ def main():
             browser.type_address(url)
             wait_for(caption_is(browser, f"Page {name}"), 30, f"page {name}")
         key("ctrl+shift+n")
-        time.sleep(1)
-        browser.type_address(SECRET)
-        wait_for(caption_is(browser, "Secret page"), 60, "the incognito page")
+        # The incognito engine starts first; an address typed before its view is there is lost.
+        wait_for(lambda: browser.engine_pid(incognito=True), 60, "the incognito engine")
+        for attempt in range(3):
+            time.sleep(2)
+            browser.type_address(SECRET)
+            with contextlib.suppress(AssertionError):
+                wait_for(caption_is(browser, "Secret page"), 20, "the incognito page")
+                break
+        else:
+            raise AssertionError("the incognito tab did not open the page")
         key("ctrl+3")
         wait_for(caption_is(browser, "Page three"), 20, "the third tab in front")
+
+        # The window moved: it comes back where it was left.
+        before = browser.probe()["window_rect"]
+        qbe2e.xdotool("windowmove", "--sync", browser.window, 40, 30, check=False)
+        moved = wait_for(lambda: (lambda r: r if r != before else None)(
+            browser.probe()["window_rect"]), 10, "the window moved")
+        log(f"window moved from {before} to {moved}")
 
         # Saved within a second of the change.
         session_file = os.path.join(browser.data, "session.json")
         wait_for(lambda: os.path.exists(session_file) and
-                 '"active": 2' in open(session_file, encoding="utf-8").read(), 10,
+                 '"active": 2' in open(session_file, encoding="utf-8").read() and
+                 f'"left": {moved.split(",")[0]}' in open(session_file, encoding="utf-8").read(),
+                 10,
                  "the session saved")
         saved = open(session_file, encoding="utf-8").read()
         assert all(url in saved for url in URLS), saved
@@ -98,6 +115,7 @@ def main():
         wait_for(lambda: home_shown(browser), 60, "the home page after the kill")
         offer = wait_for(lambda: restore_button(browser), 20, "the offer to restore")
         assert offer[0] == "Restore 5 tabs", offer
+        assert browser.probe()["window_rect"] == moved, (browser.probe(), moved)
         qbe2e.screenshot(f"{browser.root}/offer.png")
         browser.click(int(offer[1]), 87 + int(offer[2]))
         wait_for(caption_is(browser, "Page three"), 30, "the active tab restored in front")
@@ -141,7 +159,7 @@ def main():
             toast = toast or facts.get("toast") == DAMAGED
             return home_shown(browser) and toast
         wait_for(started, 60, "the home page and the toast")
-        assert caption_is(browser, "")(), browser.probe()
+        assert browser.probe()["address"] == "", browser.probe()
         assert restore_button(browser) is None
         log("garbage session: normal start with the toast")
     print("PASS")
