@@ -31,8 +31,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
     INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&controls);
     LoadSettings();
-    // The saved window frame is needed to make the window; the marker of this run is written
-    // before anything can crash it.
+    // The saved window frame is needed to make the window.
     BeginSession();
     RegisterWindowClasses(instance);
     InstallContentProtection();

@@ -421,6 +421,8 @@ void OpenFirstTab() {
 bool FirstLoad() {
     startup_trace::Mark("first load started");
     DataFolder();
+    // From here a crash or a kill leaves the marker that offers this run's tabs next time.
+    MarkSessionRunning();
     // A browser that was killed left its incognito profile behind (the visited pages' cache,
     // storage and cookies): it goes before any engine starts, so nothing of it is kept or
     // taken up by the next incognito tab.

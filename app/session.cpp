@@ -61,8 +61,14 @@ void BeginSession() {
     State.plan = PlanStart(ReadRunMarker(), Settings.startup == StartupContinue,
                            SessionWorthRestoring(State.loaded.session));
     OfferedSession = State.plan.offer ? State.loaded.session : SessionRecord{};
-    WriteRunMarker(State.plan.marker);
     State.begun = true;
+}
+
+void MarkSessionRunning() {
+    if (!State.begun)
+        return;
+    WriteRunMarker(State.plan.marker);
+    TellOfDamage();
 }
 
 RECT PlaceMainWindow(const std::optional<SessionWindow>& saved, bool onMonitor, SIZE primary,
@@ -96,7 +102,6 @@ int StartShowCommand(int showCommand) {
 }
 
 void OpenStartTabs() {
-    TellOfDamage();
     if (State.plan.restore && !State.loaded.session.tabs.empty()) {
         AddRestoredTabs(State.loaded.session);
         MarkRestored();

@@ -8,9 +8,12 @@
 
 #include "store/session.h"
 
-// Reads the saved session and the last run's marker, decides the start and writes this run's
-// marker. Before the main window is made; nothing is saved before it is called.
+// Reads the saved session and the last run's marker and decides the start. Before the main
+// window is made; nothing is saved before it is called.
 void BeginSession();
+// Writes this run's marker and tells the user when the saved file was damaged: once the window
+// is on screen, before the engine starts (a flushed write is no cost to the first paint then).
+void MarkSessionRunning();
 
 // The main window's frame at start: the saved one when it lies on a monitor that still exists,
 // else the saved size (or the default one) centred on the primary monitor, never larger than it.
@@ -23,7 +26,7 @@ RECT PlaceMainWindow(const std::optional<SessionWindow>& saved, bool onMonitor, 
                      SIZE fallback);
 
 // The first tabs once the engine is there: the saved ones when the start restores them, else
-// the usual first tab. Tells the user when the saved file was damaged.
+// the usual first tab.
 void OpenStartTabs();
 
 // A tab, the strip or the window changed: the session is saved within a second.

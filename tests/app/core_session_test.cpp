@@ -10,6 +10,7 @@
 #include "store/settings.h"
 #include "tabs/session_tabs.h"
 #include "tabs/tabs.h"
+#include "toast_text.h"
 
 namespace core_test {
 namespace {
@@ -158,6 +159,25 @@ TEST_F(Session, ContinueWhereLeftOffRestoresAfterACleanEnd) {
         ASSERT_TRUE(
             SaveSession(Pages({{L"https://a.test/", L"A"}, {L"https://b.test/", L"B"}}, 0)));
     }
+}
+
+TEST_F(Session, DamagedFileStartsNormallyWithAToastAndTheMarkerIsWritten) {
+    {
+        HANDLE file = CreateFileW(DataPath(SessionFileName).c_str(), GENERIC_WRITE, 0, nullptr,
+                                  CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        DWORD written = 0;
+        WriteFile(file, "\0garbage{[", 10, &written, nullptr);
+        CloseHandle(file);
+    }
+    WriteRunMarker({});
+    Settings.startup = StartupContinue;
+    BeginSession();
+    MarkSessionRunning();
+    EXPECT_EQ(ToastText(), L"The saved tabs could not be read: the browser started without them.");
+    EXPECT_EQ(ReadRunMarker(), RunMarker{});
+    OpenStartTabs();
+    ASSERT_EQ(TabList.size(), 1u);
+    EXPECT_TRUE(OfferedSession.tabs.empty());
 }
 
 TEST(MainWindowPlace, SavedFrameComesBackOnAMonitorElseCentredOnThePrimary) {
