@@ -32,6 +32,23 @@ def home_shown(browser):
     return any(p["url"].startswith("data:") for p in browser.pages())
 
 
+def tab_pages(browser):
+    """Normal tabs whose view shows a page (the home page or a web page)."""
+    return len([p for p in browser.pages() if p["url"].startswith(("data:", "http:"))])
+
+
+def type_until_shown(browser, url, title):
+    """Types the address until the page shows: one typed while the new tab's view is still on
+    its way goes nowhere."""
+    for _ in range(3):
+        browser.type_address(url)
+        with contextlib.suppress(AssertionError):
+            wait_for(caption_is(browser, title), 20, title)
+            return
+        time.sleep(1)
+    raise AssertionError(f"{url} did not open")
+
+
 def key(*keys):
     qbe2e.xdotool("key", "--clearmodifiers", *keys)
 
@@ -73,22 +90,14 @@ def main():
         wait_for(lambda: home_shown(browser), 60, "the home page")
         browser.type_address(URLS[0])
         wait_for(caption_is(browser, "Page one"), 30, "page one")
-        for url, name in zip(URLS[1:], NAMES[1:]):
+        for count, (url, name) in enumerate(zip(URLS[1:], NAMES[1:]), start=2):
             key("ctrl+t")
-            time.sleep(0.5)
-            browser.type_address(url)
-            wait_for(caption_is(browser, f"Page {name}"), 30, f"page {name}")
+            wait_for(lambda: tab_pages(browser) == count, 30, f"tab {count}")
+            type_until_shown(browser, url, f"Page {name}")
         key("ctrl+shift+n")
         # The incognito engine starts first; an address typed before its view is there is lost.
         wait_for(lambda: browser.engine_pid(incognito=True), 60, "the incognito engine")
-        for attempt in range(3):
-            time.sleep(2)
-            browser.type_address(SECRET)
-            with contextlib.suppress(AssertionError):
-                wait_for(caption_is(browser, "Secret page"), 20, "the incognito page")
-                break
-        else:
-            raise AssertionError("the incognito tab did not open the page")
+        type_until_shown(browser, SECRET, "Secret page")
         key("ctrl+3")
         wait_for(caption_is(browser, "Page three"), 20, "the third tab in front")
 
