@@ -4,8 +4,10 @@
 
 #include "app/main_window.h"
 #include "shell/shell.h"
+#include "store/address.h"
 #include "store/settings.h"
 #include "tabs/session_tabs.h"
+#include "tabs/tab_views.h"
 #include "tabs/tabs.h"
 #include "ui/toast.h"
 
@@ -107,6 +109,12 @@ void OpenStartTabs() {
         MarkRestored();
         return;
     }
+    // The offer is on the built-in home page: a start after a crash shows it whatever page the
+    // user made their home page.
+    if (!OfferedSession.tabs.empty()) {
+        CreateNewTab(HomeUrl, true, false);
+        return;
+    }
     OpenFirstTab();
 }
 
@@ -149,7 +157,7 @@ void EndSessionCleanly() {
     }
     SaveSessionNow();
     ClearRunMarker();
-    State.begun = false;
+    State = SessionState{};
 }
 
 void RestoreOfferedSession() {

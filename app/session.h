@@ -25,8 +25,8 @@ int StartShowCommand(int showCommand);
 RECT PlaceMainWindow(const std::optional<SessionWindow>& saved, bool onMonitor, SIZE primary,
                      SIZE fallback);
 
-// The first tabs once the engine is there: the saved ones when the start restores them, else
-// the usual first tab.
+// The first tabs once the engine is there: the saved ones when the start restores them, the
+// built-in home page when it offers them, else the usual first tab.
 void OpenStartTabs();
 
 // A tab, the strip or the window changed: the session is saved within a second.

@@ -130,9 +130,16 @@ TEST_F(Session, OfferedSessionStaysOnDiskUntilThisRunHasPagesOfItsOwn) {
     const SessionRecord crashed = Pages({{L"https://a.test/", L"A"}}, 0);
     ASSERT_TRUE(SaveSession(crashed));
     WriteRunMarker({});
+    // The offer is on the built-in home page, whatever page is the user's home page.
+    Settings.homepage = L"https://my-home.test/";
     BeginSession();
     EXPECT_EQ(OfferedSession.tabs, crashed.tabs);
-    OpenTab(HomeUrl);
+    const size_t before = normal_->pending.size();
+    OpenStartTabs();
+    ASSERT_EQ(TabList.size(), 1u);
+    normal_->CompleteController(before);
+    EXPECT_TRUE(TabList[0]->isHome);
+    EXPECT_TRUE(ViewOf(TabList[0])->navigations.empty());
     SaveSessionNow();
     EXPECT_EQ(LoadSession().session.tabs, crashed.tabs);
 
