@@ -168,6 +168,24 @@ TEST_F(Session, ContinueWhereLeftOffRestoresAfterACleanEnd) {
     }
 }
 
+TEST_F(Session, ASessionThatCrashedTwiceRightAfterRestoringIsOfferedNotRestored) {
+    ASSERT_TRUE(SaveSession(Pages({{L"https://a.test/", L"A"}, {L"https://b.test/", L"B"}}, 1)));
+    Settings.startup = StartupContinue;
+    // The run before restored it and crashed, as had the one before that.
+    WriteRunMarker({true, 1});
+    BeginSession();
+    MarkSessionRunning();
+    OpenStartTabs();
+    ASSERT_EQ(TabList.size(), 1u);
+    EXPECT_EQ(OfferedSession.tabs.size(), 2u);
+    EXPECT_EQ(ReadRunMarker(), (RunMarker{false, 2}));
+    // Restored by hand, it still counts: a third crash only offers it again.
+    normal_->CompleteController(normal_->pending.size() - 1);
+    RestoreOfferedSession();
+    EXPECT_EQ(TabList.size(), 2u);
+    EXPECT_EQ(ReadRunMarker(), (RunMarker{true, 2}));
+}
+
 TEST_F(Session, DamagedFileStartsNormallyWithAToastAndTheMarkerIsWritten) {
     {
         HANDLE file = CreateFileW(DataPath(SessionFileName).c_str(), GENERIC_WRITE, 0, nullptr,
