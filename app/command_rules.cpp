@@ -50,6 +50,7 @@ constexpr CommandRow kCommands[] = {
     {IDM_SHOW_MENU, L"Menu", nullptr, nullptr},
     {IDM_CLOSE_ALL_TABS, L"Close all tabs", nullptr, nullptr},
     {IDM_CLEAR_BROWSING_DATA, L"Clear browsing data", nullptr, nullptr},
+    {IDM_RESTORE_SESSION, L"Restore tabs", nullptr, nullptr},
     {IDM_FULL_SCREEN, L"Full screen", nullptr, [](const CommandState& s) { return s.fullScreen; }},
 };
 

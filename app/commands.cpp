@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "app/full_screen.h"
+#include "app/session.h"
 #include "app/shortcuts.h"
 #include "content/dark_mode.h"
 #include "shell/shell.h"
@@ -322,6 +323,7 @@ constexpr CommandAction kActions[] = {
     {IDM_SHOW_MENU, [](CommandSource, LPARAM) { ShowMainMenu(); }},
     {IDM_CLOSE_ALL_TABS, [](CommandSource, LPARAM) { CloseAllTabs(); }},
     {IDM_CLEAR_BROWSING_DATA, [](CommandSource, LPARAM kinds) { ClearBrowsingData(kinds); }},
+    {IDM_RESTORE_SESSION, [](CommandSource, LPARAM) { RestoreOfferedSession(); }},
 };
 
 const CommandAction* FindAction(int id) {

@@ -6,6 +6,7 @@
 
 #include "app/keyboard.h"
 #include "app/main_window.h"
+#include "app/session.h"
 #include "app/single_instance.h"
 #include "bridge/web_bridge.h"
 #include "content/content_protection.h"
@@ -30,6 +31,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
     INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&controls);
     LoadSettings();
+    // The saved window frame is needed to make the window.
+    BeginSession();
     RegisterWindowClasses(instance);
     InstallContentProtection();
     InstallDownloadHandling();
@@ -40,7 +43,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
     HWND window = CreateMainWindow(instance);
     if (!window)
         return 0;
-    ShowWindow(window, showCommand);
+    ShowWindow(window, StartShowCommand(showCommand));
     MarkProfileWindow(window);
     UpdateWindow(window);
     // The empty frame is on screen before the engine is touched: the first load is posted.

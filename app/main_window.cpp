@@ -7,6 +7,7 @@
 #include "app/commands.h"
 #include "app/full_screen.h"
 #include "app/keyboard.h"
+#include "app/session.h"
 #include "app/single_instance.h"
 #include "app/toolbar.h"
 #include "bridge/web_bridge.h"
@@ -126,6 +127,8 @@ LRESULT OnTimer(HWND window, UINT_PTR id) {
     } else if (id == kHideSuggestionsTimer) {
         KillTimer(window, kHideSuggestionsTimer);
         HideSuggestions();
+    } else if (id == kSessionSaveTimer || id == kSessionProvenTimer) {
+        OnSessionTimer(id);
     }
     return 0;
 }
@@ -182,6 +185,8 @@ void HideBrowserWindows() {
 LRESULT OnClose(HWND window) {
     if (ShowMessageBox(window, L"Close Quellis Browser?", L"Exit", MB_YESNO | MB_ICONQUESTION) ==
         IDYES) {
+        // Written while the window and its tabs are still as the user left them.
+        EndSessionCleanly();
         HideBrowserWindows();
         DestroyWindow(window);
     }
@@ -208,6 +213,8 @@ void OnDestroy() {
     // window handles are forgotten so nothing paints into a destroyed window.
     KillTimer(Main.window, kProgressTimer);
     KillTimer(Main.window, kHideSuggestionsTimer);
+    KillTimer(Main.window, kSessionSaveTimer);
+    KillTimer(Main.window, kSessionProvenTimer);
     Main = MainWindowHandles{};
 }
 
@@ -262,10 +269,11 @@ HWND CreateMainWindow(HINSTANCE instance) {
                           const std::wstring& url) {
         OpenEditForm(L"shortcut", index, title, name, url);
     };
-    const int x = (GetSystemMetrics(SM_CXSCREEN) - kMainWidth) / 2;
-    const int y = (GetSystemMetrics(SM_CYSCREEN) - kMainHeight) / 2;
-    return CreateWindowExW(0, kMainClass, kTitle, WS_OVERLAPPEDWINDOW, x, y, kMainWidth,
-                           kMainHeight, nullptr, nullptr, instance, nullptr);
+    // Where the last session left it, or centred on the primary monitor.
+    const RECT frame = StartWindowRect(kMainWidth, kMainHeight);
+    return CreateWindowExW(0, kMainClass, kTitle, WS_OVERLAPPEDWINDOW, frame.left, frame.top,
+                           frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr,
+                           instance, nullptr);
 }
 
 LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -274,6 +282,10 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
         return OnCreate(window);
     case WM_SIZE:
         LayoutMainWindow();
+        NoteSessionChange();
+        return 0;
+    case WM_MOVE:
+        NoteSessionChange();
         return 0;
     case WM_ERASEBKGND:
         return OnEraseBackground(window, reinterpret_cast<HDC>(wParam));
@@ -404,6 +416,7 @@ void CenterOverMain(HWND window, int width, int height) {
 }
 
 void RepaintTabStrip() {
+    NoteSessionChange();
     if (Main.tabStrip)
         InvalidateRect(Main.tabStrip, nullptr, TRUE);
 }
@@ -418,6 +431,8 @@ void OpenFirstTab() {
 bool FirstLoad() {
     startup_trace::Mark("first load started");
     DataFolder();
+    // From here a crash or a kill leaves the marker that offers this run's tabs next time.
+    MarkSessionRunning();
     // A browser that was killed left its incognito profile behind (the visited pages' cache,
     // storage and cookies): it goes before any engine starts, so nothing of it is kept or
     // taken up by the next incognito tab.
@@ -433,7 +448,7 @@ bool FirstLoad() {
             PostMessageW(Main.window, WM_CLOSE, 0, 0);
         return false;
     }
-    EnsureEnvironment(false, OpenFirstTab);
+    EnsureEnvironment(false, OpenStartTabs);
     OpenHandedTabs();
     return true;
 }

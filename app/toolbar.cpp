@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/commands.h"
+#include "app/session.h"
 #include "app/toolbar_rules.h"
 #include "nav/zoom_badge.h"
 #include "shell/shell.h"
@@ -132,6 +133,7 @@ bool DrawToolbarButton(const DRAWITEMSTRUCT* item) {
 void RefreshChrome() {
     if (!Main.window)
         return;
+    NoteSessionChange();
     const auto tab = GetActiveTab();
 
     // The buttons are enabled as the menu's items are; a tab whose web view is still coming

@@ -90,6 +90,10 @@ void HandleWebMessage(const std::shared_ptr<Tab>& tab, const std::wstring& json,
     } else if (type == L"qb-shortcut-menu") {
         if (FromHomePage(tab, source) && message->index)
             ShowShortcutMenu(tab, *message->index);
+    } else if (type == L"qb-restore-session") {
+        // Posted: the restore may close the tab whose page is still handing over this message.
+        if (FromHomePage(tab, source) && Main.window)
+            PostMessageW(Main.window, WM_COMMAND, IDM_RESTORE_SESSION, 0);
     } else if (type == L"qb-speak") {
         Speak(tab, *message);
     } else if (type == L"qb-cancel-speech") {

@@ -39,8 +39,8 @@ void OnWebMessageReceived(const std::shared_ptr<Tab>& tab, ICoreWebView2* sender
                           ICoreWebView2WebMessageReceivedEventArgs* args);
 
 // Dispatches one message of tab. The home page's own messages ("qb-add-shortcut",
-// "qb-shortcut-menu") count only while the tab shows the built-in home page and the message
-// came from it (source); the speech messages count from any page.
+// "qb-shortcut-menu", "qb-restore-session") count only while the tab shows the built-in home page
+// and the message came from it (source); the speech messages count from any page.
 void HandleWebMessage(const std::shared_ptr<Tab>& tab, const std::wstring& json,
                       const std::wstring& source);
 

@@ -8,6 +8,7 @@
 #include "store/data_folder.h"
 #include "store/markup_text.h"
 #include "store/saved_scripts.h"
+#include "store/session.h"
 #include "store/settings.h"
 
 namespace {
@@ -58,6 +59,10 @@ std::wstring StyleSheet(bool dark, const std::wstring& accent) {
                 : L".circle.add{background:#f1f3f4;color:#5f6368;border:1px dashed #bdc1c6;"
                   L"line-height:50px}";
     css += L".tile span{font-size:12px;display:block}";
+    css += L".restore{max-width:520px;margin:0 auto 28px;font-size:14px}";
+    css += L".restore button{margin-left:12px;padding:8px 18px;border:none;border-radius:18px;"
+           L"background:" +
+           accent + L";color:#ffffff;font-size:14px;cursor:pointer}";
     return css;
 }
 
@@ -120,6 +125,9 @@ const wchar_t PageScript[] =
     L"x:r.left+r.width/2,y:r.top});});});"
     L"var add=document.getElementById('addTile');"
     L"if(add){add.addEventListener('click',function(){__qbPost({type:'qb-add-shortcut'});});}"
+    L"var restore=document.getElementById('restoreSession');"
+    L"if(restore){restore.addEventListener('click',function(){"
+    L"__qbPost({type:'qb-restore-session'});});}"
     L"var form=document.querySelector('form.search');"
     L"if(form){form.addEventListener('submit',function(e){"
     L"var t=form.querySelector('input[type=text]').value.trim();"
@@ -127,6 +135,18 @@ const wchar_t PageScript[] =
     L"location.href=/^https?:\\/\\//i.test(t)?t:'https://'+t;}});}"
     L"})();\n"
     L"</script>";
+
+// The offer of the session a crash or a kill ended, on normal home pages only.
+std::wstring RestoreOffer(bool incognito) {
+    const size_t count = OfferedSession.tabs.size();
+    if (incognito || count == 0)
+        return {};
+    const std::wstring action =
+        L"Restore " + std::to_wstring(count) + (count == 1 ? L" tab" : L" tabs");
+    return L"<div class=\"restore\">Quellis Browser did not close properly."
+           L"<button type=\"button\" id=\"restoreSession\">" +
+           action + L"</button></div>";
+}
 
 } // namespace
 
@@ -181,6 +201,7 @@ std::wstring BuildHomePage(bool incognito, size_t maxBytes) {
     page += L"</title><style>" + StyleSheet(dark, accent) + L"</style><meta name=\"" +
             kHomePageMark + L"\"></head><body>";
     page += Header(incognito);
+    page += RestoreOffer(incognito);
     page += SearchForm();
     page += L"<div class=\"grid\">";
     std::wstring end = L"<div class=\"tile\" id=\"addTile\"><div class=\"circle add\">+</div>"

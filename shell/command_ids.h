@@ -46,7 +46,9 @@ constexpr int IDM_RELOAD_OR_STOP = 1034; // the toolbar's reload button: stop wh
 constexpr int IDM_SHOW_MENU = 1035;
 constexpr int IDM_CLOSE_ALL_TABS = 1036;
 constexpr int IDM_CLEAR_BROWSING_DATA = 1037; // the argument is a set of the kinds below
-constexpr int IDM_FULL_SCREEN = 1060;
+// The home page's "Restore N tabs": the session a crash or a kill ended comes back.
+constexpr int IDM_RESTORE_SESSION = 1060;
+constexpr int IDM_FULL_SCREEN = 1061;
 
 // What IDM_CLEAR_BROWSING_DATA clears, combined as bits.
 constexpr LPARAM kClearCache = 1;

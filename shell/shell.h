@@ -29,6 +29,8 @@ constexpr UINT WM_QB_OPEN_HANDED_TAB = WM_USER + 103;
 // Timers of the main window.
 constexpr UINT_PTR kProgressTimer = 1;        // 40 ms progress animation
 constexpr UINT_PTR kHideSuggestionsTimer = 3; // one-shot, 200 ms after the address bar lost focus
+constexpr UINT_PTR kSessionSaveTimer = 20;    // one-shot, a second after the session changed
+constexpr UINT_PTR kSessionProvenTimer = 21;  // one-shot, once a restored session has held up
 
 // Window handles created once by the main window and kept until exit (null before WM_CREATE).
 struct MainWindowHandles {

@@ -262,7 +262,7 @@ void LoadSettings() {
     Settings.search = static_cast<unsigned>(search) < 4 ? search : 0;
     Settings.homepage = ReadCutText(L"homepage", L"");
     int startup = ReadInt(L"startup", 0);
-    Settings.startup = static_cast<unsigned>(startup) < 2 ? startup : 0;
+    Settings.startup = static_cast<unsigned>(startup) <= StartupContinue ? startup : 0;
     int zoom = ReadInt(L"zoom", 100);
     Settings.zoom = zoom >= 50 && zoom <= 200 ? zoom : 100;
     Settings.downloadfolder = ReadCutText(L"downloadfolder", L"");

@@ -19,11 +19,14 @@ struct SettingsRecord {
     int accent = 0;              // index into AccentColors, 0..5
     int search = 0;              // index into SearchEngines, 0..3
     std::wstring homepage;       // empty: the built-in home page
-    int startup = 0;             // 0 home page, 1 new tab page
+    int startup = 0; // 0 home page, 1 new tab page, 2 the last session (StartupContinue)
     int zoom = 100;              // percent, 50..200
     std::wstring downloadfolder; // empty: the system Downloads folder
     bool fingerprint = true;
 };
+
+// "On startup: Continue where you left off": the tabs of the last run open again.
+inline constexpr int StartupContinue = 2;
 
 // The one settings record, read directly by every part of the browser. A part that changes a
 // field calls SaveSettings() itself and then does the refresh the change needs.

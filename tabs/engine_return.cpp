@@ -72,7 +72,8 @@ ReturnState& StateOf(bool incognito) {
 // while the engine was away are among them.
 void BringTabsBack(bool incognito) {
     for (const auto& tab : ReturnOrder(TabList, ActiveIndex, incognito)) {
-        if (tab->alive && !tab->controller)
+        // A restored tab not shown yet gets its view when it is shown, as before the death.
+        if (tab->alive && !tab->controller && !tab->restorePending)
             CreateTabController(tab, ReturnAddress(*tab));
     }
 }

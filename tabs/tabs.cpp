@@ -9,6 +9,7 @@
 #include "tabs/closed_tabs.h"
 #include "tabs/page_events.h"
 #include "tabs/run_javascript.h"
+#include "tabs/session_tabs.h"
 #include "tabs/speech_handlers.h"
 #include "tabs/tab_views.h"
 
@@ -63,6 +64,7 @@ void SwitchToTab(int index) {
     if (!ValidIndex(index))
         return;
     ActiveIndex = index;
+    LoadRestoredTab(TabList[index]);
     for (int i = 0; i < static_cast<int>(TabList.size()); ++i) {
         // A tab whose page failed shows its notice, never the dead view under it.
         if (TabList[i]->controller)

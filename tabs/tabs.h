@@ -42,6 +42,9 @@ struct Tab {
     // The tab whose page opened this one (a link in a tab of its own, a pop-up); empty for tabs
     // the user opened. It decides where later tabs from the same page go.
     std::weak_ptr<Tab> opener;
+    // Brought back from the saved session and not shown since: the tab has no web view yet and
+    // shows its saved title; it loads url when it is first shown.
+    bool restorePending = false;
 };
 
 // Tabs in strip order; ActiveIndex is -1 when there is no active tab.

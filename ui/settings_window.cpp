@@ -47,7 +47,7 @@ constexpr ControlSpec kControls[] = {
     {L"EDIT", L"", kEdit, IDC_SETTINGS_HOMEPAGE, 170, 176, 320, 26},
     {L"STATIC", L"Leave empty for the built-in home page", 0, 7110, 170, 206, 320, 18},
     {L"STATIC", L"On startup:", 0, 0, 16, 230, 140, 20},
-    {L"COMBOBOX", L"", kCombo, IDC_SETTINGS_STARTUP, 170, 226, 180, 140},
+    {L"COMBOBOX", L"", kCombo, IDC_SETTINGS_STARTUP, 170, 226, 220, 140},
     {L"STATIC", L"Privacy", 0, 7102, 16, 288, 200, 22},
     {L"BUTTON", L"Ad Block", BS_AUTOCHECKBOX, IDC_SETTINGS_ADBLOCK, 16, 314, 200, 24},
     {L"BUTTON", L"Fingerprint protection", BS_AUTOCHECKBOX, IDC_SETTINGS_FINGERPRINT, 16, 340, 260,
@@ -111,7 +111,8 @@ void OnCreate(HWND window) {
     HWND search = Control(window, IDC_SETTINGS_SEARCH);
     for (const auto& engine : SearchEngines)
         AddItems(search, {engine.name});
-    AddItems(Control(window, IDC_SETTINGS_STARTUP), {L"Home page", L"New tab page"});
+    AddItems(Control(window, IDC_SETTINGS_STARTUP),
+             {L"Home page", L"New tab page", L"Continue where you left off"});
     HWND zoom = Control(window, IDC_SETTINGS_ZOOM);
     for (int level : ZoomLevels)
         AddItems(zoom, {std::to_wstring(level) + L"%"});

@@ -147,7 +147,7 @@ TEST(MainMenu, ListsEveryItemInDisplayOrder) {
         ids.push_back(item.id);
     EXPECT_EQ(ids,
               (std::vector<int>{1001, 1002, 0,    1003, 1004, 1005, 0,    1006, 1007, 1008, 1018,
-                                1009, 1060, 0,    1017, 1012, 0,    1013, 1014, 0,    1015, 1019,
+                                1009, 1061, 0,    1017, 1012, 0,    1013, 1014, 0,    1015, 1019,
                                 1016}));
     const auto& theme = Find(menu, L"Theme");
     ASSERT_EQ(theme.submenu.size(), 2u);

@@ -12,6 +12,7 @@
 #include "engine/engine_host.h"
 #include "store/address.h"
 #include "tabs/engine_return.h"
+#include "tabs/session_tabs.h"
 #include "tabs/tab_notice.h"
 #include "tabs/tab_views.h"
 #include "tabs/tabs.h"
@@ -175,6 +176,26 @@ TEST_F(EngineReturn, EveryTabComesBackAtItsAddressTheActiveOneFirst) {
     EXPECT_FALSE(ControllerOf(home)->visible);
     // The new engine is watched in turn.
     EXPECT_EQ(fresh->ProcessFailedHandlerCount(), 1u);
+}
+
+TEST_F(EngineReturn, RestoredTabsNotShownYetStillWaitForTheirFirstShowing) {
+    SessionRecord session;
+    session.tabs = {{L"https://a.test/", L"A"}, {L"https://b.test/", L"B"}};
+    session.active = 0;
+    AddRestoredTabs(session);
+    normal_->CompleteController(normal_->pending.size() - 1);
+    normal_->FireProcessFailed();
+    auto fresh = StartedEnvironment(L"WebView2");
+    ASSERT_TRUE(fresh);
+    // Only the tab that had been shown comes back; the other loads when it is shown.
+    ASSERT_EQ(fresh->pending.size(), 1u);
+    fresh->CompleteController(0);
+    EXPECT_EQ(ViewOf(TabList[0])->navigations, std::vector<std::wstring>{L"https://a.test/"});
+    EXPECT_FALSE(TabList[1]->controller);
+    SwitchToTab(1);
+    ASSERT_EQ(fresh->pending.size(), 2u);
+    fresh->CompleteController(1);
+    EXPECT_EQ(ViewOf(TabList[1])->navigations, std::vector<std::wstring>{L"https://b.test/"});
 }
 
 TEST_F(EngineReturn, ATabOpenedWhileTheEngineWasAwayGetsAViewToo) {

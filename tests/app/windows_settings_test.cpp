@@ -120,6 +120,14 @@ TEST_F(SettingsWindowTest, EveryChangeIsStoredAtOnceAndApplied) {
     Choose(window, IDC_SETTINGS_STARTUP, 1);
     EXPECT_EQ(Saved(L"search"), L"3");
     EXPECT_EQ(Saved(L"startup"), L"1");
+    // "Continue where you left off" is the third choice.
+    wchar_t item[64] = {};
+    SendMessageW(Item(window, IDC_SETTINGS_STARTUP), CB_GETLBTEXT, 2,
+                 reinterpret_cast<LPARAM>(item));
+    EXPECT_STREQ(item, L"Continue where you left off");
+    Choose(window, IDC_SETTINGS_STARTUP, 2);
+    EXPECT_EQ(Settings.startup, StartupContinue);
+    EXPECT_EQ(Saved(L"startup"), L"2");
 
     SendMessageW(Item(window, IDC_SETTINGS_ADBLOCK), BM_SETCHECK, BST_UNCHECKED, 0);
     Press(window, IDC_SETTINGS_ADBLOCK);

@@ -106,11 +106,11 @@ TEST_F(SettingsTest, ValuesOutsideTheirRangeFallBack) {
     } cases[] = {
         {"accent=6", &SettingsRecord::accent, 0},   {"accent=-1", &SettingsRecord::accent, 0},
         {"accent=5", &SettingsRecord::accent, 5},   {"search=4", &SettingsRecord::search, 0},
-        {"search=3", &SettingsRecord::search, 3},   {"startup=2", &SettingsRecord::startup, 0},
-        {"startup=1", &SettingsRecord::startup, 1}, {"zoom=49", &SettingsRecord::zoom, 100},
-        {"zoom=201", &SettingsRecord::zoom, 100},   {"zoom=50", &SettingsRecord::zoom, 50},
-        {"zoom=200", &SettingsRecord::zoom, 200},   {"zoom=abc", &SettingsRecord::zoom, 100},
-        {"accent=abc", &SettingsRecord::accent, 0},
+        {"search=3", &SettingsRecord::search, 3},   {"startup=3", &SettingsRecord::startup, 0},
+        {"startup=1", &SettingsRecord::startup, 1}, {"startup=2", &SettingsRecord::startup, 2},
+        {"zoom=49", &SettingsRecord::zoom, 100},    {"zoom=201", &SettingsRecord::zoom, 100},
+        {"zoom=50", &SettingsRecord::zoom, 50},     {"zoom=200", &SettingsRecord::zoom, 200},
+        {"zoom=abc", &SettingsRecord::zoom, 100},   {"accent=abc", &SettingsRecord::accent, 0},
     };
     for (const Case& c : cases) {
         WriteIni(std::string("fp_seed=7\r\n") + c.line + "\r\n");
