@@ -334,6 +334,13 @@ MainLayout ComputeMainLayout(int width, int height) {
     return l;
 }
 
+RECT PageArea() {
+    RECT client{};
+    if (Main.window)
+        GetClientRect(Main.window, &client);
+    return ComputeMainLayout(client.right, client.bottom).webView;
+}
+
 void LayoutMainWindow() {
     if (!Main.window)
         return;
