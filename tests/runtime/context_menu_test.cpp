@@ -131,18 +131,36 @@ TEST_F(ContextMenu, ARightClickReportsWhatLiesUnderThePointer) {
     }
 }
 
-TEST_F(ContextMenu, ATextFieldReportsItsOwnSelectedPart) {
-    Open("/field", FullPage("<input id=f value='one two three' style='position:fixed;left:0;"
-                            "top:0;width:400px;height:60px;font:30px monospace'>"
-                            "<script>f.focus(); f.setSelectionRange(4, 7)</script>"));
-    // The context-menu key asks for the focused field's menu.
-    HWND target = view->ViewWindow();
-    SendMessageW(target, WM_KEYDOWN, VK_APPS, 0x015D0001);
-    SendMessageW(target, WM_KEYUP, VK_APPS, 0xC15D0001);
-    ASSERT_TRUE(PumpUntil([&] { return !requests.empty(); }, 10000));
-    EXPECT_TRUE(requests[0].editable);
-    EXPECT_EQ(requests[0].kind, COREWEBVIEW2_CONTEXT_MENU_TARGET_KIND_SELECTED_TEXT);
-    EXPECT_EQ(Utf8(requests[0].selection), "two");
+TEST_F(ContextMenu, TheKeyboardAsksForTheFocusedFieldsMenuWithItsSelectedPart) {
+    struct Case {
+        const char* name;
+        UINT vk;
+        int heldKey; // 0: none
+    };
+    const Case cases[] = {{"context-menu key", VK_APPS, 0}, {"Shift+F10", VK_F10, VK_SHIFT}};
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        requests.clear();
+        Open("/field" + std::to_string(n++),
+             FullPage("<input id=f value='one two three' style='position:fixed;left:0;"
+                      "top:0;width:400px;height:60px;font:30px monospace'>"
+                      "<script>f.focus(); f.setSelectionRange(4, 7)</script>"));
+        HWND target = view->ViewWindow();
+        {
+            HeldKeys held({c.heldKey ? c.heldKey : VK_NONAME});
+            if (c.heldKey)
+                SendMessageW(target, WM_KEYDOWN, c.heldKey, 0x002A0001);
+            SendMessageW(target, WM_KEYDOWN, c.vk, 0x00000001);
+            SendMessageW(target, WM_KEYUP, c.vk, 0xC0000001);
+            if (c.heldKey)
+                SendMessageW(target, WM_KEYUP, c.heldKey, 0xC02A0001);
+        }
+        ASSERT_TRUE(PumpUntil([&] { return !requests.empty(); }, 10000));
+        EXPECT_TRUE(requests[0].editable);
+        EXPECT_EQ(requests[0].kind, COREWEBVIEW2_CONTEXT_MENU_TARGET_KIND_SELECTED_TEXT);
+        EXPECT_EQ(Utf8(requests[0].selection), "two");
+    }
 }
 
 TEST_F(ContextMenu, APageThatTakesTheRequestOrFakesOneGetsNoMenu) {
