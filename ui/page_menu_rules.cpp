@@ -35,11 +35,13 @@ std::wstring SearchItemText(const std::wstring& engineName, const std::wstring& 
         space = false;
         words += c;
     }
-    std::wstring shown = words.substr(0, kSearchItemChars);
-    // A surrogate pair cut in two would show as a broken character.
-    if (!shown.empty() && shown.size() < words.size() && shown.back() >= 0xD800 &&
-        shown.back() <= 0xDBFF)
-        shown.pop_back();
+    // Characters, not UTF-16 units: a pair of surrogates is one character and is never cut.
+    size_t end = 0;
+    for (size_t count = 0; end < words.size() && count < kSearchItemChars; ++count) {
+        const bool pair = words[end] >= 0xD800 && words[end] <= 0xDBFF && end + 1 < words.size();
+        end += pair ? 2 : 1;
+    }
+    std::wstring shown = words.substr(0, end);
     if (shown.size() < words.size())
         shown += L"\u2026";
     return MenuText(L"Search " + engineName + L" for \u201C" + shown + L"\u201D");

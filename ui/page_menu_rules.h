@@ -44,7 +44,7 @@ struct PageMenuItem {
     bool IsSeparator() const { return id == kPageMenuNone; }
 };
 
-// How many characters of the selection the search item shows.
+// How many characters of the selection the search item shows (a pair of surrogates is one).
 inline constexpr size_t kSearchItemChars = 30;
 
 // 'Search <engine> for "<the selection's first 30 characters>"', its white space run together
