@@ -16,6 +16,7 @@
 #include "startup_trace.h"
 #include "engine/profile_folders.h"
 #include "store/settings.h"
+#include "ui/page_menu.h"
 #include "ui/tool_window.h"
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
@@ -39,6 +40,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
     InstallWebMessageBridge();
     InstallSpeech();
     InstallKeyboardShortcuts();
+    InstallPageMenu();
 
     HWND window = CreateMainWindow(instance);
     if (!window)

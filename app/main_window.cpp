@@ -354,6 +354,13 @@ MainLayout ComputeMainLayout(int width, int height, bool fullScreen) {
     return l;
 }
 
+RECT PageArea() {
+    RECT client{};
+    if (Main.window)
+        GetClientRect(Main.window, &client);
+    return ComputeMainLayout(client.right, client.bottom).webView;
+}
+
 void LayoutMainWindow() {
     if (!Main.window)
         return;

@@ -58,6 +58,9 @@ HBRUSH WindowBrush();
 // Places every child and every tab's web view; only the active tab's view is visible.
 void LayoutMainWindow();
 
+// Where every tab's web view lies, in the main window's client coordinates.
+RECT PageArea();
+
 // Sizes and places a popup over the main window, kept inside the work area.
 void CenterOverMain(HWND window, int width, int height);
 

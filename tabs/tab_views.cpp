@@ -253,4 +253,12 @@ void SetupWebView(const std::shared_ptr<Tab>& tab) {
             },
             [&](auto* h) { return webview16->add_ProcessFailed(h, nullptr); });
     }
+    ComPtr<ICoreWebView2_11> webview11;
+    if (SUCCEEDED(webview->QueryInterface(IID_ICoreWebView2_11,
+                                          reinterpret_cast<void**>(webview11.GetAddressOf())))) {
+        WithHandler<ICoreWebView2ContextMenuRequestedEventHandler>(
+            TabEvent<ICoreWebView2, ICoreWebView2ContextMenuRequestedEventArgs>(
+                tab, EngineHooks.contextMenuRequested),
+            [&](auto* h) { return webview11->add_ContextMenuRequested(h, nullptr); });
+    }
 }

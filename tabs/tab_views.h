@@ -55,6 +55,10 @@ struct WebViewHooks {
     std::function<void(const std::shared_ptr<Tab>&, ICoreWebView2*,
                        ICoreWebView2ServerCertificateErrorDetectedEventArgs*)>
         serverCertificateErrorDetected;
+    // The user asked for a context menu on the page (the page did not take the request).
+    std::function<void(const std::shared_ptr<Tab>&, ICoreWebView2*,
+                       ICoreWebView2ContextMenuRequestedEventArgs*)>
+        contextMenuRequested;
     // A key pressed in the page, offered before the page sees it (registered on the controller).
     std::function<void(const std::shared_ptr<Tab>&, ICoreWebView2Controller*,
                        ICoreWebView2AcceleratorKeyPressedEventArgs*)>

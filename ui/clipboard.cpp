@@ -45,3 +45,20 @@ bool CopyTextToClipboard(HWND owner, const std::wstring& text) {
     }
     return true;
 }
+
+std::wstring ReadClipboardText(HWND owner) {
+    ClipboardSession clipboard(owner);
+    if (!clipboard.open())
+        return {};
+    HANDLE block = GetClipboardData(CF_UNICODETEXT);
+    if (!block)
+        return {};
+    const auto* text = static_cast<const wchar_t*>(GlobalLock(block));
+    if (!text)
+        return {};
+    // The block may be larger than its text, or hold no terminator: never read past it.
+    const size_t units = GlobalSize(block) / sizeof(wchar_t);
+    std::wstring copy(text, wcsnlen(text, units));
+    GlobalUnlock(block);
+    return copy;
+}

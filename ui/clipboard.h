@@ -9,3 +9,5 @@
 // True only when the clipboard holds the text afterwards; on any failure (the clipboard is busy,
 // the block cannot be allocated or filled) nothing half-made is put on it.
 bool CopyTextToClipboard(HWND owner, const std::wstring& text);
+// The clipboard's Unicode text; empty when it holds none or cannot be opened.
+std::wstring ReadClipboardText(HWND owner);

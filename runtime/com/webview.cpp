@@ -169,6 +169,14 @@ HRESULT WebView::add_ProcessFailed(ICoreWebView2RenderProcessFailedEventHandler*
     return page_->processFailed.Add(handler, token);
 }
 
+HRESULT WebView::add_ContextMenuRequested(ICoreWebView2ContextMenuRequestedEventHandler* handler,
+                                          EventRegistrationToken* token) {
+    return page_->contextMenuRequested.Add(handler, token);
+}
+HRESULT WebView::remove_ContextMenuRequested(EventRegistrationToken token) {
+    return page_->contextMenuRequested.Remove(token);
+}
+
 HRESULT WebView::get_CookieManager(ICoreWebView2CookieManager** cookieManager) {
     if (!cookieManager) {
         return E_POINTER;

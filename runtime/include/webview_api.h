@@ -120,6 +120,16 @@ typedef enum COREWEBVIEW2_MOVE_FOCUS_REASON {
     COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC = 0,
 } COREWEBVIEW2_MOVE_FOCUS_REASON;
 
+// What the user asked a context menu for: the element under the pointer, or the selection.
+// A link is no kind of its own: a link target has a link address, whatever its kind.
+typedef enum COREWEBVIEW2_CONTEXT_MENU_TARGET_KIND {
+    COREWEBVIEW2_CONTEXT_MENU_TARGET_KIND_PAGE = 0,
+    COREWEBVIEW2_CONTEXT_MENU_TARGET_KIND_IMAGE = 1,
+    COREWEBVIEW2_CONTEXT_MENU_TARGET_KIND_SELECTED_TEXT = 2,
+    COREWEBVIEW2_CONTEXT_MENU_TARGET_KIND_AUDIO = 3,
+    COREWEBVIEW2_CONTEXT_MENU_TARGET_KIND_VIDEO = 4,
+} COREWEBVIEW2_CONTEXT_MENU_TARGET_KIND;
+
 // ---------------------------------------------------------------------------------------------
 // Interface identifiers
 
@@ -177,6 +187,10 @@ QB_ENGINE_INTERFACE(ICoreWebView2ProcessFailedEventArgs, 0xb4da4ec1, 0xe2f9, 0x4
 QB_ENGINE_INTERFACE(ICoreWebView2ProcessFailedEventHandler, 0x32d6d152, 0xb819, 0x4faf, 0x80, 0x7e, 0x59, 0xc7, 0xb3, 0xfe, 0xdf, 0x02)
 QB_ENGINE_INTERFACE(ICoreWebView2_16, 0x70c52fde, 0xa190, 0x4e4e, 0x95, 0xed, 0x25, 0xbf, 0x8d, 0xc4, 0xb2, 0x11)
 QB_ENGINE_INTERFACE(ICoreWebView2RenderProcessFailedEventHandler, 0x3e642591, 0x9a2b, 0x406c, 0x82, 0xaf, 0xa5, 0xf1, 0x37, 0x72, 0x67, 0x45)
+QB_ENGINE_INTERFACE(ICoreWebView2_11, 0xffc1a578, 0xebda, 0x4e15, 0xb5, 0xc6, 0x34, 0x29, 0x14, 0xe0, 0x35, 0x90)
+QB_ENGINE_INTERFACE(ICoreWebView2ContextMenuTarget, 0x9f9d76c6, 0xc394, 0x43e9, 0x90, 0x4b, 0x0f, 0xa8, 0x4b, 0x71, 0xf1, 0x40)
+QB_ENGINE_INTERFACE(ICoreWebView2ContextMenuRequestedEventArgs, 0x6b72fba0, 0xe8da, 0x48da, 0xa1, 0xc8, 0x18, 0xc2, 0xf4, 0x73, 0x6d, 0x60)
+QB_ENGINE_INTERFACE(ICoreWebView2ContextMenuRequestedEventHandler, 0x37e93648, 0xa754, 0x4730, 0x91, 0x23, 0xd9, 0xec, 0x89, 0x18, 0xc5, 0x13)
 
 // ---------------------------------------------------------------------------------------------
 // Handlers the browser implements: one Invoke each, called on the GUI thread.
@@ -223,6 +237,8 @@ QB_HANDLER(ICoreWebView2ProcessFailedEventHandler, ICoreWebView2Environment* sen
            ICoreWebView2ProcessFailedEventArgs* args);
 QB_HANDLER(ICoreWebView2RenderProcessFailedEventHandler, ICoreWebView2* sender,
            ICoreWebView2ProcessFailedEventArgs* args);
+QB_HANDLER(ICoreWebView2ContextMenuRequestedEventHandler, ICoreWebView2* sender,
+           ICoreWebView2ContextMenuRequestedEventArgs* args);
 
 #undef QB_HANDLER
 
@@ -378,6 +394,18 @@ struct ICoreWebView2_16 : public ICoreWebView2_15 {
         ICoreWebView2RenderProcessFailedEventHandler* handler, EventRegistrationToken* token) = 0;
 };
 
+// Named for the engine version that brought the context menu event; it extends the newest view
+// interface of this contract, as every addition to the view does.
+struct ICoreWebView2_11 : public ICoreWebView2_16 {
+    // Raised on the GUI thread when the user asks for a context menu in the page's main frame (a
+    // right-click, the context-menu key, Shift+F10) and the page did not take the request for
+    // itself (its contextmenu listener called preventDefault). The engine shows no menu of its
+    // own: the host builds one from the target, or shows none.
+    virtual HRESULT STDMETHODCALLTYPE add_ContextMenuRequested(
+        ICoreWebView2ContextMenuRequestedEventHandler* handler, EventRegistrationToken* token) = 0;
+    virtual HRESULT STDMETHODCALLTYPE remove_ContextMenuRequested(EventRegistrationToken token) = 0;
+};
+
 struct ICoreWebView2CookieManager : public IUnknown {
     virtual HRESULT STDMETHODCALLTYPE DeleteAllCookies() = 0;
 };
@@ -493,6 +521,31 @@ struct ICoreWebView2AcceleratorKeyPressedEventArgs : public IUnknown {
     virtual HRESULT STDMETHODCALLTYPE get_KeyEventLParam(INT* lParam) = 0;
     virtual HRESULT STDMETHODCALLTYPE get_Handled(BOOL* handled) = 0;
     virtual HRESULT STDMETHODCALLTYPE put_Handled(BOOL handled) = 0;
+};
+
+// What lay under the pointer (or had the focus) when a context menu was asked for. Addresses are
+// absolute; an address or selection the page made too large to carry is reported as absent.
+struct ICoreWebView2ContextMenuTarget : public IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE get_Kind(COREWEBVIEW2_CONTEXT_MENU_TARGET_KIND* kind) = 0;
+    // A text field, a text area or editable content.
+    virtual HRESULT STDMETHODCALLTYPE get_IsEditable(BOOL* isEditable) = 0;
+    // The address of the page the menu was asked for on.
+    virtual HRESULT STDMETHODCALLTYPE get_PageUri(LPWSTR* uri) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_HasLinkUri(BOOL* hasLinkUri) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_LinkUri(LPWSTR* uri) = 0;
+    // The image's, video's or audio's source address.
+    virtual HRESULT STDMETHODCALLTYPE get_HasSourceUri(BOOL* hasSourceUri) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_SourceUri(LPWSTR* uri) = 0;
+    // The selected text: the page's selection, or a text field's selected part.
+    virtual HRESULT STDMETHODCALLTYPE get_HasSelection(BOOL* hasSelection) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_SelectionText(LPWSTR* selectionText) = 0;
+};
+
+struct ICoreWebView2ContextMenuRequestedEventArgs : public IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE get_ContextMenuTarget(
+        ICoreWebView2ContextMenuTarget** target) = 0;
+    // Where the menu belongs, in the view's client pixels.
+    virtual HRESULT STDMETHODCALLTYPE get_Location(POINT* location) = 0;
 };
 
 struct ICoreWebView2ProcessFailedEventArgs : public IUnknown {

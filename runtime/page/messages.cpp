@@ -1,5 +1,6 @@
 // What the documents tell the runtime through its bindings (web messages, permission requests,
-// the title and cursor the engine helper reports), and the certificate errors they raise.
+// the title, cursor and context menu requests the engine helper reports), and the certificate
+// errors they raise.
 #include "page/page_private.h"
 
 #include "browser/launcher.h"
@@ -14,6 +15,9 @@ namespace {
 
 // The largest web message a page may post; no real one comes near it.
 constexpr size_t kMostWebMessageBytes = 32u << 20;
+// The largest report of the engine helper: a context menu's selection of up to a million
+// characters, each escaped at worst, and its addresses.
+constexpr size_t kMostEngineReportBytes = 16u << 20;
 
 } // namespace
 
@@ -57,14 +61,21 @@ void Page::OnBindingCalled(const nlohmann::json& params) {
 }
 
 void Page::OnEngineReport(const std::string& payload) {
-    if (!JsonDepthWithin(payload)) {
+    if (payload.size() > kMostEngineReportBytes || !JsonDepthWithin(payload)) {
         return;
     }
     auto report = nlohmann::json::parse(payload, nullptr, false);
-    if (!report.is_object() || !report.contains("value") || !report["value"].is_string()) {
+    if (!report.is_object() || !report.contains("value")) {
         return;
     }
     std::string kind = report.value("kind", std::string());
+    if (kind == "contextmenu") {
+        OnContextMenuReport(report["value"]);
+        return;
+    }
+    if (!report["value"].is_string()) {
+        return;
+    }
     const std::string& value = report["value"].get_ref<const std::string&>();
     if (kind == "title") {
         titleReported_ = true;

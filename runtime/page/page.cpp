@@ -232,6 +232,7 @@ void Page::Close() {
     downloadStarting.Clear();
     certificateErrorDetected.Clear();
     processFailed.Clear();
+    contextMenuRequested.Clear();
 }
 
 void Page::OnTargetGone() {

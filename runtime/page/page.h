@@ -3,8 +3,8 @@
 // raised to the host. GUI thread only.
 //
 // One class, one file per concern: page.cpp (lifetime, sessions, settings), navigation.cpp,
-// history.cpp, host_scripts.cpp, messages.cpp (bindings), dialogs.cpp, frames.cpp, viewport.cpp,
-// new_window_targets.cpp and permissions.cpp.
+// history.cpp, host_scripts.cpp, messages.cpp (bindings), context_menu.cpp, dialogs.cpp,
+// frames.cpp, viewport.cpp, new_window_targets.cpp and permissions.cpp.
 #pragma once
 
 #include "browser/browser.h"
@@ -144,6 +144,7 @@ public:
     HandlerList<ICoreWebView2DownloadStartingEventHandler> downloadStarting;
     HandlerList<ICoreWebView2ServerCertificateErrorDetectedEventHandler> certificateErrorDetected;
     HandlerList<ICoreWebView2RenderProcessFailedEventHandler> processFailed;
+    HandlerList<ICoreWebView2ContextMenuRequestedEventHandler> contextMenuRequested;
 
 private:
     struct Context {
@@ -180,6 +181,7 @@ private:
     void OnFrameStoppedLoading(const nlohmann::json& params);
     void OnBindingCalled(const nlohmann::json& params);
     void OnEngineReport(const std::string& payload);
+    void OnContextMenuReport(const nlohmann::json& report); // context_menu.cpp
     void OnDialogOpening(const nlohmann::json& params);
     void OnDialogClosed(const nlohmann::json& params);
     void ShowNextDialog();
@@ -241,7 +243,7 @@ private:
     bool canGoForward_ = false;
     std::vector<int> historyIds_;
     int historyIndex_ = -1;
-    int historyRefreshes_ = 0;       // history requests in flight
+    int historyRefreshes_ = 0; // history requests in flight
     // Back (-1) or Forward (+1) asked for while a commit's history read was in flight: taken from
     // the history that read brings, not from the one before the commit.
     int stepWaiting_ = 0;

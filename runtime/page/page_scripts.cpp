@@ -75,6 +75,41 @@ const char* const kEngineHelperScript = R"JS((() => {
     }
     if (kind !== cursor) { cursor = kind; send('cursor', kind); }
   }, { capture: true, passive: true });
+
+  // The context menu: what is under the pointer is read as the request starts; it is reported
+  // once the event has gone through every listener, unless one of the page's took it.
+  const most = 1 << 20;
+  const address = (value) => (typeof value === 'string' && value.length <= most ? value : '');
+  const selectedText = (el) => {
+    if (el && (el.tagName === 'TEXTAREA' || el.tagName === 'INPUT')) {
+      try {
+        const start = el.selectionStart, end = el.selectionEnd;
+        if (typeof start === 'number' && end > start) return el.value.slice(start, Math.min(end, start + most));
+      } catch (e) {}
+      return '';
+    }
+    const text = String(getSelection() || '');
+    return text.slice(0, most);
+  };
+  addEventListener('contextmenu', (e) => {
+    if (!e.isTrusted) return;
+    const node = e.target;
+    const el = node instanceof Element ? node : (node && node.parentElement) || null;
+    const link = el ? el.closest('a[href], area[href]') : null;
+    const media = el && (el instanceof HTMLImageElement || el instanceof HTMLVideoElement ||
+                         el instanceof HTMLAudioElement) ? el : null;
+    const selection = selectedText(editable(el) ? el : null);
+    const info = {
+      kind: media ? (media instanceof HTMLImageElement ? 'image' : media instanceof HTMLVideoElement ? 'video' : 'audio')
+                  : (selection ? 'selection' : 'page'),
+      link: link ? address(link.href) : '',
+      source: media ? address(media.currentSrc || media.src) : '',
+      selection,
+      editable: editable(el),
+      x: e.clientX, y: e.clientY,
+    };
+    setTimeout(() => { if (!e.defaultPrevented) send('contextmenu', info); }, 0);
+  }, true);
 })();)JS";
 
 } // namespace rt

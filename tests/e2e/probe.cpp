@@ -153,6 +153,24 @@ void PrintPageDialogs(HWND main) {
         0);
 }
 
+// The clipboard's text, its line breaks shown as \n so it stays one line.
+void PrintClipboard() {
+    std::wstring text;
+    if (OpenClipboard(nullptr)) {
+        if (HANDLE block = GetClipboardData(CF_UNICODETEXT)) {
+            if (const auto* data = static_cast<const wchar_t*>(GlobalLock(block))) {
+                text.assign(data, wcsnlen(data, GlobalSize(block) / sizeof(wchar_t)));
+                GlobalUnlock(block);
+            }
+        }
+        CloseClipboard();
+    }
+    std::wstring line;
+    for (wchar_t c : text)
+        line += c == L'\n' ? L"\\n" : c == L'\r' ? L"" : std::wstring(1, c);
+    std::printf("clipboard=%s\n", Utf8(line).c_str());
+}
+
 // An open popup menu's and a combo box's open drop-down list's place on the screen.
 void PrintDropDowns() {
     if (HWND menu = FindWindowW(L"#32768", nullptr); menu && IsWindowVisible(menu)) {
@@ -216,5 +234,6 @@ int main() {
     }
     PrintDropDowns();
     PrintToolWindows();
+    PrintClipboard();
     return 0;
 }
