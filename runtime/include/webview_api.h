@@ -177,6 +177,9 @@ QB_ENGINE_INTERFACE(ICoreWebView2ProcessFailedEventArgs, 0xb4da4ec1, 0xe2f9, 0x4
 QB_ENGINE_INTERFACE(ICoreWebView2ProcessFailedEventHandler, 0x32d6d152, 0xb819, 0x4faf, 0x80, 0x7e, 0x59, 0xc7, 0xb3, 0xfe, 0xdf, 0x02)
 QB_ENGINE_INTERFACE(ICoreWebView2_16, 0x70c52fde, 0xa190, 0x4e4e, 0x95, 0xed, 0x25, 0xbf, 0x8d, 0xc4, 0xb2, 0x11)
 QB_ENGINE_INTERFACE(ICoreWebView2RenderProcessFailedEventHandler, 0x3e642591, 0x9a2b, 0x406c, 0x82, 0xaf, 0xa5, 0xf1, 0x37, 0x72, 0x67, 0x45)
+QB_ENGINE_INTERFACE(ICoreWebView2_17, 0xcb4c821c, 0x5ec0, 0x4d2a, 0x92, 0x82, 0x8e, 0x7a, 0xab, 0x24, 0x26, 0x3e)
+QB_ENGINE_INTERFACE(ICoreWebView2FindResultChangedEventArgs, 0xbd9220bf, 0x327a, 0x48a5, 0xa8, 0x74, 0x44, 0xc6, 0xb9, 0x20, 0xb9, 0x63)
+QB_ENGINE_INTERFACE(ICoreWebView2FindResultChangedEventHandler, 0x66835fee, 0x209c, 0x41c5, 0xb8, 0xec, 0x73, 0x75, 0x0f, 0xcd, 0x37, 0x63)
 
 // ---------------------------------------------------------------------------------------------
 // Handlers the browser implements: one Invoke each, called on the GUI thread.
@@ -223,6 +226,8 @@ QB_HANDLER(ICoreWebView2ProcessFailedEventHandler, ICoreWebView2Environment* sen
            ICoreWebView2ProcessFailedEventArgs* args);
 QB_HANDLER(ICoreWebView2RenderProcessFailedEventHandler, ICoreWebView2* sender,
            ICoreWebView2ProcessFailedEventArgs* args);
+QB_HANDLER(ICoreWebView2FindResultChangedEventHandler, ICoreWebView2* sender,
+           ICoreWebView2FindResultChangedEventArgs* args);
 
 #undef QB_HANDLER
 
@@ -378,6 +383,25 @@ struct ICoreWebView2_16 : public ICoreWebView2_15 {
         ICoreWebView2RenderProcessFailedEventHandler* handler, EventRegistrationToken* token) = 0;
 };
 
+// Find in page: the view searches the text of its page and of the page's frames of the same
+// origin, case-insensitively, highlights every match (the current one apart from the rest) and
+// scrolls the current one into view. The page's own scripts neither see nor change the search.
+// Every call but StopFind raises FindResultChanged once, later and in the order of the calls, so
+// the last result raised answers the last call.
+struct ICoreWebView2_17 : public ICoreWebView2_16 {
+    // Searches for text anew; the first match becomes the current one. Empty text finds nothing.
+    virtual HRESULT STDMETHODCALLTYPE StartFind(LPCWSTR text) = 0;
+    // Makes the match after (before) the current one current, wrapping around at the end (the
+    // start); searches again first when the page's text changed since.
+    virtual HRESULT STDMETHODCALLTYPE FindNext() = 0;
+    virtual HRESULT STDMETHODCALLTYPE FindPrevious() = 0;
+    // Ends the search and takes its highlights away.
+    virtual HRESULT STDMETHODCALLTYPE StopFind() = 0;
+    virtual HRESULT STDMETHODCALLTYPE add_FindResultChanged(
+        ICoreWebView2FindResultChangedEventHandler* handler, EventRegistrationToken* token) = 0;
+    virtual HRESULT STDMETHODCALLTYPE remove_FindResultChanged(EventRegistrationToken token) = 0;
+};
+
 struct ICoreWebView2CookieManager : public IUnknown {
     virtual HRESULT STDMETHODCALLTYPE DeleteAllCookies() = 0;
 };
@@ -495,6 +519,15 @@ struct ICoreWebView2AcceleratorKeyPressedEventArgs : public IUnknown {
     virtual HRESULT STDMETHODCALLTYPE put_Handled(BOOL handled) = 0;
 };
 
+// What a find call found. A page the search cannot reach (none shown yet, or its renderer gone)
+// reports no matches.
+struct ICoreWebView2FindResultChangedEventArgs : public IUnknown {
+    // Matches on the page, at most COREWEBVIEW2_MAX_FIND_MATCHES.
+    virtual HRESULT STDMETHODCALLTYPE get_MatchCount(UINT32* matchCount) = 0;
+    // The current match, counted from 0; -1 when there is none.
+    virtual HRESULT STDMETHODCALLTYPE get_ActiveMatchIndex(INT32* activeMatchIndex) = 0;
+};
+
 struct ICoreWebView2ProcessFailedEventArgs : public IUnknown {
     virtual HRESULT STDMETHODCALLTYPE get_ProcessFailedKind(
         COREWEBVIEW2_PROCESS_FAILED_KIND* processFailedKind) = 0;
@@ -520,3 +553,6 @@ typedef HRESULT(STDAPICALLTYPE* CreateCoreWebView2EnvironmentWithOptionsFn)(
 // (E_INVALIDARG) and the view keeps its page. The document travels to the engine as a base64
 // data address, which must stay within the 2 MiB an address may have.
 inline constexpr size_t COREWEBVIEW2_MAX_NAVIGATE_TO_STRING_BYTES = 1536 * 1024 - 64;
+
+// The most matches a search counts and highlights; the rest of a page past them goes unmatched.
+inline constexpr UINT32 COREWEBVIEW2_MAX_FIND_MATCHES = 10000;
