@@ -50,6 +50,9 @@ constexpr CommandRow kCommands[] = {
     {IDM_SHOW_MENU, L"Menu", nullptr, nullptr},
     {IDM_CLOSE_ALL_TABS, L"Close all tabs", nullptr, nullptr},
     {IDM_CLEAR_BROWSING_DATA, L"Clear browsing data", nullptr, nullptr},
+    {IDM_FIND, L"Find in page", nullptr, nullptr},
+    {IDM_FIND_NEXT, L"Find next", nullptr, nullptr},
+    {IDM_FIND_PREVIOUS, L"Find previous", nullptr, nullptr},
 };
 
 } // namespace
@@ -93,6 +96,7 @@ std::vector<MenuItem> BuildMainMenu(const CommandState& state) {
         item(IDM_BOOKMARK_PAGE),
         item(IDM_NEW_TAB),
         item(IDM_NEW_INCOGNITO_TAB),
+        item(IDM_FIND),
         separator,
         item(IDM_AD_BLOCK),
         item(IDM_BOOKMARKS),

@@ -15,6 +15,7 @@
 #include "startup_trace.h"
 #include "engine/profile_folders.h"
 #include "store/settings.h"
+#include "ui/find_bar.h"
 #include "ui/tool_window.h"
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
@@ -36,6 +37,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
     InstallWebMessageBridge();
     InstallSpeech();
     InstallKeyboardShortcuts();
+    InstallFindBar();
 
     HWND window = CreateMainWindow(instance);
     if (!window)

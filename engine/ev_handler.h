@@ -95,6 +95,8 @@ QB_EV_HANDLER_IMPL(ICoreWebView2ProcessFailedEventHandler, ICoreWebView2Environm
                    ICoreWebView2ProcessFailedEventArgs*);
 QB_EV_HANDLER_IMPL(ICoreWebView2RenderProcessFailedEventHandler, ICoreWebView2*,
                    ICoreWebView2ProcessFailedEventArgs*);
+QB_EV_HANDLER_IMPL(ICoreWebView2FindResultChangedEventHandler, ICoreWebView2*,
+                   ICoreWebView2FindResultChangedEventArgs*);
 QB_EV_HANDLER_IMPL(ICoreWebView2ExecuteScriptCompletedHandler, HRESULT, LPCWSTR);
 QB_EV_HANDLER_IMPL(ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler, HRESULT,
                    LPCWSTR);

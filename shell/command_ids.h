@@ -46,6 +46,11 @@ constexpr int IDM_RELOAD_OR_STOP = 1034; // the toolbar's reload button: stop wh
 constexpr int IDM_SHOW_MENU = 1035;
 constexpr int IDM_CLOSE_ALL_TABS = 1036;
 constexpr int IDM_CLEAR_BROWSING_DATA = 1037; // the argument is a set of the kinds below
+// Find in page: the menu's "Find in page" opens the active tab's find bar; the next and previous
+// matches have keys only.
+constexpr int IDM_FIND = 1060;
+constexpr int IDM_FIND_NEXT = 1061;
+constexpr int IDM_FIND_PREVIOUS = 1062;
 
 // What IDM_CLEAR_BROWSING_DATA clears, combined as bits.
 constexpr LPARAM kClearCache = 1;

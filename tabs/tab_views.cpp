@@ -234,4 +234,12 @@ void SetupWebView(const std::shared_ptr<Tab>& tab) {
             },
             [&](auto* h) { return webview16->add_ProcessFailed(h, nullptr); });
     }
+    ComPtr<ICoreWebView2_17> webview17;
+    if (SUCCEEDED(webview->QueryInterface(IID_ICoreWebView2_17,
+                                          reinterpret_cast<void**>(webview17.GetAddressOf())))) {
+        WithHandler<ICoreWebView2FindResultChangedEventHandler>(
+            TabEvent<ICoreWebView2, ICoreWebView2FindResultChangedEventArgs>(
+                tab, EngineHooks.findResultChanged),
+            [&](auto* h) { return webview17->add_FindResultChanged(h, nullptr); });
+    }
 }
