@@ -316,6 +316,10 @@ void LayoutFindBar(const RECT& pageArea) {
     ShowLabel();
 }
 
+bool IsFindBarWindow(HWND window) {
+    return window && (window == Bar.window || window == Bar.edit);
+}
+
 void RepaintFindBar() {
     if (Bar.window)
         RedrawWindow(Bar.window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);

@@ -17,6 +17,8 @@ void CloseFindBar();
 void LayoutFindBar(const RECT& pageArea);
 // Repaints the bar in the current theme.
 void RepaintFindBar();
+// Whether window is the bar or its text box.
+bool IsFindBarWindow(HWND window);
 // Fills the engine hooks through which the bar learns the counts and follows navigations.
 void InstallFindBar();
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/commands.h"
+#include "app/keyboard.h"
 #include "chrome_windows.h"
 #include "fakes/held_keys.h"
 #include "tabs/tab_views.h"
@@ -102,6 +103,18 @@ TEST_F(FindBar, EnterAndF3StepForwardAndWithShiftBackEscapeCloses) {
     Command(IDM_FIND);
     EXPECT_EQ(L"walrus", Text(Box()));
     EXPECT_EQ((std::vector<std::wstring>{L"start:walrus"}), view->finds);
+}
+
+TEST_F(FindBar, TheBrowserKeysWorkInTheBarWhoseEscapeStaysItsOwn) {
+    AddTab(L"https://a.test/");
+    Command(IDM_FIND);
+    auto key = [](unsigned vk) { return MSG{Box(), WM_KEYDOWN, vk, 0, 0, {}}; };
+    EXPECT_FALSE(TranslateBrowserShortcut(key(VK_ESCAPE))) << "left to the bar, which closes";
+    {
+        HeldKeys ctrl({VK_CONTROL});
+        EXPECT_TRUE(TranslateBrowserShortcut(key('L')));
+    }
+    EXPECT_EQ(Main.addressBar, GetFocus());
 }
 
 TEST_F(FindBar, F3WithoutASearchOpensTheBar) {
