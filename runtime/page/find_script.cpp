@@ -14,7 +14,7 @@ const char* const kFindScript = R"JS(((step, text, most) => {
   const SKIP = new Set(['SCRIPT', 'STYLE', 'NOSCRIPT', 'TEMPLATE', 'TITLE', 'HEAD']);
   const state = globalThis.__qbFind || (globalThis.__qbFind = {
     text: '', matches: [], index: -1, docs: [], sheets: new WeakMap(), dirty: false,
-    observer: null,
+    observer: null, repaint: 0,
   });
   if (!state.observer) {
     state.observer = new MutationObserver(() => { state.dirty = true; });
@@ -99,8 +99,8 @@ const char* const kFindScript = R"JS(((step, text, most) => {
       }
     }
   };
-  // Scrolls the match into the middle of its window when it is not in view already; the frames
-  // and boxes around it scroll to it first.
+  // Scrolls a match that is not in view into the middle of its window; the frames and boxes
+  // around it scroll to it first.
   const reveal = (range) => {
     const doc = range.startContainer.ownerDocument, view = doc.defaultView;
     const el = range.startContainer.parentElement;
@@ -110,11 +110,10 @@ const char* const kFindScript = R"JS(((step, text, most) => {
                           r.left < view.innerWidth;
     if (inView(box) && !view.frameElement) return;
     el.scrollIntoView({ block: 'nearest', inline: 'nearest' });
+    // The match itself in the middle of its window, where the eye finds it.
     box = range.getBoundingClientRect();
-    if (!inView(box)) {
-      view.scrollBy(box.left < 0 || box.right > view.innerWidth ? box.left - view.innerWidth / 2 : 0,
-                    box.top - view.innerHeight / 2);
-    }
+    view.scrollBy(box.left < 0 || box.right > view.innerWidth ? box.left - view.innerWidth / 2 : 0,
+                  box.top + box.height / 2 - view.innerHeight / 2);
     for (let w = view; w.frameElement; w = w.parent) {
       w.frameElement.scrollIntoView({ block: 'nearest', inline: 'nearest' });
     }
@@ -134,6 +133,26 @@ const char* const kFindScript = R"JS(((step, text, most) => {
       registry.set(CURRENT, current);
     }
     reveal(range);
+  };
+
+  // Chromium can leave a highlight change that closely follows another unpainted (typing fast
+  // showed the match of an earlier letter): once the changes settle, the highlights are set
+  // again, which paints them as they are.
+  const repaintLater = () => {
+    clearTimeout(state.repaint);
+    state.repaint = setTimeout(() => {
+      for (const doc of state.docs) {
+        const registry = registryOf(doc), view = doc.defaultView;
+        if (!registry || !view || !view.Highlight) continue;
+        for (const name of [ALL, CURRENT]) {
+          const highlight = registry.get(name);
+          if (!highlight) continue;
+          const again = new view.Highlight(...highlight);
+          again.priority = highlight.priority;
+          registry.set(name, again);
+        }
+      }
+    }, 150);
   };
 
   if (step === 'stop') {
@@ -160,6 +179,7 @@ const char* const kFindScript = R"JS(((step, text, most) => {
     }
     showCurrent();
   }
+  if (step === 'stop') clearTimeout(state.repaint); else repaintLater();
   return { count: state.matches.length, index: state.index };
 }))JS";
 
