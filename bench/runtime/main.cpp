@@ -243,8 +243,8 @@ int main(int argc, char** argv) {
     }
     if (!interceptionOnly) {
         CompareWithDirect(server, rounds);
+        MeasureFind(server);
     }
-    MeasureFind(server);
     // Its summary is the last line of the benchmarks' output, where a reader looks first.
     CompareInterception(server);
     CoUninitialize();
