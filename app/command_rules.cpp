@@ -52,6 +52,9 @@ constexpr CommandRow kCommands[] = {
     {IDM_CLEAR_BROWSING_DATA, L"Clear browsing data", nullptr, nullptr},
     {IDM_RESTORE_SESSION, L"Restore tabs", nullptr, nullptr},
     {IDM_FULL_SCREEN, L"Full screen", nullptr, [](const CommandState& s) { return s.fullScreen; }},
+    {IDM_FIND, L"Find in page", nullptr, nullptr},
+    {IDM_FIND_NEXT, L"Find next", nullptr, nullptr},
+    {IDM_FIND_PREVIOUS, L"Find previous", nullptr, nullptr},
 };
 
 } // namespace
@@ -95,6 +98,7 @@ std::vector<MenuItem> BuildMainMenu(const CommandState& state) {
         item(IDM_BOOKMARK_PAGE),
         item(IDM_NEW_TAB),
         item(IDM_NEW_INCOGNITO_TAB),
+        item(IDM_FIND),
         separator,
         item(IDM_AD_BLOCK),
         item(IDM_BOOKMARKS),

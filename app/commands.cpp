@@ -20,6 +20,7 @@
 #include "tabs/tabs.h"
 #include "ui/donation_window.h"
 #include "ui/edit_form.h"
+#include "ui/find_bar.h"
 #include "ui/list_panel.h"
 #include "ui/run_js_window.h"
 #include "ui/settings_window.h"
@@ -324,6 +325,9 @@ constexpr CommandAction kActions[] = {
     {IDM_CLOSE_ALL_TABS, [](CommandSource, LPARAM) { CloseAllTabs(); }},
     {IDM_CLEAR_BROWSING_DATA, [](CommandSource, LPARAM kinds) { ClearBrowsingData(kinds); }},
     {IDM_RESTORE_SESSION, [](CommandSource, LPARAM) { RestoreOfferedSession(); }},
+    {IDM_FIND, [](CommandSource, LPARAM) { OpenFindBar(); }},
+    {IDM_FIND_NEXT, [](CommandSource, LPARAM) { FindAgain(true); }},
+    {IDM_FIND_PREVIOUS, [](CommandSource, LPARAM) { FindAgain(false); }},
 };
 
 const CommandAction* FindAction(int id) {

@@ -5,6 +5,7 @@
 #include "tabs/tab_views.h"
 #include "tabs/tabs.h"
 #include "tabs/user_gesture.h"
+#include "ui/find_bar.h"
 
 using shortcuts::KeySource;
 
@@ -30,6 +31,8 @@ bool IsChromeWindow(HWND window) {
         if (window == control)
             return true;
     }
+    if (IsFindBarWindow(window))
+        return true;
     for (HWND popup : {Main.urlPanel, Main.suggestPopup}) {
         if (popup && (window == popup || IsChild(popup, window)))
             return true;
@@ -86,6 +89,9 @@ bool TranslateBrowserShortcut(const MSG& message) {
     if (!IsChromeWindow(message.hwnd))
         return false;
     const auto vk = static_cast<unsigned>(message.wParam & 0xFF);
+    // Escape in the find bar closes the bar (its own key), rather than stopping the page.
+    if (vk == VK_ESCAPE && IsFindBarWindow(message.hwnd))
+        return false;
     if (!RunShortcut(shortcuts::ActionFor(ChordOf(vk)), KeySource::Chrome))
         return false;
     // The default procedure keeps count of whether Alt was pressed alone (which would open the

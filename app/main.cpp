@@ -17,6 +17,7 @@
 #include "engine/profile_folders.h"
 #include "store/settings.h"
 #include "ui/page_menu.h"
+#include "ui/find_bar.h"
 #include "ui/tool_window.h"
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
@@ -41,6 +42,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
     InstallSpeech();
     InstallKeyboardShortcuts();
     InstallPageMenu();
+    InstallFindBar();
 
     HWND window = CreateMainWindow(instance);
     if (!window)

@@ -24,6 +24,7 @@
 #include "tabs/tabs.h"
 #include "ui/donation_window.h"
 #include "ui/edit_form.h"
+#include "ui/find_bar.h"
 #include "ui/list_panel.h"
 #include "ui/page_notice.h"
 #include "ui/run_js_window.h"
@@ -253,6 +254,7 @@ bool RegisterWindowClasses(HINSTANCE instance) {
         {L"QBToast", ToastProc},       {L"QBSettings", SettingsWndProc},
         {L"QBDonate", DonateWndProc},  {kPageNoticeClass, PageNoticeProc},
         {kZoomBadgeClass, ZoomBadgeProc},
+        {kFindBarClass, FindBarProc},
     };
     bool ok = true;
     for (const auto& c : classes)
@@ -391,6 +393,7 @@ void LayoutMainWindow() {
     }
     const auto active = GetActiveTab();
     ShowPageNotice(active ? NoticeFor(*active) : TabNotice{}, l.webView);
+    LayoutFindBar(l.webView);
 }
 
 RECT CenteredPopupRect(const RECT& m, const RECT& a, int width, int height) {

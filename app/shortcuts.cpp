@@ -58,6 +58,9 @@ constexpr Binding kBindings[] = {
     {kCtrl, VK_SUBTRACT, IDM_ZOOM_OUT},
     {kCtrl, '0', IDM_ZOOM_RESET},
     {kCtrl, VK_NUMPAD0, IDM_ZOOM_RESET},
+    {kCtrl, 'F', IDM_FIND},
+    {kNone, VK_F3, IDM_FIND_NEXT},
+    {kShift, VK_F3, IDM_FIND_PREVIOUS},
 };
 
 constexpr double kZoomLevels[] = {0.25, 0.33, 0.5,  0.67, 0.75, 0.8, 0.9, 1.0, 1.1,

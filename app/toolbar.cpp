@@ -15,6 +15,7 @@
 #include "shell/shell.h"
 #include "store/settings.h"
 #include "tabs/tabs.h"
+#include "ui/find_bar.h"
 #include "ui/gdi.h"
 #include "ui/palette.h"
 #include "ui/tool_window.h"
@@ -200,6 +201,7 @@ void ApplyTheme() {
                          RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_FRAME);
     }
     RepaintToolWindows();
+    RepaintFindBar();
 
     // Copied: regenerating a page runs engine calls, and nothing may change the list under us.
     const auto tabs = TabList;

@@ -97,6 +97,8 @@ QB_EV_HANDLER_IMPL(ICoreWebView2RenderProcessFailedEventHandler, ICoreWebView2*,
                    ICoreWebView2ProcessFailedEventArgs*);
 QB_EV_HANDLER_IMPL(ICoreWebView2ContextMenuRequestedEventHandler, ICoreWebView2*,
                    ICoreWebView2ContextMenuRequestedEventArgs*);
+QB_EV_HANDLER_IMPL(ICoreWebView2FindResultChangedEventHandler, ICoreWebView2*,
+                   ICoreWebView2FindResultChangedEventArgs*);
 QB_EV_HANDLER_IMPL(ICoreWebView2ExecuteScriptCompletedHandler, HRESULT, LPCWSTR);
 QB_EV_HANDLER_IMPL(ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler, HRESULT,
                    LPCWSTR);

@@ -49,6 +49,11 @@ constexpr int IDM_CLEAR_BROWSING_DATA = 1037; // the argument is a set of the ki
 // The home page's "Restore N tabs": the session a crash or a kill ended comes back.
 constexpr int IDM_RESTORE_SESSION = 1060;
 constexpr int IDM_FULL_SCREEN = 1061;
+// Find in page: the menu's "Find in page" opens the active tab's find bar; the next and previous
+// matches have keys only.
+constexpr int IDM_FIND = 1062;
+constexpr int IDM_FIND_NEXT = 1063;
+constexpr int IDM_FIND_PREVIOUS = 1064;
 
 // What IDM_CLEAR_BROWSING_DATA clears, combined as bits.
 constexpr LPARAM kClearCache = 1;

@@ -7,6 +7,7 @@
 #include "store/address.h"
 #include "store/records.h"
 #include "tabs/speech_handlers.h"
+#include "tabs/tab_views.h"
 #include "tabs/tabs.h"
 
 namespace {
@@ -55,7 +56,7 @@ HRESULT OnNavigationStarting(const std::weak_ptr<Tab>& weakTab, ICoreWebView2*,
 }
 
 HRESULT OnNavigationCompleted(const std::weak_ptr<Tab>& weakTab, ICoreWebView2* sender,
-                              ICoreWebView2NavigationCompletedEventArgs*) {
+                              ICoreWebView2NavigationCompletedEventArgs* args) {
     auto tab = LiveTab(weakTab);
     if (!tab)
         return S_OK;
@@ -75,6 +76,8 @@ HRESULT OnNavigationCompleted(const std::weak_ptr<Tab>& weakTab, ICoreWebView2* 
     // shown; it may have been replaced in place since, or the theme or the tiles changed.
     if (tab->isHome && !askedForHome)
         RenewHomePageFromHistory(tab);
+    if (EngineHooks.navigationCompleted && tab->alive)
+        EngineHooks.navigationCompleted(tab, sender, args);
     return S_OK;
 }
 

@@ -261,4 +261,12 @@ void SetupWebView(const std::shared_ptr<Tab>& tab) {
                 tab, EngineHooks.contextMenuRequested),
             [&](auto* h) { return webview11->add_ContextMenuRequested(h, nullptr); });
     }
+    ComPtr<ICoreWebView2_17> webview17;
+    if (SUCCEEDED(webview->QueryInterface(IID_ICoreWebView2_17,
+                                          reinterpret_cast<void**>(webview17.GetAddressOf())))) {
+        WithHandler<ICoreWebView2FindResultChangedEventHandler>(
+            TabEvent<ICoreWebView2, ICoreWebView2FindResultChangedEventArgs>(
+                tab, EngineHooks.findResultChanged),
+            [&](auto* h) { return webview17->add_FindResultChanged(h, nullptr); });
+    }
 }

@@ -63,5 +63,13 @@ struct WebViewHooks {
     std::function<void(const std::shared_ptr<Tab>&, ICoreWebView2Controller*,
                        ICoreWebView2AcceleratorKeyPressedEventArgs*)>
         acceleratorKeyPressed;
+    // Find in page answered a call (registered when the engine offers finding).
+    std::function<void(const std::shared_ptr<Tab>&, ICoreWebView2*,
+                       ICoreWebView2FindResultChangedEventArgs*)>
+        findResultChanged;
+    // The page's navigation ended, after the tab's own handling of it (page_events.cpp).
+    std::function<void(const std::shared_ptr<Tab>&, ICoreWebView2*,
+                       ICoreWebView2NavigationCompletedEventArgs*)>
+        navigationCompleted;
 };
 extern WebViewHooks EngineHooks;

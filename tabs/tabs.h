@@ -45,6 +45,13 @@ struct Tab {
     // Brought back from the saved session and not shown since: the tab has no web view yet and
     // shows its saved title; it loads url when it is first shown.
     bool restorePending = false;
+    // The tab's find bar: each tab keeps its own, shown while the tab is active.
+    struct Find {
+        bool open = false;
+        std::wstring text;
+        unsigned count = 0; // matches of text on the page, as last reported
+        int index = -1;     // the current one, from 0; -1 for none
+    } find;
 };
 
 // Tabs in strip order; ActiveIndex is -1 when there is no active tab.

@@ -103,6 +103,15 @@ std::map<std::string, std::string> Pages() {
         }
     }
     pages["/many.html"] = many + "</body>";
+    // Prose-like text, a walrus in every few hundred words, until the page holds 1 MB.
+    static const char* const kWords[] = {"the", "ice",  "floe", "drifts", "north", "under",
+                                         "a",   "grey", "sky",  "while",  "seals", "rest"};
+    std::string text = "<!doctype html><title>text</title><body><p>";
+    for (int i = 0; text.size() < static_cast<size_t>(kFindPageBytes); ++i) {
+        text += (i % 331 == 0) ? "walrus" : kWords[(i * 7) % 12];
+        text += (i % 97 == 96) ? "</p><p>" : " ";
+    }
+    pages["/text.html"] = text + "</p></body>";
     return pages;
 }
 

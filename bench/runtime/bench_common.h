@@ -82,4 +82,17 @@ struct InterceptionFigures {
 };
 InterceptionFigures RunInterception(const PageServer& server);
 
+// Find in page on a page of 1 MB of text: from the call a keystroke in the find bar makes to the
+// result that carries the count, per keystroke of the word typed letter by letter.
+constexpr int kFindRounds = 6;
+constexpr int kFindPageBytes = 1 << 20;
+struct FindFigures {
+    std::vector<double> firstLetterMs; // "w": thousands of matches, up to the cap
+    std::vector<double> wordMs;        // the whole word: hundreds
+    std::vector<double> nextMs;        // the next match
+    unsigned firstLetterCount = 0, wordCount = 0;
+    std::string note;
+};
+FindFigures RunFind(const PageServer& server);
+
 } // namespace bench

@@ -100,4 +100,20 @@ inline CreateCoreWebView2EnvironmentWithOptionsFn LoadEngineFactory() {
                   : nullptr;
 }
 
+// An environment on the profile folder of that name; none when it cannot be had (the library is
+// missing, or the engine did not start within a minute).
+Ref<ICoreWebView2Environment> CreateEnvironment(const wchar_t* profileName);
+
+// A view filling a window of its own, shown, that notes its navigations' completion.
+struct BenchView {
+    HWND host = nullptr;
+    Ref<ICoreWebView2Controller> controller;
+    Ref<ICoreWebView2> webView;
+    bool completed = false;
+};
+bool OpenView(ICoreWebView2Environment* environment, const wchar_t* title, BenchView& view);
+// Milliseconds from Navigate to NavigationCompleted; negative when the load did not end.
+double Load(BenchView& view, const std::string& url);
+void Close(BenchView& view);
+
 } // namespace bench

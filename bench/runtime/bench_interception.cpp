@@ -5,103 +5,11 @@
 #include "bench_engine.h"
 
 namespace bench {
-namespace {
-
-constexpr double kLoadTimeoutMs = 30000;
-
-struct BenchView {
-    HWND host = nullptr;
-    Ref<ICoreWebView2Controller> controller;
-    Ref<ICoreWebView2> webView;
-    bool completed = false;
-};
-
-HWND CreateHost(const wchar_t* title) {
-    WNDCLASSEXW wc{sizeof(wc)};
-    wc.lpfnWndProc = DefWindowProcW;
-    wc.hInstance = GetModuleHandleW(nullptr);
-    wc.lpszClassName = L"QuellisInterceptionBenchHost";
-    RegisterClassExW(&wc);
-    return CreateWindowExW(0, wc.lpszClassName, title,
-                           WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | WS_VISIBLE, 0, 0, kViewWidth,
-                           kViewHeight, nullptr, nullptr, wc.hInstance, nullptr);
-}
-
-bool OpenView(ICoreWebView2Environment* environment, const wchar_t* title, BenchView& view) {
-    view.host = CreateHost(title);
-    bool done = false;
-    auto handler = Handler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(
-        [&](HRESULT, ICoreWebView2Controller* created) {
-            done = true;
-            if (created) {
-                created->AddRef();
-                view.controller.p = created;
-            }
-            return S_OK;
-        });
-    environment->CreateCoreWebView2Controller(view.host, handler.p);
-    PumpUntil([&] { return done; }, 30000);
-    if (!view.controller.p || FAILED(view.controller->get_CoreWebView2(&view.webView.p))) {
-        return false;
-    }
-    view.controller->put_Bounds({0, 0, kViewWidth, kViewHeight});
-    view.controller->put_IsVisible(TRUE);
-    BenchView* target = &view;
-    auto completed = Handler<ICoreWebView2NavigationCompletedEventHandler>(
-        [target](ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs*) {
-            target->completed = true;
-            return S_OK;
-        });
-    view.webView->add_NavigationCompleted(completed.p, nullptr);
-    return true;
-}
-
-// Milliseconds from Navigate to NavigationCompleted; negative when the load did not end.
-double Load(BenchView& view, const std::string& url) {
-    std::wstring wide(url.begin(), url.end());
-    view.completed = false;
-    double start = NowMs();
-    if (FAILED(view.webView->Navigate(wide.c_str())) ||
-        !PumpUntil([&] { return view.completed; }, kLoadTimeoutMs)) {
-        return -1;
-    }
-    return NowMs() - start;
-}
-
-void Close(BenchView& view) {
-    if (view.controller.p) {
-        view.controller->Close();
-    }
-    view.webView.Reset();
-    view.controller.Reset();
-    if (view.host) {
-        DestroyWindow(view.host);
-    }
-}
-
-} // namespace
 
 InterceptionFigures RunInterception(const PageServer& server) {
     InterceptionFigures figures;
-    auto factory = LoadEngineFactory();
-    if (!factory) {
-        figures.note = "WebView2Loader.dll not found beside the benchmark";
-        return figures;
-    }
-    std::wstring profile = ProfileFolder(L"qb-bench-interception");
-    Ref<ICoreWebView2Environment> environment;
-    HRESULT outcome = E_PENDING;
-    auto environmentDone = Handler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
-        [&](HRESULT result, ICoreWebView2Environment* created) {
-            outcome = result;
-            if (created) {
-                created->AddRef();
-                environment.p = created;
-            }
-            return S_OK;
-        });
-    if (FAILED(factory(nullptr, profile.c_str(), nullptr, environmentDone.p)) ||
-        !PumpUntil([&] { return outcome != E_PENDING; }, 60000) || !environment.p) {
+    Ref<ICoreWebView2Environment> environment = CreateEnvironment(L"qb-bench-interception");
+    if (!environment.p) {
         figures.note = "environment failed";
         return figures;
     }

@@ -4,6 +4,7 @@
 
 #include <objbase.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -194,13 +195,40 @@ void CompareInterception(const bench::PageServer& server) {
     std::printf("summary interception_load %s\n", ratio.c_str());
 }
 
+void MeasureFind(const bench::PageServer& server) {
+    std::printf("\nfind in page, %d KB of text...\n", bench::kFindPageBytes / 1024);
+    std::fflush(stdout);
+    bench::FindFigures find = bench::RunFind(server);
+    Row("", "median", "range");
+    // Keystroke: from the call a letter typed in the find bar makes to the count it brings.
+    const std::string firstLetter =
+        "keystroke -> count, \"w\" (" + std::to_string(find.firstLetterCount) + " found)";
+    const std::string word =
+        "keystroke -> count, \"walrus\" (" + std::to_string(find.wordCount) + " found)";
+    Row(firstLetter.c_str(), Cell(bench::Median(find.firstLetterMs), "ms"),
+        Range(find.firstLetterMs));
+    Row(word.c_str(), Cell(bench::Median(find.wordMs), "ms"), Range(find.wordMs));
+    Row("next match -> its index, \"walrus\"", Cell(bench::Median(find.nextMs), "ms"),
+        Range(find.nextMs));
+    if (!find.note.empty())
+        std::printf("find: %s\n", find.note.c_str());
+    const double median = bench::Median(find.wordMs);
+    if (median < 0)
+        std::printf("summary find_keystroke_count_ms n/a\n");
+    else
+        std::printf("summary find_keystroke_count_ms %.1f\n", median);
+}
+
 } // namespace
 
-// "interception" as the only argument runs that part alone; a number sets how many rounds of
-// the comparison with Chromium alone are run (3 by default).
+// "find" or "interception" as the only argument runs that part alone; a number sets how many rounds
+// of the comparison with Chromium alone are run (3 by default).
 int main(int argc, char** argv) {
-    bool interceptionOnly = argc > 1 && std::string(argv[1]) == "interception";
-    int rounds = argc > 1 && !interceptionOnly ? std::atoi(argv[1]) : 3;
+    const std::string only = argc > 1 && !std::isdigit(static_cast<unsigned char>(argv[1][0]))
+                                 ? std::string(argv[1])
+                                 : std::string();
+    bool interceptionOnly = only == "interception";
+    int rounds = argc > 1 && only.empty() ? std::atoi(argv[1]) : 3;
     rounds = rounds > 0 ? rounds : 3;
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     bench::PageServer server;
@@ -208,8 +236,14 @@ int main(int argc, char** argv) {
         std::printf("could not serve the pages on 127.0.0.1\n");
         return 1;
     }
+    if (only == "find") {
+        MeasureFind(server);
+        CoUninitialize();
+        return 0;
+    }
     if (!interceptionOnly) {
         CompareWithDirect(server, rounds);
+        MeasureFind(server);
     }
     // Its summary is the last line of the benchmarks' output, where a reader looks first.
     CompareInterception(server);

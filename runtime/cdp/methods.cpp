@@ -176,6 +176,19 @@ void RuntimeEvaluate(Session& page, const std::string& expression, ReplyCallback
               std::move(done));
 }
 
+void RuntimeEvaluateIn(Session& page, int contextId, const std::string& expression,
+                       ReplyCallback done) {
+    page.Send("Runtime.evaluate",
+              {{"expression", expression}, {"contextId", contextId}, {"returnByValue", true}},
+              std::move(done));
+}
+
+void PageCreateIsolatedWorld(Session& page, const std::string& frameId,
+                             const std::string& worldName, ReplyCallback done) {
+    page.Send("Page.createIsolatedWorld", {{"frameId", frameId}, {"worldName", worldName}},
+              std::move(done));
+}
+
 void RuntimeAddBinding(Session& page, const std::string& name, const std::string& contextName,
                        ReplyCallback done) {
     json params = {{"name", name}};

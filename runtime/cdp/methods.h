@@ -59,6 +59,14 @@ void PageStartScreencast(Session& page, ReplyCallback done = {});
 void PageStopScreencast(Session& page, ReplyCallback done = {});
 void PageBringToFront(Session& page, ReplyCallback done = {});
 void RuntimeEvaluate(Session& page, const std::string& expression, ReplyCallback done);
+// In one execution context (a world of one frame), without a user gesture: the runtime's own
+// work, not the host's.
+void RuntimeEvaluateIn(Session& page, int contextId, const std::string& expression,
+                       ReplyCallback done);
+// The reply names the world's execution context in frameId ("executionContextId"); a world of
+// that name already there is the one answered.
+void PageCreateIsolatedWorld(Session& page, const std::string& frameId,
+                             const std::string& worldName, ReplyCallback done);
 // contextName empty: every world of the page's own.
 void RuntimeAddBinding(Session& page, const std::string& name, const std::string& contextName,
                        ReplyCallback done = {});

@@ -176,6 +176,25 @@ HRESULT WebView::add_ContextMenuRequested(ICoreWebView2ContextMenuRequestedEvent
 HRESULT WebView::remove_ContextMenuRequested(EventRegistrationToken token) {
     return page_->contextMenuRequested.Remove(token);
 }
+HRESULT WebView::StartFind(LPCWSTR text) {
+    return page_->Find(FindStep::Start, text ? text : L"");
+}
+HRESULT WebView::FindNext() {
+    return page_->Find(FindStep::Next);
+}
+HRESULT WebView::FindPrevious() {
+    return page_->Find(FindStep::Previous);
+}
+HRESULT WebView::StopFind() {
+    return page_->Find(FindStep::Stop);
+}
+HRESULT WebView::add_FindResultChanged(ICoreWebView2FindResultChangedEventHandler* handler,
+                                       EventRegistrationToken* token) {
+    return page_->findResultChanged.Add(handler, token);
+}
+HRESULT WebView::remove_FindResultChanged(EventRegistrationToken token) {
+    return page_->findResultChanged.Remove(token);
+}
 
 HRESULT WebView::get_CookieManager(ICoreWebView2CookieManager** cookieManager) {
     if (!cookieManager) {

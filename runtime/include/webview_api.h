@@ -191,6 +191,9 @@ QB_ENGINE_INTERFACE(ICoreWebView2_11, 0xffc1a578, 0xebda, 0x4e15, 0xb5, 0xc6, 0x
 QB_ENGINE_INTERFACE(ICoreWebView2ContextMenuTarget, 0x9f9d76c6, 0xc394, 0x43e9, 0x90, 0x4b, 0x0f, 0xa8, 0x4b, 0x71, 0xf1, 0x40)
 QB_ENGINE_INTERFACE(ICoreWebView2ContextMenuRequestedEventArgs, 0x6b72fba0, 0xe8da, 0x48da, 0xa1, 0xc8, 0x18, 0xc2, 0xf4, 0x73, 0x6d, 0x60)
 QB_ENGINE_INTERFACE(ICoreWebView2ContextMenuRequestedEventHandler, 0x37e93648, 0xa754, 0x4730, 0x91, 0x23, 0xd9, 0xec, 0x89, 0x18, 0xc5, 0x13)
+QB_ENGINE_INTERFACE(ICoreWebView2_17, 0xcb4c821c, 0x5ec0, 0x4d2a, 0x92, 0x82, 0x8e, 0x7a, 0xab, 0x24, 0x26, 0x3e)
+QB_ENGINE_INTERFACE(ICoreWebView2FindResultChangedEventArgs, 0xbd9220bf, 0x327a, 0x48a5, 0xa8, 0x74, 0x44, 0xc6, 0xb9, 0x20, 0xb9, 0x63)
+QB_ENGINE_INTERFACE(ICoreWebView2FindResultChangedEventHandler, 0x66835fee, 0x209c, 0x41c5, 0xb8, 0xec, 0x73, 0x75, 0x0f, 0xcd, 0x37, 0x63)
 
 // ---------------------------------------------------------------------------------------------
 // Handlers the browser implements: one Invoke each, called on the GUI thread.
@@ -239,6 +242,8 @@ QB_HANDLER(ICoreWebView2RenderProcessFailedEventHandler, ICoreWebView2* sender,
            ICoreWebView2ProcessFailedEventArgs* args);
 QB_HANDLER(ICoreWebView2ContextMenuRequestedEventHandler, ICoreWebView2* sender,
            ICoreWebView2ContextMenuRequestedEventArgs* args);
+QB_HANDLER(ICoreWebView2FindResultChangedEventHandler, ICoreWebView2* sender,
+           ICoreWebView2FindResultChangedEventArgs* args);
 
 #undef QB_HANDLER
 
@@ -406,6 +411,25 @@ struct ICoreWebView2_11 : public ICoreWebView2_16 {
     virtual HRESULT STDMETHODCALLTYPE remove_ContextMenuRequested(EventRegistrationToken token) = 0;
 };
 
+// Find in page: the view searches the text of its page and of the page's frames of the same
+// origin, case-insensitively, highlights every match (the current one apart from the rest) and
+// scrolls the current one into view. The page's own scripts neither see nor change the search.
+// Every call but StopFind raises FindResultChanged once, later and in the order of the calls, so
+// the last result raised answers the last call.
+struct ICoreWebView2_17 : public ICoreWebView2_11 {
+    // Searches for text anew; the first match becomes the current one. Empty text finds nothing.
+    virtual HRESULT STDMETHODCALLTYPE StartFind(LPCWSTR text) = 0;
+    // Makes the match after (before) the current one current, wrapping around at the end (the
+    // start); searches again first when the page's text changed since.
+    virtual HRESULT STDMETHODCALLTYPE FindNext() = 0;
+    virtual HRESULT STDMETHODCALLTYPE FindPrevious() = 0;
+    // Ends the search and takes its highlights away.
+    virtual HRESULT STDMETHODCALLTYPE StopFind() = 0;
+    virtual HRESULT STDMETHODCALLTYPE add_FindResultChanged(
+        ICoreWebView2FindResultChangedEventHandler* handler, EventRegistrationToken* token) = 0;
+    virtual HRESULT STDMETHODCALLTYPE remove_FindResultChanged(EventRegistrationToken token) = 0;
+};
+
 struct ICoreWebView2CookieManager : public IUnknown {
     virtual HRESULT STDMETHODCALLTYPE DeleteAllCookies() = 0;
 };
@@ -548,6 +572,15 @@ struct ICoreWebView2ContextMenuRequestedEventArgs : public IUnknown {
     virtual HRESULT STDMETHODCALLTYPE get_Location(POINT* location) = 0;
 };
 
+// What a find call found. A page the search cannot reach (none shown yet, or its renderer gone)
+// reports no matches.
+struct ICoreWebView2FindResultChangedEventArgs : public IUnknown {
+    // Matches on the page, at most COREWEBVIEW2_MAX_FIND_MATCHES.
+    virtual HRESULT STDMETHODCALLTYPE get_MatchCount(UINT32* matchCount) = 0;
+    // The current match, counted from 0; -1 when there is none.
+    virtual HRESULT STDMETHODCALLTYPE get_ActiveMatchIndex(INT32* activeMatchIndex) = 0;
+};
+
 struct ICoreWebView2ProcessFailedEventArgs : public IUnknown {
     virtual HRESULT STDMETHODCALLTYPE get_ProcessFailedKind(
         COREWEBVIEW2_PROCESS_FAILED_KIND* processFailedKind) = 0;
@@ -573,3 +606,6 @@ typedef HRESULT(STDAPICALLTYPE* CreateCoreWebView2EnvironmentWithOptionsFn)(
 // (E_INVALIDARG) and the view keeps its page. The document travels to the engine as a base64
 // data address, which must stay within the 2 MiB an address may have.
 inline constexpr size_t COREWEBVIEW2_MAX_NAVIGATE_TO_STRING_BYTES = 1536 * 1024 - 64;
+
+// The most matches a search counts and highlights; the rest of a page past them goes unmatched.
+inline constexpr UINT32 COREWEBVIEW2_MAX_FIND_MATCHES = 10000;

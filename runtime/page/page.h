@@ -44,6 +44,15 @@ std::string HtmlDataUrl(const std::string& utf8Html);
 // a neutral heading for addresses without a host (files, data, blank pages).
 std::wstring DialogHeading(const std::string& url);
 
+enum class FindStep { Start, Next, Previous, Stop };
+struct FindResult {
+    UINT32 count = 0;
+    INT32 index = -1;
+};
+// The find script's answer (Runtime.evaluate's reply) within bounds: at most the most matches, an
+// index among them or -1; anything else is no match.
+FindResult FindResultOf(const nlohmann::json& reply);
+
 class Page : public std::enable_shared_from_this<Page> {
 public:
     // browserContextId: the browser context the target lives in, "" for the default one.
@@ -101,6 +110,8 @@ public:
                                           COREWEBVIEW2_WEB_RESOURCE_CONTEXT context);
     HRESULT AddDownloadStartingHandler(ICoreWebView2DownloadStartingEventHandler* handler,
                                        EventRegistrationToken* token);
+    // Find in page (find.cpp); text is read by Start only.
+    HRESULT Find(FindStep step, const std::wstring& text = {});
 
     const std::wstring& Source() const { return source_; }
     const std::wstring& Title() const { return title_; }
@@ -145,6 +156,7 @@ public:
     HandlerList<ICoreWebView2ServerCertificateErrorDetectedEventHandler> certificateErrorDetected;
     HandlerList<ICoreWebView2RenderProcessFailedEventHandler> processFailed;
     HandlerList<ICoreWebView2ContextMenuRequestedEventHandler> contextMenuRequested;
+    HandlerList<ICoreWebView2FindResultChangedEventHandler> findResultChanged;
 
 private:
     struct Context {
@@ -218,6 +230,8 @@ private:
     void ApplyViewport();
     void RaiseNavigationStarting(const std::wstring& uri);
     void RaiseNavigationCompleted(bool success, COREWEBVIEW2_WEB_ERROR_STATUS status);
+    // The execution context of the runtime's world in the main frame's document; 0 when unknown.
+    int EngineWorldOfMainFrame() const;
 
     std::shared_ptr<Browser> browser_;
     std::string targetId_;
@@ -282,6 +296,8 @@ private:
     int height_ = 0;
     double zoom_ = 1.0;
     bool screencast_ = false;
+    int findCalls_ = 0;    // find calls made
+    int findAnswered_ = 0; // the latest call whose result was raised
 };
 
 // The live pages of a browser, for profile-wide operations.

@@ -15,4 +15,7 @@ extern const char* const kWebViewShimScript;
 // the mouse. Invisible to pages.
 extern const char* const kEngineHelperScript;
 
+// Engine world of the main frame: the find operation (find_script.cpp).
+extern const char* const kFindScript;
+
 } // namespace rt

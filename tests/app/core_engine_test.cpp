@@ -169,6 +169,8 @@ TEST_F(EngineHost, HandlersAreRegisteredInOrderAndNewerOnesOnlyWhenAvailable) {
     all.push_back(L"DownloadStarting");
     all.push_back(L"ServerCertificateErrorDetected");
     all.push_back(L"ProcessFailed");
+    all.push_back(L"ContextMenuRequested");
+    all.push_back(L"FindResultChanged");
     EXPECT_EQ(ViewOf(tab)->registrations, all);
 
     CreateNewTab(L"https://b.test/", true, false);

@@ -214,6 +214,16 @@ int main() {
     HWND notice = FindWindowExW(main, nullptr, L"QBPageNotice", nullptr);
     std::printf("notice=%s\n",
                 notice && IsWindowVisible(notice) ? Utf8(TextOf(notice)).c_str() : "");
+    // The find bar: its place in the client area when shown, and its label.
+    HWND findBar = FindWindowExW(main, nullptr, L"QBFindBar", nullptr);
+    if (findBar && IsWindowVisible(findBar)) {
+        RECT bar{};
+        GetWindowRect(findBar, &bar);
+        MapWindowPoints(nullptr, main, reinterpret_cast<POINT*>(&bar), 2);
+        std::printf("find_bar=%s\t%s\n", RectText(bar).c_str(), Utf8(TextOf(findBar)).c_str());
+    } else {
+        std::printf("find_bar=\n");
+    }
     std::printf("address=%s\n", Utf8(TextOf(GetDlgItem(main, 2001))).c_str());
     std::printf("back_enabled=%d\n", IsWindowEnabled(GetDlgItem(main, 2005)) ? 1 : 0);
     std::printf("forward_enabled=%d\n", IsWindowEnabled(GetDlgItem(main, 2006)) ? 1 : 0);

@@ -601,7 +601,7 @@ class ToolWindow:
 # The main menu's items, section by section between its separators.
 MAIN_MENU = [
     ["Back", "Forward"],
-    ["Bookmark this page", "New tab", "New incognito tab"],
+    ["Bookmark this page", "New tab", "New incognito tab", "Find in page"],
     ["Ad Block", "Bookmarks", "History", "Tabs", "Desktop Mode", "Full screen", "Theme",
      "Settings", "Run JavaScript"],
     ["Clear Cache", "Clear History"],

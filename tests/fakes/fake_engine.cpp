@@ -279,6 +279,7 @@ void WebView::DropHandlers() {
     webMessage_.clear();
     downloadStarting_.clear();
     processFailed_.clear();
+    findResult_.clear();
     others_.clear();
     for (auto& e : executed)
         e.handler.Reset();
@@ -287,7 +288,7 @@ void WebView::DropHandlers() {
 size_t WebView::HandlerCount() const {
     return starting_.size() + completed_.size() + sourceChanged_.size() + historyChanged_.size() +
            titleChanged_.size() + webMessage_.size() + downloadStarting_.size() +
-           processFailed_.size() + others_.size();
+           processFailed_.size() + findResult_.size() + others_.size();
 }
 
 HRESULT WebView::get_Settings(ICoreWebView2Settings** s) {
@@ -412,7 +413,8 @@ bool WebView::Accepts(REFIID iid) const {
         return true;
     return newerInterfaces && (iid == IID_ICoreWebView2_2 || iid == IID_ICoreWebView2_4 ||
                                iid == IID_ICoreWebView2_13 || iid == IID_ICoreWebView2_14 ||
-                               iid == IID_ICoreWebView2_15 || iid == IID_ICoreWebView2_16);
+                               iid == IID_ICoreWebView2_15 || iid == IID_ICoreWebView2_16 ||
+                               iid == IID_ICoreWebView2_11 || iid == IID_ICoreWebView2_17);
 }
 HRESULT WebView::ReloadIgnoringCache() {
     ++reloadsIgnoringCache;
@@ -620,7 +622,71 @@ void WebView::FirePageProcessFailed(COREWEBVIEW2_PROCESS_FAILED_KIND kind) {
     FireAll(processFailed_, static_cast<ICoreWebView2*>(this), args.Get());
 }
 
-namespace {} // namespace
+namespace {
+
+class FindResultArgs final : public Object<ICoreWebView2FindResultChangedEventArgs> {
+public:
+    FindResultArgs(UINT32 count, INT32 index) : count_(count), index_(index) {}
+    HRESULT STDMETHODCALLTYPE get_MatchCount(UINT32* count) override {
+        *count = count_;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_ActiveMatchIndex(INT32* index) override {
+        *index = index_;
+        return S_OK;
+    }
+
+protected:
+    bool Accepts(REFIID iid) const override {
+        return iid == IID_ICoreWebView2FindResultChangedEventArgs;
+    }
+
+private:
+    UINT32 count_;
+    INT32 index_;
+};
+
+} // namespace
+
+void WebView::FireFindResult(UINT32 count, INT32 index) {
+    ComPtr<FindResultArgs> args;
+    args.Attach(new FindResultArgs(count, index));
+    FireAll(findResult_, static_cast<ICoreWebView2*>(this), args.Get());
+}
+
+HRESULT WebView::StartFind(LPCWSTR text) {
+    finds.push_back(L"start:" + std::wstring(text ? text : L""));
+    return S_OK;
+}
+HRESULT WebView::FindNext() {
+    finds.push_back(L"next");
+    return S_OK;
+}
+HRESULT WebView::FindPrevious() {
+    finds.push_back(L"previous");
+    return S_OK;
+}
+HRESULT WebView::StopFind() {
+    finds.push_back(L"stop");
+    return S_OK;
+}
+HRESULT WebView::add_FindResultChanged(ICoreWebView2FindResultChangedEventHandler* h,
+                                       EventRegistrationToken*) {
+    registrations.push_back(L"FindResultChanged");
+    findResult_.emplace_back(h);
+    return S_OK;
+}
+HRESULT WebView::remove_FindResultChanged(EventRegistrationToken) {
+    return S_OK;
+}
+HRESULT WebView::add_ContextMenuRequested(ICoreWebView2ContextMenuRequestedEventHandler*,
+                                          EventRegistrationToken*) {
+    registrations.push_back(L"ContextMenuRequested");
+    return S_OK;
+}
+HRESULT WebView::remove_ContextMenuRequested(EventRegistrationToken) {
+    return S_OK;
+}
 
 HRESULT Environment::add_ProcessFailed(ICoreWebView2ProcessFailedEventHandler* h,
                                        EventRegistrationToken*) {

@@ -140,7 +140,7 @@ struct PendingScript {
     ComPtr<ICoreWebView2ExecuteScriptCompletedHandler> handler;
 };
 
-class WebView final : public Object<ICoreWebView2_16> {
+class WebView final : public Object<ICoreWebView2_17> {
 public:
     WebView();
     ~WebView() override;
@@ -165,6 +165,8 @@ public:
     };
     std::vector<HeldScriptId> heldScriptIds;
     int reloads = 0, reloadsIgnoringCache = 0, stops = 0, backs = 0, forwards = 0;
+    // Find calls in order: "start:<text>", "next", "previous", "stop".
+    std::vector<std::wstring> finds;
 
     // What the view reports.
     std::wstring source;
@@ -192,6 +194,8 @@ public:
     // The process behind the page failed (a render process kind).
     void FirePageProcessFailed(COREWEBVIEW2_PROCESS_FAILED_KIND kind =
                                    COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED);
+    // A find result, as the engine raises after a find call.
+    void FireFindResult(UINT32 count, INT32 index);
     // Completes the oldest pending ExecuteScript with a JSON result.
     void CompleteScript(size_t index, HRESULT hr, const std::wstring& json);
     // Delivers the id of held script addition `index`.
@@ -248,12 +252,24 @@ public:
     HRESULT STDMETHODCALLTYPE ReloadIgnoringCache() override;
     HRESULT STDMETHODCALLTYPE add_ProcessFailed(ICoreWebView2RenderProcessFailedEventHandler* h,
                                                 EventRegistrationToken* t) override;
+    HRESULT STDMETHODCALLTYPE
+    add_ContextMenuRequested(ICoreWebView2ContextMenuRequestedEventHandler* h,
+                             EventRegistrationToken* t) override;
+    HRESULT STDMETHODCALLTYPE remove_ContextMenuRequested(EventRegistrationToken t) override;
+    HRESULT STDMETHODCALLTYPE StartFind(LPCWSTR text) override;
+    HRESULT STDMETHODCALLTYPE FindNext() override;
+    HRESULT STDMETHODCALLTYPE FindPrevious() override;
+    HRESULT STDMETHODCALLTYPE StopFind() override;
+    HRESULT STDMETHODCALLTYPE add_FindResultChanged(ICoreWebView2FindResultChangedEventHandler* h,
+                                                    EventRegistrationToken* t) override;
+    HRESULT STDMETHODCALLTYPE remove_FindResultChanged(EventRegistrationToken t) override;
 
 protected:
     bool Accepts(REFIID iid) const override;
 
 private:
     std::vector<ComPtr<ICoreWebView2RenderProcessFailedEventHandler>> processFailed_;
+    std::vector<ComPtr<ICoreWebView2FindResultChangedEventHandler>> findResult_;
     std::vector<ComPtr<ICoreWebView2NavigationStartingEventHandler>> starting_;
     std::vector<ComPtr<ICoreWebView2NavigationCompletedEventHandler>> completed_;
     std::vector<ComPtr<ICoreWebView2SourceChangedEventHandler>> sourceChanged_;

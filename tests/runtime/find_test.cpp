@@ -1,0 +1,199 @@
+// Find in page against this machine's Chromium: what the view counts, which match is current,
+// what the page shows highlighted, and what a hostile page cannot change about it.
+#include "runtime_fixture.h"
+
+#include "page/page.h"
+
+#include <gtest/gtest.h>
+
+namespace qbtest {
+namespace {
+
+struct Found {
+    UINT32 count = 0;
+    INT32 index = -2;
+    bool operator==(const Found&) const = default;
+};
+
+void PrintTo(const Found& found, std::ostream* out) {
+    *out << found.index << " of " << found.count;
+}
+
+class FindInPage : public EngineSuite {
+protected:
+    void SetUp() override {
+        EngineSuite::SetUp();
+        ASSERT_HRESULT_SUCCEEDED(webView->QueryInterface(
+            IID_ICoreWebView2_17, reinterpret_cast<void**>(find.GetAddressOf())));
+        find->add_FindResultChanged(
+            Handler<ICoreWebView2FindResultChangedEventHandler>(
+                [this](ICoreWebView2* sender, ICoreWebView2FindResultChangedEventArgs* args) {
+                    EXPECT_EQ(webView, sender);
+                    Found found;
+                    EXPECT_HRESULT_SUCCEEDED(args->get_MatchCount(&found.count));
+                    EXPECT_HRESULT_SUCCEEDED(args->get_ActiveMatchIndex(&found.index));
+                    results.push_back(found);
+                    return S_OK;
+                })
+                .Get(),
+            nullptr);
+    }
+    void Open(const std::string& path, const std::string& html,
+              const std::string& host = "find.test") {
+        server->Add(path, html);
+        ASSERT_TRUE(NavigateAndWait(webView, server->Url(host, path)));
+    }
+    // Makes a call and waits for the result it raises.
+    Found Call(const std::function<HRESULT()>& call) {
+        size_t before = results.size();
+        EXPECT_HRESULT_SUCCEEDED(call());
+        EXPECT_TRUE(PumpUntil([&] { return results.size() > before; }));
+        return results.size() > before ? results.back() : Found{};
+    }
+    Found Start(const std::wstring& text) {
+        return Call([&] { return find->StartFind(text.c_str()); });
+    }
+    Found Next() {
+        return Call([&] { return find->FindNext(); });
+    }
+    Found Previous() {
+        return Call([&] { return find->FindPrevious(); });
+    }
+    // The names of the highlights the page's document holds, as the page itself sees them (JSON).
+    std::string Highlights(const std::wstring& document = L"document") {
+        return Evaluate(webView, L"[..." + document +
+                                     L".defaultView.CSS.highlights.keys()].sort().join(' ')");
+    }
+
+    ComPtr<ICoreWebView2_17> find;
+    std::vector<Found> results;
+};
+
+TEST_F(FindInPage, CountsMatchesWhateverTheirCaseAndStepsAroundThemBothWays) {
+    Open("/three", "<!doctype html><p>An apple.</p><p>APPLE pie and <b>Apple</b>s</p>"
+                   "<p>pineapple</p>");
+    EXPECT_EQ((Found{4, 0}), Start(L"aPPle"));
+    EXPECT_EQ((Found{4, 1}), Next());
+    EXPECT_EQ((Found{4, 2}), Next());
+    EXPECT_EQ((Found{4, 3}), Next());
+    EXPECT_EQ((Found{4, 0}), Next()) << "past the last match comes the first";
+    EXPECT_EQ((Found{4, 3}), Previous()) << "before the first match comes the last";
+    EXPECT_EQ((Found{4, 2}), Previous());
+    EXPECT_EQ((Found{1, 0}), Start(L"apple pie"));
+}
+
+TEST_F(FindInPage, APageWithoutTheTextReportsNoMatchAndStepsStayAtNone) {
+    Open("/none", "<!doctype html><p>Nothing to see here.</p>");
+    EXPECT_EQ((Found{0, -1}), Start(L"absent"));
+    EXPECT_EQ((Found{0, -1}), Next());
+    EXPECT_EQ((Found{0, -1}), Previous());
+    EXPECT_EQ((Found{0, -1}), Start(L"")) << "empty text finds nothing";
+    EXPECT_EQ("\"\"", Highlights());
+}
+
+TEST_F(FindInPage, FindsInFramesOfTheSameOriginOnly) {
+    server->Add("/inner", "<!doctype html><p>kiwi in a frame, kiwi again</p>");
+    std::string other = Utf8(server->Url("other.test", "/inner"));
+    Open("/framed", "<!doctype html><p>kiwi outside</p>"
+                    "<iframe id=same src='/inner'></iframe>"
+                    "<iframe id=other src='" +
+                        other + "'></iframe>");
+    PumpUntil([&] {
+        return Evaluate(webView, L"document.getElementById('same').contentDocument"
+                                 L"?.readyState") == "\"complete\"";
+    });
+    PumpFor(500); // the other origin's frame loads too, to show it is left out
+    EXPECT_EQ((Found{3, 0}), Start(L"KIWI"));
+    EXPECT_EQ((Found{3, 1}), Next());
+    EXPECT_EQ("\"qb-find qb-find-current\"",
+              Highlights(L"document.getElementById('same').contentDocument"))
+        << "the current match is the frame's first";
+    EXPECT_EQ("\"qb-find\"", Highlights());
+}
+
+TEST_F(FindInPage, HighlightsEveryMatchAndStopTakesThemAway) {
+    Open("/stop", "<!doctype html><p>plum plum plum</p>");
+    EXPECT_EQ((Found{3, 0}), Start(L"plum"));
+    EXPECT_EQ("\"qb-find qb-find-current\"", Highlights());
+    EXPECT_EQ("3", Evaluate(webView, L"CSS.highlights.get('qb-find').size"));
+    EXPECT_HRESULT_SUCCEEDED(find->StopFind());
+    EXPECT_TRUE(PumpUntil([&] { return Highlights() == "\"\""; }));
+    EXPECT_EQ("0", Evaluate(webView, L"document.adoptedStyleSheets.length"))
+        << "the highlight style goes with the highlights";
+    EXPECT_EQ("\"<p>plum plum plum</p>\"", Evaluate(webView, L"document.body.innerHTML"))
+        << "the page's own DOM is never changed";
+}
+
+TEST_F(FindInPage, LeavesOutTextNoOneSees) {
+    Open("/hidden", "<!doctype html><title>fig</title><style>.fig{}</style>"
+                    "<script>var fig = 1;</script><p>fig</p><p hidden>fig</p>"
+                    "<p style='visibility:hidden'>fig</p><noscript>fig</noscript>");
+    EXPECT_EQ((Found{1, 0}), Start(L"fig"));
+}
+
+TEST_F(FindInPage, ScrollsTheCurrentMatchIntoView) {
+    Open("/long", "<!doctype html><div style='height:5000px'>top</div><p id=far>mango</p>"
+                  "<div style='height:5000px'></div><p>mango</p>");
+    EXPECT_EQ("0", Evaluate(webView, L"scrollY"));
+    EXPECT_EQ((Found{2, 0}), Start(L"mango"));
+    std::string inView = Evaluate(
+        webView, L"(() => { const r = document.getElementById('far').getBoundingClientRect();"
+                 L" return r.top >= 0 && r.bottom <= innerHeight; })()");
+    EXPECT_EQ("true", inView);
+    EXPECT_EQ((Found{2, 1}), Next());
+    EXPECT_EQ("true", Evaluate(webView, L"scrollY > 9000"));
+}
+
+TEST_F(FindInPage, FindsAgainWhenThePageChangedBeforeTheNextStep) {
+    Open("/grows", "<!doctype html><p id=p>pear</p>");
+    EXPECT_EQ((Found{1, 0}), Start(L"pear"));
+    Evaluate(webView, L"document.getElementById('p').append(' pear pear'); 1");
+    EXPECT_EQ((Found{3, 1}), Next());
+}
+
+// The page's own world replaces what a careless find would call; the find runs in a world of
+// its own, where none of it reaches.
+TEST_F(FindInPage, APageThatBreaksItsOwnBuiltInsDoesNotChangeTheResult) {
+    Open("/hostile", "<!doctype html><p>lime lime</p><script>"
+                     "String.prototype.toLowerCase = () => { throw 1; };"
+                     "String.prototype.indexOf = () => 0;"
+                     "Array.prototype.push = function () { while (true) {} };"
+                     "document.createTreeWalker = () => null;"
+                     "window.__qbFind = { matches: new Array(1e6), index: 5 };"
+                     "window.Highlight = function () { throw 2; };"
+                     "</script>");
+    EXPECT_EQ((Found{2, 0}), Start(L"LIME"));
+    EXPECT_EQ((Found{2, 1}), Next());
+}
+
+TEST(FindResult, AnswersOutOfBoundsComeBackAsNoMatchOrWithinBounds) {
+    using nlohmann::json;
+    auto reply = [](json value) {
+        return json{{"result", {{"type", "object"}, {"value", value}}}};
+    };
+    const struct {
+        json reply;
+        UINT32 count;
+        INT32 index;
+    } cases[] = {
+        {reply({{"count", 3}, {"index", 1}}), 3, 1},
+        {reply({{"count", 0}, {"index", -1}}), 0, -1},
+        {reply({{"count", 1e12}, {"index", 2}}), 0, -1}, // not an integer
+        {reply({{"count", 1000000000000LL}, {"index", 2}}), COREWEBVIEW2_MAX_FIND_MATCHES, 2},
+        {reply({{"count", 3}, {"index", 3}}), 3, -1},
+        {reply({{"count", 3}, {"index", -7}}), 3, -1},
+        {reply({{"count", -4}, {"index", 0}}), 0, -1},
+        {reply({{"count", "3"}, {"index", "0"}}), 0, -1},
+        {reply("3 of 4"), 0, -1},
+        {json{{"exceptionDetails", {{"text", "boom"}}}}, 0, -1},
+        {json::array(), 0, -1},
+    };
+    for (const auto& c : cases) {
+        rt::FindResult result = rt::FindResultOf(c.reply);
+        EXPECT_EQ(c.count, result.count) << c.reply.dump();
+        EXPECT_EQ(c.index, result.index) << c.reply.dump();
+    }
+}
+
+} // namespace
+} // namespace qbtest
