@@ -120,16 +120,6 @@ typedef enum COREWEBVIEW2_MOVE_FOCUS_REASON {
     COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC = 0,
 } COREWEBVIEW2_MOVE_FOCUS_REASON;
 
-// What the user asked a context menu for: the element under the pointer, or the selection.
-// A link is no kind of its own: a link target has a link address, whatever its kind.
-typedef enum COREWEBVIEW2_CONTEXT_MENU_TARGET_KIND {
-    COREWEBVIEW2_CONTEXT_MENU_TARGET_KIND_PAGE = 0,
-    COREWEBVIEW2_CONTEXT_MENU_TARGET_KIND_IMAGE = 1,
-    COREWEBVIEW2_CONTEXT_MENU_TARGET_KIND_SELECTED_TEXT = 2,
-    COREWEBVIEW2_CONTEXT_MENU_TARGET_KIND_AUDIO = 3,
-    COREWEBVIEW2_CONTEXT_MENU_TARGET_KIND_VIDEO = 4,
-} COREWEBVIEW2_CONTEXT_MENU_TARGET_KIND;
-
 // ---------------------------------------------------------------------------------------------
 // Interface identifiers
 
@@ -187,13 +177,6 @@ QB_ENGINE_INTERFACE(ICoreWebView2ProcessFailedEventArgs, 0xb4da4ec1, 0xe2f9, 0x4
 QB_ENGINE_INTERFACE(ICoreWebView2ProcessFailedEventHandler, 0x32d6d152, 0xb819, 0x4faf, 0x80, 0x7e, 0x59, 0xc7, 0xb3, 0xfe, 0xdf, 0x02)
 QB_ENGINE_INTERFACE(ICoreWebView2_16, 0x70c52fde, 0xa190, 0x4e4e, 0x95, 0xed, 0x25, 0xbf, 0x8d, 0xc4, 0xb2, 0x11)
 QB_ENGINE_INTERFACE(ICoreWebView2RenderProcessFailedEventHandler, 0x3e642591, 0x9a2b, 0x406c, 0x82, 0xaf, 0xa5, 0xf1, 0x37, 0x72, 0x67, 0x45)
-QB_ENGINE_INTERFACE(ICoreWebView2_11, 0xffc1a578, 0xebda, 0x4e15, 0xb5, 0xc6, 0x34, 0x29, 0x14, 0xe0, 0x35, 0x90)
-QB_ENGINE_INTERFACE(ICoreWebView2ContextMenuTarget, 0x9f9d76c6, 0xc394, 0x43e9, 0x90, 0x4b, 0x0f, 0xa8, 0x4b, 0x71, 0xf1, 0x40)
-QB_ENGINE_INTERFACE(ICoreWebView2ContextMenuRequestedEventArgs, 0x6b72fba0, 0xe8da, 0x48da, 0xa1, 0xc8, 0x18, 0xc2, 0xf4, 0x73, 0x6d, 0x60)
-QB_ENGINE_INTERFACE(ICoreWebView2ContextMenuRequestedEventHandler, 0x37e93648, 0xa754, 0x4730, 0x91, 0x23, 0xd9, 0xec, 0x89, 0x18, 0xc5, 0x13)
-QB_ENGINE_INTERFACE(ICoreWebView2_17, 0xcb4c821c, 0x5ec0, 0x4d2a, 0x92, 0x82, 0x8e, 0x7a, 0xab, 0x24, 0x26, 0x3e)
-QB_ENGINE_INTERFACE(ICoreWebView2FindResultChangedEventArgs, 0xbd9220bf, 0x327a, 0x48a5, 0xa8, 0x74, 0x44, 0xc6, 0xb9, 0x20, 0xb9, 0x63)
-QB_ENGINE_INTERFACE(ICoreWebView2FindResultChangedEventHandler, 0x66835fee, 0x209c, 0x41c5, 0xb8, 0xec, 0x73, 0x75, 0x0f, 0xcd, 0x37, 0x63)
 
 // ---------------------------------------------------------------------------------------------
 // Handlers the browser implements: one Invoke each, called on the GUI thread.
@@ -240,12 +223,7 @@ QB_HANDLER(ICoreWebView2ProcessFailedEventHandler, ICoreWebView2Environment* sen
            ICoreWebView2ProcessFailedEventArgs* args);
 QB_HANDLER(ICoreWebView2RenderProcessFailedEventHandler, ICoreWebView2* sender,
            ICoreWebView2ProcessFailedEventArgs* args);
-QB_HANDLER(ICoreWebView2ContextMenuRequestedEventHandler, ICoreWebView2* sender,
-           ICoreWebView2ContextMenuRequestedEventArgs* args);
-QB_HANDLER(ICoreWebView2FindResultChangedEventHandler, ICoreWebView2* sender,
-           ICoreWebView2FindResultChangedEventArgs* args);
 
-#undef QB_HANDLER
 
 // ---------------------------------------------------------------------------------------------
 // Engine objects. Strings handed out are allocated with CoTaskMemAlloc; the caller frees them.
@@ -399,37 +377,6 @@ struct ICoreWebView2_16 : public ICoreWebView2_15 {
         ICoreWebView2RenderProcessFailedEventHandler* handler, EventRegistrationToken* token) = 0;
 };
 
-// Named for the engine version that brought the context menu event; it extends the newest view
-// interface of this contract, as every addition to the view does.
-struct ICoreWebView2_11 : public ICoreWebView2_16 {
-    // Raised on the GUI thread when the user asks for a context menu in the page's main frame (a
-    // right-click, the context-menu key, Shift+F10) and the page did not take the request for
-    // itself (its contextmenu listener called preventDefault). The engine shows no menu of its
-    // own: the host builds one from the target, or shows none.
-    virtual HRESULT STDMETHODCALLTYPE add_ContextMenuRequested(
-        ICoreWebView2ContextMenuRequestedEventHandler* handler, EventRegistrationToken* token) = 0;
-    virtual HRESULT STDMETHODCALLTYPE remove_ContextMenuRequested(EventRegistrationToken token) = 0;
-};
-
-// Find in page: the view searches the text of its page and of the page's frames of the same
-// origin, case-insensitively, highlights every match (the current one apart from the rest) and
-// scrolls the current one into view. The page's own scripts neither see nor change the search.
-// Every call but StopFind raises FindResultChanged once, later and in the order of the calls, so
-// the last result raised answers the last call.
-struct ICoreWebView2_17 : public ICoreWebView2_11 {
-    // Searches for text anew; the first match becomes the current one. Empty text finds nothing.
-    virtual HRESULT STDMETHODCALLTYPE StartFind(LPCWSTR text) = 0;
-    // Makes the match after (before) the current one current, wrapping around at the end (the
-    // start); searches again first when the page's text changed since.
-    virtual HRESULT STDMETHODCALLTYPE FindNext() = 0;
-    virtual HRESULT STDMETHODCALLTYPE FindPrevious() = 0;
-    // Ends the search and takes its highlights away.
-    virtual HRESULT STDMETHODCALLTYPE StopFind() = 0;
-    virtual HRESULT STDMETHODCALLTYPE add_FindResultChanged(
-        ICoreWebView2FindResultChangedEventHandler* handler, EventRegistrationToken* token) = 0;
-    virtual HRESULT STDMETHODCALLTYPE remove_FindResultChanged(EventRegistrationToken token) = 0;
-};
-
 struct ICoreWebView2CookieManager : public IUnknown {
     virtual HRESULT STDMETHODCALLTYPE DeleteAllCookies() = 0;
 };
@@ -547,40 +494,6 @@ struct ICoreWebView2AcceleratorKeyPressedEventArgs : public IUnknown {
     virtual HRESULT STDMETHODCALLTYPE put_Handled(BOOL handled) = 0;
 };
 
-// What lay under the pointer (or had the focus) when a context menu was asked for. Addresses are
-// absolute; an address or selection the page made too large to carry is reported as absent.
-struct ICoreWebView2ContextMenuTarget : public IUnknown {
-    virtual HRESULT STDMETHODCALLTYPE get_Kind(COREWEBVIEW2_CONTEXT_MENU_TARGET_KIND* kind) = 0;
-    // A text field, a text area or editable content.
-    virtual HRESULT STDMETHODCALLTYPE get_IsEditable(BOOL* isEditable) = 0;
-    // The address of the page the menu was asked for on.
-    virtual HRESULT STDMETHODCALLTYPE get_PageUri(LPWSTR* uri) = 0;
-    virtual HRESULT STDMETHODCALLTYPE get_HasLinkUri(BOOL* hasLinkUri) = 0;
-    virtual HRESULT STDMETHODCALLTYPE get_LinkUri(LPWSTR* uri) = 0;
-    // The image's, video's or audio's source address.
-    virtual HRESULT STDMETHODCALLTYPE get_HasSourceUri(BOOL* hasSourceUri) = 0;
-    virtual HRESULT STDMETHODCALLTYPE get_SourceUri(LPWSTR* uri) = 0;
-    // The selected text: the page's selection, or a text field's selected part.
-    virtual HRESULT STDMETHODCALLTYPE get_HasSelection(BOOL* hasSelection) = 0;
-    virtual HRESULT STDMETHODCALLTYPE get_SelectionText(LPWSTR* selectionText) = 0;
-};
-
-struct ICoreWebView2ContextMenuRequestedEventArgs : public IUnknown {
-    virtual HRESULT STDMETHODCALLTYPE get_ContextMenuTarget(
-        ICoreWebView2ContextMenuTarget** target) = 0;
-    // Where the menu belongs, in the view's client pixels.
-    virtual HRESULT STDMETHODCALLTYPE get_Location(POINT* location) = 0;
-};
-
-// What a find call found. A page the search cannot reach (none shown yet, or its renderer gone)
-// reports no matches.
-struct ICoreWebView2FindResultChangedEventArgs : public IUnknown {
-    // Matches on the page, at most COREWEBVIEW2_MAX_FIND_MATCHES.
-    virtual HRESULT STDMETHODCALLTYPE get_MatchCount(UINT32* matchCount) = 0;
-    // The current match, counted from 0; -1 when there is none.
-    virtual HRESULT STDMETHODCALLTYPE get_ActiveMatchIndex(INT32* activeMatchIndex) = 0;
-};
-
 struct ICoreWebView2ProcessFailedEventArgs : public IUnknown {
     virtual HRESULT STDMETHODCALLTYPE get_ProcessFailedKind(
         COREWEBVIEW2_PROCESS_FAILED_KIND* processFailedKind) = 0;
@@ -607,5 +520,8 @@ typedef HRESULT(STDAPICALLTYPE* CreateCoreWebView2EnvironmentWithOptionsFn)(
 // data address, which must stay within the 2 MiB an address may have.
 inline constexpr size_t COREWEBVIEW2_MAX_NAVIGATE_TO_STRING_BYTES = 1536 * 1024 - 64;
 
-// The most matches a search counts and highlights; the rest of a page past them goes unmatched.
-inline constexpr UINT32 COREWEBVIEW2_MAX_FIND_MATCHES = 10000;
+// The page tools (context menu, find in page) extend the view; their part of the contract is kept
+// apart.
+#include "webview_api_page_tools.h"
+
+#undef QB_HANDLER
