@@ -47,13 +47,14 @@ def ad_requests(browser):
 
 
 def open_dark_theme(browser):
-    """Main menu, Theme, Dark, by keys: the eleventh item holds the theme submenu."""
+    """Main menu, Theme, Dark, by keys: Down as far as the item that holds the theme submenu."""
     width, _ = browser.client_size()
     browser.activate()
     browser.click(width - 26, 62)
     # Keys reach the menu once it is up; the menu then takes them in order, the submenu too.
     wait_for(lambda: browser.probe().get("popup_menu") == "1", 15, "the main menu")
-    for key in ("Down",) * 11 + ("Right", "Down", "Return"):
+    items = [item for section in qbe2e.MAIN_MENU for item in section]
+    for key in ("Down",) * (items.index("Theme") + 1) + ("Right", "Down", "Return"):
         xdotool("key", key)
 
 
