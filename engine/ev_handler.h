@@ -100,6 +100,8 @@ QB_EV_HANDLER_IMPL(ICoreWebView2ContextMenuRequestedEventHandler, ICoreWebView2*
 QB_EV_HANDLER_IMPL(ICoreWebView2FindResultChangedEventHandler, ICoreWebView2*,
                    ICoreWebView2FindResultChangedEventArgs*);
 QB_EV_HANDLER_IMPL(ICoreWebView2ExecuteScriptCompletedHandler, HRESULT, LPCWSTR);
+QB_EV_HANDLER_IMPL(ICoreWebView2ExecuteScriptWithResultCompletedHandler, HRESULT,
+                   ICoreWebView2ExecuteScriptResult*);
 QB_EV_HANDLER_IMPL(ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler, HRESULT,
                    LPCWSTR);
 

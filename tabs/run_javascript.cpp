@@ -1,5 +1,7 @@
 #include "tabs/run_javascript.h"
 
+#include <algorithm>
+
 #include "engine/ev_handler.h"
 #include "store/address.h"
 #include "tabs/tabs.h"
@@ -43,6 +45,54 @@ std::wstring DescribeScriptResult(const std::wstring& json) {
     return StartsWith(text, L"Error:") ? text : L"Result: " + text;
 }
 
+std::wstring DescribeScriptFailure(const std::wstring& name, const std::wstring& message,
+                                   unsigned lineInWrapped) {
+    std::wstring text = L"Error: ";
+    if (!name.empty())
+        text += name + L": ";
+    text += message.empty() ? L"the script did not run" : message;
+    if (text.size() > kMaxResultLength)
+        text = text.substr(0, kMaxResultLength) + L"\u2026 ";
+    if (lineInWrapped > 0)
+        text += L" (line " + std::to_wstring(lineInWrapped) + L")";
+    return text;
+}
+
+namespace {
+
+// Reads one of the engine's strings and frees it; empty when the read failed.
+template <typename Read> std::wstring ReadText(Read read) {
+    LPWSTR text = nullptr;
+    const HRESULT outcome = read(&text);
+    std::wstring taken = SUCCEEDED(outcome) && text ? text : L"";
+    CoTaskMemFree(text);
+    return taken;
+}
+
+// The engine that says whether the script ran tells syntax errors apart from scripts that
+// returned nothing.
+std::wstring DescribeOutcome(ICoreWebView2ExecuteScriptResult* result, unsigned lines) {
+    BOOL succeeded = FALSE;
+    if (!result || FAILED(result->get_Succeeded(&succeeded)))
+        return kNotRun;
+    if (succeeded)
+        return DescribeScriptResult(
+            ReadText([&](LPWSTR* json) { return result->get_ResultAsJson(json); }));
+    Microsoft::WRL::ComPtr<ICoreWebView2ScriptException> exception;
+    if (FAILED(result->get_Exception(&exception)) || !exception)
+        return DescribeScriptFailure(L"", L"", 0);
+    UINT32 line = 0;
+    const std::wstring nameText = ReadText([&](LPWSTR* name) { return exception->get_Name(name); });
+    const std::wstring messageText =
+        ReadText([&](LPWSTR* message) { return exception->get_Message(message); });
+    if (FAILED(exception->get_LineNumber(&line)))
+        line = 0;
+    // A script cut short is found out at the wrapper's closing line, past the user's last.
+    return DescribeScriptFailure(nameText, messageText, std::min<unsigned>(line, lines));
+}
+
+} // namespace
+
 void RunJavaScript(const std::shared_ptr<Tab>& tab, const std::wstring& script,
                    ScriptResultHandler done) {
     if (!tab || !tab->webview)
@@ -50,6 +100,27 @@ void RunJavaScript(const std::shared_ptr<Tab>& tab, const std::wstring& script,
     if (Trim(script).empty())
         return;
     Microsoft::WRL::ComPtr<ICoreWebView2> webview = tab->webview;
+    Microsoft::WRL::ComPtr<ICoreWebView2_21> withResult;
+    if (SUCCEEDED(webview.As(&withResult))) {
+        WithHandler<ICoreWebView2ExecuteScriptWithResultCompletedHandler>(
+            [weak = std::weak_ptr<Tab>(tab), done = std::move(done),
+             lines = static_cast<unsigned>(std::count(script.begin(), script.end(), L'\n')) + 1](
+                HRESULT outcome, ICoreWebView2ExecuteScriptResult* result) -> HRESULT {
+                auto live = weak.lock();
+                if (!live || !live->alive)
+                    return S_OK;
+                const std::wstring text =
+                    FAILED(outcome) ? std::wstring(kNotRun) : DescribeOutcome(result, lines);
+                if (done)
+                    done(text);
+                return S_OK;
+            },
+            [&](ICoreWebView2ExecuteScriptWithResultCompletedHandler* handler) {
+                return withResult->ExecuteScriptWithResult(WrapUserScript(script).c_str(),
+                                                           handler);
+            });
+        return;
+    }
     WithHandler<ICoreWebView2ExecuteScriptCompletedHandler>(
         [weak = std::weak_ptr<Tab>(tab), done = std::move(done)](HRESULT result,
                                                                  LPCWSTR json) -> HRESULT {

@@ -20,3 +20,9 @@ std::wstring WrapUserScript(const std::wstring& script);
 
 // One line describing a script's JSON result ("JavaScript ran", "Result: ...", "Error: ...").
 std::wstring DescribeScriptResult(const std::wstring& json);
+
+// One line describing a script that did not run to its end: an exception the wrapper could not
+// catch, a syntax error above all. lineInWrapped counts from 0 in the wrapped script, whose first
+// line is the wrapper's own, so it is the user's line counted from 1.
+std::wstring DescribeScriptFailure(const std::wstring& name, const std::wstring& message,
+                                   unsigned lineInWrapped);

@@ -94,6 +94,13 @@ bool TranslateToolWindowKey(const MSG& message) {
             return true;
         }
         return false;
+    case 'A':
+        // Edit boxes have no select-all key of their own; in a tool window's they have Ctrl+A.
+        if (control && HasClass(focus, L"Edit")) {
+            SendMessageW(focus, EM_SETSEL, 0, -1);
+            return true;
+        }
+        return false;
     default:
         return false;
     }

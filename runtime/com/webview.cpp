@@ -93,6 +93,14 @@ HRESULT WebView::ExecuteScript(LPCWSTR javaScript,
     return page_->ExecuteScript(javaScript, handler);
 }
 
+HRESULT WebView::ExecuteScriptWithResult(
+    LPCWSTR javaScript, ICoreWebView2ExecuteScriptWithResultCompletedHandler* handler) {
+    if (!javaScript) {
+        return E_INVALIDARG;
+    }
+    return page_->ExecuteScriptWithResult(javaScript, handler);
+}
+
 HRESULT WebView::AddScriptToExecuteOnDocumentCreated(
     LPCWSTR javaScript, ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* handler) {
     if (!javaScript) {

@@ -524,4 +524,38 @@ inline constexpr size_t COREWEBVIEW2_MAX_NAVIGATE_TO_STRING_BYTES = 1536 * 1024 
 // apart.
 #include "webview_api_page_tools.h"
 
+// Scripts with their outcome: what ExecuteScript's plain JSON cannot say, whether the script ran
+// or threw (a syntax error included), and where.
+QB_ENGINE_INTERFACE(ICoreWebView2_21, 0x4c49e584, 0x118c, 0x40d7, 0x9f, 0x55, 0xfc, 0x62, 0xdb, 0x3c, 0xa3, 0xea)
+QB_ENGINE_INTERFACE(ICoreWebView2ScriptException, 0xe5390d73, 0x4160, 0x4e7b, 0xae, 0xbb, 0x5c, 0xa3, 0x16, 0x35, 0xa3, 0x04)
+QB_ENGINE_INTERFACE(ICoreWebView2ExecuteScriptResult, 0x9b6f66de, 0x0fa5, 0x417e, 0x8a, 0xfa, 0x4c, 0x6f, 0x52, 0x35, 0xfc, 0xaa)
+QB_ENGINE_INTERFACE(ICoreWebView2ExecuteScriptWithResultCompletedHandler, 0xaf8ac721, 0x5735, 0x4ff0, 0x90, 0xa4, 0xb9, 0xa2, 0xd2, 0xcc, 0x58, 0x01)
+
+QB_HANDLER(ICoreWebView2ExecuteScriptWithResultCompletedHandler, HRESULT errorCode,
+           ICoreWebView2ExecuteScriptResult* result);
+
+// A script's uncaught exception. Line and column count from 0 in the script as passed.
+struct ICoreWebView2ScriptException : public IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE get_LineNumber(UINT32* lineNumber) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_ColumnNumber(UINT32* columnNumber) = 0;
+    // The error's kind ("SyntaxError", "TypeError"), empty for a thrown value of no class.
+    virtual HRESULT STDMETHODCALLTYPE get_Name(LPWSTR* name) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_Message(LPWSTR* message) = 0;
+};
+
+struct ICoreWebView2ExecuteScriptResult : public IUnknown {
+    // False when the script threw, or did not parse.
+    virtual HRESULT STDMETHODCALLTYPE get_Succeeded(BOOL* succeeded) = 0;
+    // The script's value as JSON, "null" when it threw.
+    virtual HRESULT STDMETHODCALLTYPE get_ResultAsJson(LPWSTR* jsonResult) = 0;
+    // The exception when the script threw; null otherwise.
+    virtual HRESULT STDMETHODCALLTYPE get_Exception(ICoreWebView2ScriptException** exception) = 0;
+};
+
+struct ICoreWebView2_21 : public ICoreWebView2_17 {
+    // As ExecuteScript, and the handler learns whether the script ran or threw.
+    virtual HRESULT STDMETHODCALLTYPE ExecuteScriptWithResult(
+        LPCWSTR javaScript, ICoreWebView2ExecuteScriptWithResultCompletedHandler* handler) = 0;
+};
+
 #undef QB_HANDLER

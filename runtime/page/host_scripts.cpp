@@ -3,6 +3,7 @@
 #include "page/page_private.h"
 
 #include "browser/launcher.h"
+#include "objects/script_result.h"
 
 #include <algorithm>
 
@@ -41,6 +42,61 @@ HRESULT Page::ExecuteScript(const std::wstring& script,
         }
         std::wstring json = Widen(EvaluationResultJson(reply.result));
         handler->Invoke(S_OK, json.c_str());
+    });
+    return S_OK;
+}
+
+// The exception of an evaluation that threw (or did not parse), its texts bounded: a page can
+// throw a message of any size.
+ComPtr<ICoreWebView2ScriptException> EvaluationException(const nlohmann::json& details) {
+    constexpr size_t kMaxText = 2000;
+    auto bounded = [](std::string text) {
+        return Widen(text.size() > kMaxText ? text.substr(0, kMaxText) : text);
+    };
+    const auto number = [&](const char* key) {
+        const auto& value = details.contains(key) ? details[key] : nlohmann::json();
+        return value.is_number_unsigned() ? static_cast<UINT32>(value.get<uint64_t>()) : 0u;
+    };
+    const auto& thrown = details.contains("exception") && details["exception"].is_object()
+                             ? details["exception"]
+                             : nlohmann::json::object();
+    std::string name = thrown.value("className", std::string());
+    // An error's description is "Name: message" and then its stack; a thrown value of no class
+    // is described as it is.
+    std::string message = thrown.value("description", std::string());
+    message = message.substr(0, message.find('\n'));
+    if (!name.empty() && message.rfind(name + ": ", 0) == 0) {
+        message = message.substr(name.size() + 2);
+    }
+    if (message.empty()) {
+        message = details.value("text", std::string());
+    }
+    return MakeCom<ScriptException>(number("lineNumber"), number("columnNumber"), bounded(name),
+                                    bounded(message));
+}
+
+HRESULT Page::ExecuteScriptWithResult(
+    const std::wstring& script,
+    ComPtr<ICoreWebView2ExecuteScriptWithResultCompletedHandler> handler) {
+    if (closed_) {
+        return kClosed;
+    }
+    cdp::RuntimeEvaluate(*session_, Narrow(script), [handler](const cdp::Reply& reply) {
+        if (!handler) {
+            return;
+        }
+        if (!reply.ok) {
+            handler->Invoke(E_FAIL, nullptr);
+            return;
+        }
+        ComPtr<ICoreWebView2ScriptException> exception;
+        if (reply.result.contains("exceptionDetails") &&
+            reply.result["exceptionDetails"].is_object()) {
+            exception = EvaluationException(reply.result["exceptionDetails"]);
+        }
+        auto result = MakeCom<ExecuteScriptResult>(Widen(EvaluationResultJson(reply.result)),
+                                                   exception);
+        handler->Invoke(S_OK, result.Get());
     });
     return S_OK;
 }

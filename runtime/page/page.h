@@ -102,6 +102,9 @@ public:
     HRESULT GoForward();
     HRESULT ExecuteScript(const std::wstring& script,
                           ComPtr<ICoreWebView2ExecuteScriptCompletedHandler> handler);
+    HRESULT ExecuteScriptWithResult(
+        const std::wstring& script,
+        ComPtr<ICoreWebView2ExecuteScriptWithResultCompletedHandler> handler);
     HRESULT
     AddScript(const std::wstring& script,
               ComPtr<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler> handler);

@@ -25,6 +25,22 @@ TEST(ScriptResultText, FollowsTheJsonResult) {
         EXPECT_EQ(DescribeScriptResult(k.json), k.expected) << k.json;
 }
 
+TEST(ScriptResultText, SaysWhatStoppedAScriptAndOnWhichLine) {
+    struct Case {
+        std::wstring name, message;
+        unsigned line;
+        std::wstring expected;
+    } cases[] = {
+        {L"SyntaxError", L"Unexpected token ')'", 2, L"Error: SyntaxError: Unexpected token ')' (line 2)"},
+        {L"", L"Uncaught", 1, L"Error: Uncaught (line 1)"},
+        {L"", L"", 0, L"Error: the script did not run"},
+        {L"TypeError", std::wstring(200, L'm'), 3,
+         L"Error: TypeError: " + std::wstring(140 - 18, L'm') + L"\u2026  (line 3)"},
+    };
+    for (const auto& k : cases)
+        EXPECT_EQ(DescribeScriptFailure(k.name, k.message, k.line), k.expected) << k.message;
+}
+
 class RunScripts : public BrowserTest {};
 
 TEST_F(RunScripts, WrapsTheCodeAndSkipsBlankScripts) {

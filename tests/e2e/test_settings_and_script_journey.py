@@ -78,6 +78,15 @@ def main():
         window = browser.tool_windows()["Run JavaScript"]
         code = window.control(cls="Edit", index=1)
         browser.click_control(code)
+        status = lambda: browser.tool_windows()["Run JavaScript"].control(  # noqa: E731
+            cls="Static", index=2)["text"]
+        # Code that does not parse says so, and where; it never reports that it ran.
+        xdotool("type", "--delay", "15", "return (")
+        browser.click_control(window.control("Run"))
+        wait_for(lambda: status().startswith("Error: SyntaxError: "), 15, "the syntax error")
+        assert status().endswith("(line 1)"), status()
+        # Ctrl+A in the code box selects it all: the new code replaces the old.
+        browser.click_control(code)
         xdotool("key", "--clearmodifiers", "ctrl+a")
         xdotool("type", "--delay", "15", CODE)
         browser.click_control(window.control("Run"))

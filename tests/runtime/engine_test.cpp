@@ -193,6 +193,69 @@ TEST_F(Engine, ExecuteScriptReportsValuesAsJson) {
     }
 }
 
+// A script's outcome tells a value from a throw and from a script that does not parse, with the
+// exception's kind, message and line; what a page throws is bounded.
+TEST_F(Engine, ScriptsWithTheirOutcomeSayWhetherAndWhereTheyThrew) {
+    ASSERT_TRUE(NavigateAndWait(webView, server->Url("a.test", "/plain")));
+    ComPtr<ICoreWebView2_21> withResult;
+    ASSERT_HRESULT_SUCCEEDED(webView->QueryInterface(IID_PPV_ARGS(&withResult)));
+    struct Outcome {
+        bool done = false;
+        BOOL succeeded = FALSE;
+        std::wstring json, name, message;
+        UINT32 line = 0;
+    };
+    auto run = [&](const wchar_t* script) {
+        Outcome outcome;
+        withResult->ExecuteScriptWithResult(
+            script, Handler<ICoreWebView2ExecuteScriptWithResultCompletedHandler>(
+                        [&](HRESULT, ICoreWebView2ExecuteScriptResult* result) {
+                            outcome.done = true;
+                            if (!result)
+                                return S_OK;
+                            result->get_Succeeded(&outcome.succeeded);
+                            LPWSTR text = nullptr;
+                            result->get_ResultAsJson(&text);
+                            outcome.json = TakeString(text);
+                            ComPtr<ICoreWebView2ScriptException> exception;
+                            if (SUCCEEDED(result->get_Exception(&exception)) && exception) {
+                                exception->get_Name(&text);
+                                outcome.name = TakeString(text);
+                                exception->get_Message(&text);
+                                outcome.message = TakeString(text);
+                                exception->get_LineNumber(&outcome.line);
+                            }
+                            return S_OK;
+                        })
+                        .Get());
+        PumpUntil([&] { return outcome.done; });
+        return outcome;
+    };
+    const struct {
+        const wchar_t* script;
+        bool succeeded;
+        const wchar_t *json, *name, *message;
+        UINT32 line;
+    } cases[] = {
+        {L"6 * 7", true, L"42", L"", L"", 0},
+        {L"undefined", true, L"null", L"", L"", 0},
+        {L"\n\nthrow new TypeError('bad thing')", false, L"null", L"TypeError", L"bad thing", 2},
+        {L"let a = 1;\nlet b = ;", false, L"null", L"SyntaxError", L"Unexpected token ';'", 1},
+    };
+    for (const auto& c : cases) {
+        const Outcome outcome = run(c.script);
+        ASSERT_TRUE(outcome.done) << Utf8(c.script);
+        EXPECT_EQ(c.succeeded, outcome.succeeded != FALSE) << Utf8(c.script);
+        EXPECT_EQ(c.json, outcome.json) << Utf8(c.script);
+        EXPECT_EQ(c.name, outcome.name) << Utf8(c.script);
+        EXPECT_EQ(c.message, outcome.message) << Utf8(c.script);
+        EXPECT_EQ(c.line, outcome.line) << Utf8(c.script);
+    }
+    const Outcome huge = run(L"throw new Error('x'.repeat(1e6))");
+    EXPECT_FALSE(huge.succeeded);
+    EXPECT_LE(huge.message.size(), 2000u);
+}
+
 TEST_F(Engine, DocumentCreatedScriptsRunFirstInFramesTooUntilRemoved) {
     server->Add("/child", "<script>window.sawInjected = window.injected === true;</script>");
     server->Add("/parent", "<script>window.sawInjected = window.injected === true;</script>"
