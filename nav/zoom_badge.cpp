@@ -75,6 +75,10 @@ void ShowZoomBadge(const std::wstring& text) {
         }
         return;
     }
+    wchar_t shown[16] = {};
+    if (badge && IsWindowVisible(badge) && GetWindowTextW(badge, shown, 16) &&
+        text == shown)
+        return; // every page event refreshes the chrome; most leave the zoom as it was
     if (!badge || !IsWindow(badge) || GetParent(badge) != Main.addressBar) {
         badge = CreateWindowExW(0, kZoomBadgeClass, L"", WS_CHILD, 0, 0, 0, 0, Main.addressBar,
                                 nullptr, GetModuleHandleW(nullptr), nullptr);

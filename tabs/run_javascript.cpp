@@ -99,20 +99,21 @@ void RunJavaScript(const std::shared_ptr<Tab>& tab, const std::wstring& script,
         return;
     if (Trim(script).empty())
         return;
+    // The text reaches its handler only while its tab is still open.
+    auto deliver = [weak = std::weak_ptr<Tab>(tab), done = std::move(done)](
+                       const std::wstring& text) {
+        auto live = weak.lock();
+        if (live && live->alive && done)
+            done(text);
+    };
     Microsoft::WRL::ComPtr<ICoreWebView2> webview = tab->webview;
     Microsoft::WRL::ComPtr<ICoreWebView2_21> withResult;
     if (SUCCEEDED(webview.As(&withResult))) {
+        const auto lines =
+            static_cast<unsigned>(std::count(script.begin(), script.end(), L'\n')) + 1;
         WithHandler<ICoreWebView2ExecuteScriptWithResultCompletedHandler>(
-            [weak = std::weak_ptr<Tab>(tab), done = std::move(done),
-             lines = static_cast<unsigned>(std::count(script.begin(), script.end(), L'\n')) + 1](
-                HRESULT outcome, ICoreWebView2ExecuteScriptResult* result) -> HRESULT {
-                auto live = weak.lock();
-                if (!live || !live->alive)
-                    return S_OK;
-                const std::wstring text =
-                    FAILED(outcome) ? std::wstring(kNotRun) : DescribeOutcome(result, lines);
-                if (done)
-                    done(text);
+            [deliver, lines](HRESULT outcome, ICoreWebView2ExecuteScriptResult* result) -> HRESULT {
+                deliver(FAILED(outcome) ? std::wstring(kNotRun) : DescribeOutcome(result, lines));
                 return S_OK;
             },
             [&](ICoreWebView2ExecuteScriptWithResultCompletedHandler* handler) {
@@ -122,15 +123,9 @@ void RunJavaScript(const std::shared_ptr<Tab>& tab, const std::wstring& script,
         return;
     }
     WithHandler<ICoreWebView2ExecuteScriptCompletedHandler>(
-        [weak = std::weak_ptr<Tab>(tab), done = std::move(done)](HRESULT result,
-                                                                 LPCWSTR json) -> HRESULT {
-            auto live = weak.lock();
-            if (!live || !live->alive)
-                return S_OK;
-            const std::wstring text =
-                FAILED(result) ? std::wstring(kNotRun) : DescribeScriptResult(json ? json : L"");
-            if (done)
-                done(text);
+        [deliver](HRESULT outcome, LPCWSTR json) -> HRESULT {
+            deliver(FAILED(outcome) ? std::wstring(kNotRun)
+                                    : DescribeScriptResult(json ? json : L""));
             return S_OK;
         },
         [&](ICoreWebView2ExecuteScriptCompletedHandler* handler) {

@@ -27,12 +27,18 @@ std::string EvaluationResultJson(const nlohmann::json& result) {
     return "null";
 }
 
-HRESULT Page::ExecuteScript(const std::wstring& script,
-                            ComPtr<ICoreWebView2ExecuteScriptCompletedHandler> handler) {
+HRESULT Page::EvaluateForHost(const std::wstring& script,
+                              std::function<void(const cdp::Reply&)> done) {
     if (closed_) {
         return kClosed;
     }
-    cdp::RuntimeEvaluate(*session_, Narrow(script), [handler](const cdp::Reply& reply) {
+    cdp::RuntimeEvaluate(*session_, Narrow(script), std::move(done));
+    return S_OK;
+}
+
+HRESULT Page::ExecuteScript(const std::wstring& script,
+                            ComPtr<ICoreWebView2ExecuteScriptCompletedHandler> handler) {
+    return EvaluateForHost(script, [handler](const cdp::Reply& reply) {
         if (!handler) {
             return;
         }
@@ -43,7 +49,6 @@ HRESULT Page::ExecuteScript(const std::wstring& script,
         std::wstring json = Widen(EvaluationResultJson(reply.result));
         handler->Invoke(S_OK, json.c_str());
     });
-    return S_OK;
 }
 
 // The exception of an evaluation that threw (or did not parse), its texts bounded: a page can
@@ -78,10 +83,7 @@ ComPtr<ICoreWebView2ScriptException> EvaluationException(const nlohmann::json& d
 HRESULT Page::ExecuteScriptWithResult(
     const std::wstring& script,
     ComPtr<ICoreWebView2ExecuteScriptWithResultCompletedHandler> handler) {
-    if (closed_) {
-        return kClosed;
-    }
-    cdp::RuntimeEvaluate(*session_, Narrow(script), [handler](const cdp::Reply& reply) {
+    return EvaluateForHost(script, [handler](const cdp::Reply& reply) {
         if (!handler) {
             return;
         }
@@ -98,7 +100,6 @@ HRESULT Page::ExecuteScriptWithResult(
                                                    exception);
         handler->Invoke(S_OK, result.Get());
     });
-    return S_OK;
 }
 
 HRESULT

@@ -105,6 +105,9 @@ public:
     HRESULT ExecuteScriptWithResult(
         const std::wstring& script,
         ComPtr<ICoreWebView2ExecuteScriptWithResultCompletedHandler> handler);
+    // Both forms of ExecuteScript: the script evaluated in the page, done given Chromium's reply.
+    HRESULT EvaluateForHost(const std::wstring& script,
+                            std::function<void(const cdp::Reply&)> done);
     HRESULT
     AddScript(const std::wstring& script,
               ComPtr<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler> handler);
