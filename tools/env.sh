@@ -5,6 +5,29 @@ BUILD=${BUILD:-$QB_ROOT/build}
 export WINEDEBUG=${WINEDEBUG:--all}
 export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-"mscoree,mshtml,winemenubuilder.exe="}
 
+# Starts a private Xvfb on a display number nobody holds (several checkouts may test at once on
+# one machine) and exports DISPLAY; the server's pid goes to QB_XVFB_PID. Arguments: the screen.
+qb_start_xvfb() {
+    local screen=${1:-1280x1024x24} n
+    for _ in $(seq 200); do
+        n=$((90 + RANDOM % 400))
+        [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
+        Xvfb ":$n" -screen 0 "$screen" -nolisten tcp >/dev/null 2>&1 &
+        QB_XVFB_PID=$!
+        for _ in $(seq 50); do
+            if xdpyinfo -display ":$n" >/dev/null 2>&1; then
+                export DISPLAY=:$n
+                return 0
+            fi
+            kill -0 "$QB_XVFB_PID" 2>/dev/null || break
+            sleep 0.1
+        done
+        kill "$QB_XVFB_PID" 2>/dev/null || true
+    done
+    echo "no free display for Xvfb" >&2
+    return 1
+}
+
 qb_build() {
     # ccache, when the machine has it, makes fresh build trees of other checkouts cheap.
     local launcher=()
