@@ -19,6 +19,7 @@
 #include "tabs/tab_views.h"
 #include "tabs/tabs.h"
 #include "ui/donation_window.h"
+#include "ui/downloads_panel.h"
 #include "ui/edit_form.h"
 #include "ui/find_bar.h"
 #include "ui/list_panel.h"
@@ -328,6 +329,7 @@ constexpr CommandAction kActions[] = {
     {IDM_FIND, [](CommandSource, LPARAM) { OpenFindBar(); }},
     {IDM_FIND_NEXT, [](CommandSource, LPARAM) { FindAgain(true); }},
     {IDM_FIND_PREVIOUS, [](CommandSource, LPARAM) { FindAgain(false); }},
+    {IDM_DOWNLOADS, [](CommandSource, LPARAM) { OpenDownloadsPanel(); }},
 };
 
 const CommandAction* FindAction(int id) {
