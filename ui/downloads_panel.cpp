@@ -117,7 +117,10 @@ void Refill() {
         SendMessageW(Panel->list, LB_RESETCONTENT, 0, 0);
         int selected = 0;
         for (int row = 0; row < static_cast<int>(all.size()); ++row) {
-            SendMessageW(Panel->list, LB_ADDSTRING, 0, static_cast<LPARAM>(all[row]->id));
+            // The name as the row's text (what a screen reader says), the id as its data.
+            const LRESULT added = SendMessageW(Panel->list, LB_ADDSTRING, 0,
+                                               reinterpret_cast<LPARAM>(all[row]->name.c_str()));
+            SendMessageW(Panel->list, LB_SETITEMDATA, added, static_cast<LPARAM>(all[row]->id));
             if (all[row]->id == selectedId)
                 selected = row;
         }
@@ -275,7 +278,7 @@ void OnCreate(HWND window) {
     Panel->empty = AddControl(window, L"STATIC", L"No downloads in this session yet", SS_LEFT,
                               IDC_DOWNLOADS_EMPTY, 0, 0, 0, 0);
     Panel->list =
-        AddControl(window, L"LISTBOX", L"", WS_VSCROLL | LBS_OWNERDRAWFIXED | LBS_NOINTEGRALHEIGHT,
+        AddControl(window, L"LISTBOX", L"", WS_VSCROLL | LBS_OWNERDRAWFIXED | LBS_HASSTRINGS | LBS_NOINTEGRALHEIGHT,
                    IDC_DOWNLOADS_LIST, 0, 0, 0, 0);
     Panel->listBaseProc = reinterpret_cast<WNDPROC>(
         SetWindowLongPtrW(Panel->list, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ListProc)));
