@@ -46,13 +46,14 @@ const wchar_t* ActionText(Action action) {
 }
 
 std::wstring SizeText(INT64 bytes) {
-    if (bytes < 1024)
+    // The next unit takes over at 1000 of the last, so no count has four digits.
+    if (bytes < 1000)
         return std::to_wstring(bytes < 0 ? 0 : bytes) + L" B";
     const double kb = static_cast<double>(bytes) / 1024.0;
-    if (kb < 1024)
+    if (kb < 1000)
         return OneDecimal(kb, L"KB");
     const double mb = kb / 1024.0;
-    if (mb < 1024)
+    if (mb < 1000)
         return OneDecimal(mb, L"MB");
     return OneDecimal(mb / 1024.0, L"GB");
 }

@@ -22,7 +22,8 @@ enum class Action { Cancel, Open, ShowInFolder, Retry };
 std::vector<Action> ActionsFor(Outcome outcome);
 const wchar_t* ActionText(Action action);
 
-// "0 B", "512 B", "1.5 KB", "120 KB", "3.2 MB", "1.1 GB" (units of 1024).
+// "0 B", "512 B", "1.5 KB", "120 KB", "3.2 MB", "1.1 GB" (units of 1024, the next one from 1000
+// of the last on).
 std::wstring SizeText(INT64 bytes);
 // "5 s", "2 min", "1 h 5 min"; "0 s" for nothing left.
 std::wstring DurationText(INT64 seconds);

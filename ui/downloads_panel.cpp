@@ -177,7 +177,9 @@ void DrawRow(const DRAWITEMSTRUCT& item) {
     }
     {
         const COLORREF statusColour =
-            download->outcome == Outcome::Failed ? palette::Hex(0xD93025) : colors.secondaryText;
+            download->outcome == Outcome::Failed
+                ? (Settings.theme == 1 ? palette::Hex(0xF28B82) : palette::Hex(0xD93025))
+                : colors.secondaryText;
         gdi::TextStyle style(dc, statusColour);
         const std::wstring status = downloads::StatusLine(ProgressOf(*download));
         RECT line = offset(layout::StatusRect(width, actions));
@@ -278,7 +280,8 @@ void OnCreate(HWND window) {
     Panel->empty = AddControl(window, L"STATIC", L"No downloads in this session yet", SS_LEFT,
                               IDC_DOWNLOADS_EMPTY, 0, 0, 0, 0);
     Panel->list =
-        AddControl(window, L"LISTBOX", L"", WS_VSCROLL | LBS_OWNERDRAWFIXED | LBS_HASSTRINGS | LBS_NOINTEGRALHEIGHT,
+        AddControl(window, L"LISTBOX", L"",
+                   WS_VSCROLL | LBS_OWNERDRAWFIXED | LBS_HASSTRINGS | LBS_NOINTEGRALHEIGHT,
                    IDC_DOWNLOADS_LIST, 0, 0, 0, 0);
     Panel->listBaseProc = reinterpret_cast<WNDPROC>(
         SetWindowLongPtrW(Panel->list, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ListProc)));

@@ -17,10 +17,12 @@ TEST(DownloadRowText, SizesAndDurationsReadAsAPersonWouldSayThem) {
     } sizes[] = {
         {-5, L"0 B"},
         {0, L"0 B"},
-        {1023, L"1023 B"},
+        {999, L"999 B"},
+        {1000, L"1.0 KB"},
         {1024, L"1.0 KB"},
         {1536, L"1.5 KB"},
         {150 * 1024, L"150 KB"},
+        {1022 * 1024, L"1.0 MB"},
         {20 * 1048576, L"20.0 MB"},
         {3355443, L"3.2 MB"},
         {1181116006, L"1.1 GB"},
