@@ -10,6 +10,7 @@
 #include "app/session.h"
 #include "app/shortcuts.h"
 #include "content/dark_mode.h"
+#include "downloads/download_list.h"
 #include "shell/shell.h"
 #include "store/address.h"
 #include "store/records.h"
@@ -197,6 +198,7 @@ void BookmarkActivePage() {
 void ClearHistoryEverywhere() {
     ClearHistory();
     ClearProfileData(kClearHistoryKinds);
+    ForgetEndedDownloads();
     RefreshPanels(PanelMode::History);
 }
 

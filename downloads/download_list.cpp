@@ -194,6 +194,13 @@ void RetrySessionDownload(int id) {
     tab->webview->Navigate(download->uri.c_str());
 }
 
+void ForgetEndedDownloads() {
+    std::erase_if(Downloads, [](const auto& download) {
+        return download->outcome != downloads::Outcome::Running;
+    });
+    Changed();
+}
+
 void ClearSessionDownloads() {
     Downloads.clear();
     Changed();

@@ -61,5 +61,9 @@ void RetrySessionDownload(int id);
 // How a file is opened or shown in its folder (ShellExecute); tests replace it.
 extern std::function<void(const std::wstring& file, const std::wstring& parameters)> ShellOpen;
 
+// Clearing the history clears the download history too: the ended downloads leave the list
+// (their files stay); the running ones stay, as they can still be cancelled.
+void ForgetEndedDownloads();
+
 // Forgets the session's downloads (tests).
 void ClearSessionDownloads();

@@ -194,6 +194,23 @@ TEST_F(DownloadsPanelTest, TheKeyboardChoosesARowAndItsButtonAndPressesIt) {
     second->operation->Finish(COREWEBVIEW2_DOWNLOAD_STATE_INTERRUPTED);
 }
 
+TEST_F(DownloadsPanelTest, ClearingTheHistoryForgetsEndedDownloadsButNotRunningOnes) {
+    auto done = Start(L"done.txt");
+    Arrive(done);
+    auto failed = Start(L"failed.txt");
+    failed->operation->Finish(COREWEBVIEW2_DOWNLOAD_STATE_INTERRUPTED);
+    auto running = Start(L"running.txt");
+    ASSERT_TRUE(Panel());
+    RunCommand(IDM_CLEAR_HISTORY, CommandSource::Window);
+    EXPECT_EQ(ShownRows(), std::vector<std::wstring>{L"running.txt | 0 B | Cancel"});
+    EXPECT_NE(GetFileAttributesW((folder_ + L"\\done.txt").c_str()), INVALID_FILE_ATTRIBUTES)
+        << "the file itself stays";
+    // The one still running can be cancelled from its row as before.
+    ClickButton(0, 0);
+    EXPECT_EQ(running->operation->cancelCalls, 1);
+    running->operation->Finish(COREWEBVIEW2_DOWNLOAD_STATE_INTERRUPTED);
+}
+
 TEST_F(DownloadsPanelTest, TheToolbarButtonComesWithTheFirstDownloadAndOpensThePanel) {
     const auto visible = [] {
         return (GetWindowLongPtrW(Main.downloadsButton, GWL_STYLE) & WS_VISIBLE) != 0;
