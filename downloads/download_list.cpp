@@ -69,10 +69,14 @@ downloads::Progress ProgressOf(const SessionDownload& download) {
     progress.received = download.received;
     progress.total = download.total;
     if (download.outcome == downloads::Outcome::Running) {
-        progress.bytesPerSecond = download.pace.BytesPerSecond();
-        FILETIME now{};
-        GetSystemTimeAsFileTime(&now);
-        progress.secondsLeft = downloads::SecondsUntil(download.estimatedEndTime, now);
+        progress.bytesPerSecond = download.pace.BytesPerSecond(GetTickCount64());
+        // The engine's end time is as old as its last report: a download that stalled since
+        // has no end to foretell.
+        if (!progress.bytesPerSecond || *progress.bytesPerSecond > 0) {
+            FILETIME now{};
+            GetSystemTimeAsFileTime(&now);
+            progress.secondsLeft = downloads::SecondsUntil(download.estimatedEndTime, now);
+        }
     }
     return progress;
 }

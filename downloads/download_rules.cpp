@@ -75,19 +75,27 @@ void Pace::Add(ULONGLONG tick, INT64 bytes) {
     if (!samples_.empty() && (tick < samples_.back().first || bytes < samples_.back().second))
         samples_.clear(); // a clock or a count that went back says nothing of the pace
     samples_.emplace_back(tick, bytes);
-    while (samples_.size() > 2 && tick - samples_.front().first > kPaceWindowMs)
+    // One report from before the window stays: where the window's count starts.
+    while (samples_.size() > 2 && tick - samples_[1].first > kPaceWindowMs)
         samples_.pop_front();
 }
 
-std::optional<double> Pace::BytesPerSecond() const {
-    if (samples_.size() < 2)
+std::optional<double> Pace::BytesPerSecond(ULONGLONG now) const {
+    if (samples_.empty())
         return std::nullopt;
-    const auto& [firstTick, firstBytes] = samples_.front();
-    const auto& [lastTick, lastBytes] = samples_.back();
-    if (lastTick - firstTick < kLeastPaceSpanMs)
+    now = std::max(now, samples_.back().first);
+    // The newest report from before the window, or the first one when none is that old.
+    auto start = samples_.front();
+    for (const auto& sample : samples_) {
+        if (now - sample.first <= kPaceWindowMs)
+            break;
+        start = sample;
+    }
+    const ULONGLONG span = now - start.first;
+    if (span < kLeastPaceSpanMs)
         return std::nullopt;
-    return static_cast<double>(lastBytes - firstBytes) * 1000.0 /
-           static_cast<double>(lastTick - firstTick);
+    return static_cast<double>(samples_.back().second - start.second) * 1000.0 /
+           static_cast<double>(span);
 }
 
 std::optional<INT64> SecondsUntil(const std::wstring& isoUtc, const FILETIME& nowUtc) {

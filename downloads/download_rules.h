@@ -29,12 +29,12 @@ std::wstring SizeText(INT64 bytes);
 std::wstring DurationText(INT64 seconds);
 
 // The pace of a download from the counts it reported and when (milliseconds of one clock); the
-// last five seconds count.
+// five seconds before now count, so a download that stalls slows to 0 though nothing reports.
 class Pace {
 public:
     void Add(ULONGLONG tick, INT64 bytes);
-    // Bytes a second; nothing until half a second of reports lies behind.
-    std::optional<double> BytesPerSecond() const;
+    // Bytes a second at now; nothing until half a second of reports lies behind.
+    std::optional<double> BytesPerSecond(ULONGLONG now) const;
 
 private:
     std::deque<std::pair<ULONGLONG, INT64>> samples_;

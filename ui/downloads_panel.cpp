@@ -22,6 +22,10 @@ using downloads::Outcome;
 
 constexpr int kWidth = 560;
 constexpr int kHeight = 420;
+// While downloads run the rows are repainted this often, so a stalled one's pace falls even
+// when no progress arrives.
+constexpr UINT_PTR kPaceTimer = 1;
+constexpr UINT kPaceTimerMs = 1000;
 
 struct DownloadsPanel {
     HWND window = nullptr;
@@ -129,6 +133,13 @@ void Refill() {
         SendMessageW(Panel->list, WM_SETREDRAW, TRUE, 0);
     }
     FollowSelection();
+    const bool running = std::any_of(all.begin(), all.end(), [](const auto& download) {
+        return download->outcome == Outcome::Running;
+    });
+    if (running)
+        SetTimer(Panel->window, kPaceTimer, kPaceTimerMs, nullptr);
+    else
+        KillTimer(Panel->window, kPaceTimer);
     ShowWindow(Panel->list, all.empty() ? SW_HIDE : SW_SHOW);
     ShowWindow(Panel->empty, all.empty() ? SW_SHOW : SW_HIDE);
     InvalidateRect(Panel->list, nullptr, FALSE);
@@ -358,6 +369,10 @@ LRESULT CALLBACK DownloadsPanelProc(HWND window, UINT message, WPARAM wParam, LP
         }
         return ToolWindowDefProc(window, message, wParam, lParam);
     }
+    case WM_TIMER:
+        if (wParam == kPaceTimer && Panel && Panel->list)
+            InvalidateRect(Panel->list, nullptr, FALSE);
+        return 0;
     case WM_COMMAND:
         // Enter on the list (the tool window's keys send it as a double-click).
         if (LOWORD(wParam) == IDC_DOWNLOADS_LIST && HIWORD(wParam) == LBN_DBLCLK)

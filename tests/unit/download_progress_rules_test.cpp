@@ -73,21 +73,33 @@ TEST(DownloadRowText, EachOutcomeOffersItsOwnButtons) {
 
 TEST(DownloadPace, ThePaceComesFromTheRecentReportsOnly) {
     downloads::Pace pace;
-    EXPECT_FALSE(pace.BytesPerSecond());
+    EXPECT_FALSE(pace.BytesPerSecond(0));
     pace.Add(1000, 0);
     pace.Add(1200, 100000);
-    EXPECT_FALSE(pace.BytesPerSecond()) << "a fifth of a second tells no pace";
+    EXPECT_FALSE(pace.BytesPerSecond(1200)) << "a fifth of a second tells no pace";
     pace.Add(2000, 1000000);
-    ASSERT_TRUE(pace.BytesPerSecond());
-    EXPECT_DOUBLE_EQ(*pace.BytesPerSecond(), 1000000.0);
+    ASSERT_TRUE(pace.BytesPerSecond(2000));
+    EXPECT_DOUBLE_EQ(*pace.BytesPerSecond(2000), 1000000.0);
     // A fast start long ago no longer counts once slower seconds follow.
     for (ULONGLONG t = 3000; t <= 12000; t += 1000)
         pace.Add(t, 1000000 + static_cast<INT64>(t - 2000) * 10);
-    ASSERT_TRUE(pace.BytesPerSecond());
-    EXPECT_NEAR(*pace.BytesPerSecond(), 10000.0, 1.0);
+    ASSERT_TRUE(pace.BytesPerSecond(12000));
+    EXPECT_NEAR(*pace.BytesPerSecond(12000), 10000.0, 1.0);
     // A count that went back (a new attempt) starts the pace anew.
     pace.Add(13000, 5);
-    EXPECT_FALSE(pace.BytesPerSecond());
+    EXPECT_FALSE(pace.BytesPerSecond(13000));
+}
+
+TEST(DownloadPace, AStalledDownloadSlowsToNothingThoughNothingReports) {
+    downloads::Pace pace;
+    pace.Add(0, 0);
+    pace.Add(1000, 1000000);
+    EXPECT_DOUBLE_EQ(*pace.BytesPerSecond(1000), 1000000.0);
+    EXPECT_DOUBLE_EQ(*pace.BytesPerSecond(4000), 250000.0) << "three silent seconds";
+    EXPECT_DOUBLE_EQ(*pace.BytesPerSecond(7000), 0.0) << "nothing came for the whole window";
+    // It picks up again from where it stood.
+    pace.Add(8000, 1500000);
+    EXPECT_NEAR(*pace.BytesPerSecond(8000), 500000.0 / 7.0, 1.0);
 }
 
 TEST(DownloadPace, TheEndTimeTurnsIntoSecondsLeft) {
