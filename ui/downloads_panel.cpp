@@ -36,6 +36,9 @@ struct DownloadsPanel {
     // selection moves to another download.
     int focusedButton = 0;
     int focusedId = 0;
+    // The list had the keyboard when it emptied and hid (a retry takes its row away until the
+    // new attempt comes): it takes the keyboard back when it shows again.
+    bool listLostFocus = false;
 };
 
 std::unique_ptr<DownloadsPanel> Panel;
@@ -140,8 +143,16 @@ void Refill() {
         SetTimer(Panel->window, kPaceTimer, kPaceTimerMs, nullptr);
     else
         KillTimer(Panel->window, kPaceTimer);
+    if (all.empty() && GetFocus() == Panel->list)
+        Panel->listLostFocus = true;
     ShowWindow(Panel->list, all.empty() ? SW_HIDE : SW_SHOW);
     ShowWindow(Panel->empty, all.empty() ? SW_SHOW : SW_HIDE);
+    if (!all.empty() && Panel->listLostFocus) {
+        Panel->listLostFocus = false;
+        HWND focus = GetFocus();
+        if (!focus || focus == Panel->window)
+            SetFocus(Panel->list);
+    }
     InvalidateRect(Panel->list, nullptr, FALSE);
 }
 

@@ -1,7 +1,8 @@
 """A large download as a person watches it: a 20 MB file served slowly shows in the downloads
 panel (Ctrl+J) with its received bytes rising on the screen, the toolbar's button rings its
 progress in the accent colour, and Cancel in the row ends it: the row says so, offers Retry, and
-no file is left in the download folder or in the engine's own."""
+no file is left in the download folder or in the engine's own; Retry and Cancel work from the
+keyboard too."""
 import os
 import re
 import sys
@@ -155,6 +156,21 @@ def main():
             assert engine_files(browser) == [], engine_files(browser)
             # Nothing runs: the ring is gone.
             assert accent_pixels(browser) < 10, "the ring stayed after the cancel"
+
+            # From the keyboard: Enter presses Retry, the download comes again as a running row
+            # at the top, and Enter there cancels it.
+            browser.click_screen(x + width // 3, y + 40)  # the row, away from its button
+            qbe2e.xdotool("key", "Return")
+            wait_for(lambda: browser.probe().get("toast") == "Download started: big.bin", 30,
+                     "the retry's start toast", interval=0.1)
+            wait_received(browser, list_rect, 0)
+            assert browser.tool_windows()["Downloads"].rows[:1] == ["big.bin"]
+            qbe2e.xdotool("key", "Return")
+            wait_for(lambda: browser.probe().get("toast") == "Download cancelled: big.bin", 30,
+                     "the second cancel's toast", interval=0.1)
+            time.sleep(1)
+            assert files_in(chosen) == [], files_in(chosen)
+            assert engine_files(browser) == [], engine_files(browser)
     finally:
         for name in files_in(chosen):
             os.remove(os.path.join(chosen, name))
