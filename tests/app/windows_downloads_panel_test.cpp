@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <array>
+
 #include "app/commands.h"
 #include "app/main_window.h"
+#include "app/toolbar.h"
 #include "downloads/download_list.h"
 #include "downloads/downloads.h"
 #include "store/data_folder.h"
@@ -15,6 +18,7 @@
 #include "tool_windows.h"
 #include "ui/downloads_panel.h"
 #include "ui/downloads_panel_layout.h"
+#include "ui/gdi.h"
 
 namespace tool_test {
 namespace {
@@ -235,6 +239,65 @@ TEST_F(DownloadsPanelTest, TheToolbarButtonComesWithTheFirstDownloadAndOpensTheP
     ASSERT_TRUE(DownloadsPanelWindow());
     EXPECT_EQ(presented_.back(), DownloadsPanelWindow());
     EXPECT_EQ(ShownRows(), std::vector<std::wstring>{L"one.bin | Failed | Retry"});
+}
+
+// Accent pixels of the downloads button as it paints now, per quadrant around its centre:
+// top right, bottom right, bottom left, top left (the ring's clockwise order from the top).
+std::array<int, 4> RingQuadrants() {
+    constexpr int kSize = 36;
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    gdi::Bitmap bitmap(CreateCompatibleBitmap(screen, kSize, kSize));
+    ReleaseDC(nullptr, screen);
+    HGDIOBJ previous = SelectObject(dc, bitmap.get());
+    DRAWITEMSTRUCT item{};
+    item.CtlType = ODT_BUTTON;
+    item.CtlID = IDC_DOWNLOADS_BUTTON;
+    item.itemAction = ODA_DRAWENTIRE;
+    item.hwndItem = Main.downloadsButton;
+    item.hDC = dc;
+    item.rcItem = {0, 0, kSize, kSize};
+    EXPECT_TRUE(DrawToolbarButton(&item));
+    std::array<int, 4> counts{};
+    const COLORREF accent = AccentColor();
+    for (int y = 0; y < kSize; ++y) {
+        for (int x = 0; x < kSize; ++x) {
+            if (GetPixel(dc, x, y) != accent)
+                continue;
+            const bool right = x >= kSize / 2, bottom = y >= kSize / 2;
+            counts[right ? (bottom ? 1 : 0) : (bottom ? 2 : 3)]++;
+        }
+    }
+    SelectObject(dc, previous);
+    DeleteDC(dc);
+    return counts;
+}
+
+TEST_F(DownloadsPanelTest, TheButtonsRingFillsClockwiseFromTheTopWithTheShareReceived) {
+    auto args = Start(L"ring.bin");
+    // A pen three pixels wide spills a little over the quadrant it ends in.
+    constexpr int kSpill = 6;
+    const struct {
+        INT64 received;
+        std::array<bool, 4> filled;
+    } cases[] = {
+        {0, {false, false, false, false}}, {25, {true, false, false, false}},
+        {50, {true, true, false, false}},  {75, {true, true, true, false}},
+        {100, {true, true, true, true}},
+    };
+    for (const auto& c : cases) {
+        args->operation->Progress(c.received, 100);
+        const auto counts = RingQuadrants();
+        for (int q = 0; q < 4; ++q) {
+            if (c.filled[q])
+                EXPECT_GT(counts[q], 3 * kSpill) << c.received << "% quadrant " << q;
+            else
+                EXPECT_LE(counts[q], kSpill) << c.received << "% quadrant " << q;
+        }
+    }
+    // Nothing runs: no ring.
+    args->operation->Finish(COREWEBVIEW2_DOWNLOAD_STATE_INTERRUPTED);
+    EXPECT_EQ(RingQuadrants(), (std::array<int, 4>{}));
 }
 
 } // namespace
