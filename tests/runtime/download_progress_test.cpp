@@ -125,38 +125,49 @@ TEST_F(DownloadProgress, ReceivedBytesRiseAtMostTwiceASecondTowardsAKnownTotal) 
     EXPECT_EQ(static_cast<DWORD>(kSize), data.nFileSizeLow);
 }
 
+// A private view's downloads run in a browser context of their own, which Chromium's reports do
+// not name: Cancel must reach them there as well.
 TEST_F(DownloadProgress, CancelEndsARunningDownloadInterruptedAndLeavesNoFile) {
     server->Add("/cancel.bin", SlowTwentyMegabytes("cancel.bin", 300));
-    TempFolder target;
-    const std::wstring path = target.Path() + L"\\cancel.bin";
-    Seen seen;
-    FollowDownloads(webView, path, seen);
-    ASSERT_HRESULT_SUCCEEDED(webView->Navigate(server->Url("a.test", "/cancel.bin").c_str()));
-    ASSERT_TRUE(PumpUntil([&] { return !seen.received.empty(); }, 60000));
-    EXPECT_TRUE(seen.states.empty()) << "the slow server cannot have sent it all yet";
-    ASSERT_HRESULT_SUCCEEDED(seen.operation->Cancel());
-    ASSERT_TRUE(PumpUntil([&] { return !seen.states.empty(); }, 30000));
-    EXPECT_EQ(std::vector{COREWEBVIEW2_DOWNLOAD_STATE_INTERRUPTED}, seen.states);
-    const size_t reports = seen.received.size();
-    PumpFor(1200);
-    EXPECT_EQ(reports, seen.received.size()) << "progress came after the download ended";
-    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(path.c_str()));
-    // Chromium's own partial file is gone too.
-    WIN32_FIND_DATAW entry;
-    HANDLE find = FindFirstFileW((folder->Path() + L"\\EngineDownloads\\*").c_str(), &entry);
-    std::vector<std::wstring> left;
-    if (find != INVALID_HANDLE_VALUE) {
-        do {
-            if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-                left.push_back(entry.cFileName);
-        } while (FindNextFileW(find, &entry));
-        FindClose(find);
+    auto privateView = CreateView(environment, 480, 360, true);
+    ASSERT_TRUE(privateView);
+    const struct {
+        const char* name;
+        ICoreWebView2* view;
+    } cases[] = {{"normal view", webView}, {"private view", privateView->webView.Get()}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder target;
+        const std::wstring path = target.Path() + L"\\cancel.bin";
+        Seen seen;
+        FollowDownloads(c.view, path, seen);
+        ASSERT_HRESULT_SUCCEEDED(c.view->Navigate(server->Url("a.test", "/cancel.bin").c_str()));
+        ASSERT_TRUE(PumpUntil([&] { return !seen.received.empty(); }, 60000));
+        EXPECT_TRUE(seen.states.empty()) << "the slow server cannot have sent it all yet";
+        ASSERT_HRESULT_SUCCEEDED(seen.operation->Cancel());
+        ASSERT_TRUE(PumpUntil([&] { return !seen.states.empty(); }, 30000));
+        EXPECT_EQ(std::vector{COREWEBVIEW2_DOWNLOAD_STATE_INTERRUPTED}, seen.states);
+        const size_t reports = seen.received.size();
+        PumpFor(1200);
+        EXPECT_EQ(reports, seen.received.size()) << "progress came after the download ended";
+        EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(path.c_str()));
+        // Chromium's own partial file is gone too.
+        WIN32_FIND_DATAW entry;
+        HANDLE find = FindFirstFileW((folder->Path() + L"\\EngineDownloads\\*").c_str(), &entry);
+        std::vector<std::wstring> left;
+        if (find != INVALID_HANDLE_VALUE) {
+            do {
+                if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+                    left.push_back(entry.cFileName);
+            } while (FindNextFileW(find, &entry));
+            FindClose(find);
+        }
+        EXPECT_TRUE(left.empty()) << Utf8(left.empty() ? L"" : left.front());
+        // Cancelling what has ended does nothing.
+        EXPECT_HRESULT_SUCCEEDED(seen.operation->Cancel());
+        PumpFor(300);
+        EXPECT_EQ(1u, seen.states.size());
     }
-    EXPECT_TRUE(left.empty()) << Utf8(left.empty() ? L"" : left.front());
-    // Cancelling what has ended does nothing.
-    EXPECT_HRESULT_SUCCEEDED(seen.operation->Cancel());
-    PumpFor(300);
-    EXPECT_EQ(1u, seen.states.size());
 }
 
 } // namespace
