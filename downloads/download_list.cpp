@@ -205,6 +205,13 @@ void ForgetEndedDownloads() {
     Changed();
 }
 
+void ForgetIncognitoDownloads() {
+    std::erase_if(Downloads, [](const auto& download) {
+        return download->incognito && download->outcome != downloads::Outcome::Running;
+    });
+    Changed();
+}
+
 void ClearSessionDownloads() {
     Downloads.clear();
     Changed();

@@ -65,5 +65,9 @@ extern std::function<void(const std::wstring& file, const std::wstring& paramete
 // (their files stay); the running ones stay, as they can still be cancelled.
 void ForgetEndedDownloads();
 
+// The incognito session ended: its ended downloads leave the list (their files stay, as the
+// user saved them); a running one leaves it when it ends, after its toast.
+void ForgetIncognitoDownloads();
+
 // Forgets the session's downloads (tests).
 void ClearSessionDownloads();

@@ -99,6 +99,10 @@ HRESULT OnDownloadStateChanged(const std::shared_ptr<DownloadRecord>& download,
     } else {
         Notify(L"Download failed: " + download->name, Warning);
     }
+    if (download->row && download->row->incognito &&
+        std::none_of(TabList.begin(), TabList.end(),
+                     [](const auto& tab) { return tab->incognito; }))
+        ForgetIncognitoDownloads(); // it outlived its incognito session
     if (download->registered) {
         download->registered = false;
         operation->remove_StateChanged(download->token);
@@ -110,6 +114,7 @@ HRESULT OnDownloadStateChanged(const std::shared_ptr<DownloadRecord>& download,
 
 void InstallDownloadHandling() {
     EngineHooks.downloadStarting = OnDownloadStarting;
+    IncognitoSessionEnded = ForgetIncognitoDownloads;
 }
 
 bool IsDownloadPathTaken(const std::wstring& path) {

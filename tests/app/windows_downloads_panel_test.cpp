@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <array>
 
 #include "app/commands.h"
@@ -213,6 +214,37 @@ TEST_F(DownloadsPanelTest, ClearingTheHistoryForgetsEndedDownloadsButNotRunningO
     ClickButton(0, 0);
     EXPECT_EQ(running->operation->cancelCalls, 1);
     running->operation->Finish(COREWEBVIEW2_DOWNLOAD_STATE_INTERRUPTED);
+}
+
+TEST_F(DownloadsPanelTest, TheIncognitoSessionsDownloadsLeaveTheListWithItsLastTab) {
+    auto normal = Start(L"normal.txt");
+    Arrive(normal);
+    const auto incognito = OpenTab(L"https://files.test/", true);
+    const auto second = OpenTab(L"https://files.test/", true);
+    const auto startIn = [](const std::shared_ptr<Tab>& tab, const std::wstring& name) {
+        return ViewOf(tab)->FireDownloadStarting(L"https://files.test/" + name,
+                                                 L"attachment; filename=\"" + name + L"\"");
+    };
+    auto secret = startIn(incognito, L"secret.txt");
+    Arrive(secret);
+    auto running = startIn(second, L"running.txt");
+    ASSERT_TRUE(Panel());
+    ASSERT_EQ(ShownRows().size(), 3u);
+
+    // One incognito tab is still open: its session goes on, and so do its rows.
+    CloseTab(
+        static_cast<int>(std::find(TabList.begin(), TabList.end(), incognito) - TabList.begin()));
+    EXPECT_EQ(ShownRows().size(), 3u);
+    // The last one closes: the ended incognito row goes, the running one stays until it ends.
+    CloseTab(static_cast<int>(std::find(TabList.begin(), TabList.end(), second) - TabList.begin()));
+    EXPECT_EQ(ShownRows(), (std::vector<std::wstring>{L"running.txt | 0 B | Cancel",
+                                                      L"normal.txt | 5 B \u00b7 Done | Open | "
+                                                      L"Show in folder"}));
+    Arrive(running);
+    EXPECT_EQ(ShownRows(), (std::vector<std::wstring>{L"normal.txt | 5 B \u00b7 Done | Open | "
+                                                      L"Show in folder"}));
+    EXPECT_NE(GetFileAttributesW((folder_ + L"\\secret.txt").c_str()), INVALID_FILE_ATTRIBUTES)
+        << "the file the user saved stays";
 }
 
 TEST_F(DownloadsPanelTest, TheToolbarButtonComesWithTheFirstDownloadAndOpensThePanel) {
