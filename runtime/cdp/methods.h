@@ -104,4 +104,13 @@ void SecurityEnable(Session& page, ReplyCallback done = {});
 void StorageClearDataForOrigin(Session& page, const std::string& storageTypes,
                                ReplyCallback done = {});
 
+// The page written to files. printToPDF's parameters as the protocol names them; the document
+// comes back as a stream (its handle in the reply's "stream"), read in pieces with IORead.
+void PagePrintToPdf(Session& page, nlohmann::json params, ReplyCallback done);
+// The reply's "data": the page as a single-file MIME HTML archive.
+void PageCaptureSnapshot(Session& page, ReplyCallback done);
+// At most size bytes of the stream: "data" (base64 when "base64Encoded"), "eof" at its end.
+void IORead(Session& page, const std::string& handle, int size, ReplyCallback done);
+void IOClose(Session& page, const std::string& handle, ReplyCallback done = {});
+
 } // namespace rt::cdp
