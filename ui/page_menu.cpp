@@ -155,6 +155,13 @@ void RunPageMenuCommand(const std::shared_ptr<Tab>& tab, const PageMenuTarget& t
         if (inFront)
             RequestCommand(IDM_RELOAD);
         break;
+    case kPageMenuSavePageAs:
+    case kPageMenuPrint:
+        // Their save dialog is modal: it opens once the engine's menu event is over.
+        if (inFront && Main.window)
+            PostMessageW(Main.window, WM_COMMAND,
+                         command == kPageMenuPrint ? IDM_PRINT : IDM_SAVE_PAGE, 0);
+        break;
     default:
         break;
     }

@@ -79,7 +79,7 @@ std::vector<PageMenuItem> BuildPageMenu(const PageMenuTarget& target,
     items.push_back({kPageMenuForward, L"Forward", !target.canGoForward});
     items.push_back({kPageMenuReload, L"Reload"});
     items.push_back({});
-    items.push_back({kPageMenuSavePageAs, L"Save page as\u2026", true});
-    items.push_back({kPageMenuPrint, L"Print\u2026", true});
+    items.push_back({kPageMenuSavePageAs, L"Save page as\u2026"});
+    items.push_back({kPageMenuPrint, L"Print\u2026"});
     return items;
 }

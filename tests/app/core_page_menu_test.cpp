@@ -22,7 +22,7 @@ std::wstring Shown(const std::vector<PageMenuItem>& items) {
 }
 
 constexpr wchar_t kPageTail[] =
-    L"-|Back(x)|Forward(x)|Reload|-|Save page as\u2026(x)|Print\u2026(x)";
+    L"-|Back(x)|Forward(x)|Reload|-|Save page as\u2026|Print\u2026";
 
 TEST(PageMenuItems, EachTargetGetsItsOwnSectionAboveThePagesCommands) {
     struct Case {
