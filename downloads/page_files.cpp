@@ -12,6 +12,7 @@
 #include "downloads/page_file_names.h"
 #include "engine/ev_handler.h"
 #include "shell/shell.h"
+#include "store/address.h"
 #include "tabs/tabs.h"
 
 using Microsoft::WRL::ComPtr;
@@ -60,8 +61,12 @@ std::wstring AskWithSaveDialog(const std::wstring& caption, const std::wstring& 
     std::vector<wchar_t> file(32768, L'\0');
     const std::wstring name = FileNameOf(proposed);
     std::copy_n(name.begin(), std::min(name.size(), file.size() - 1), file.begin());
-    const std::wstring defaultExtension =
-        types.empty() ? L"" : types.front().extension.substr(types.front().extension[0] == L'.');
+    // "All files" (".*") names no extension to add to a name typed without one.
+    std::wstring defaultExtension = types.empty() ? L"" : types.front().extension;
+    if (!defaultExtension.empty() && defaultExtension[0] == L'.')
+        defaultExtension.erase(0, 1);
+    if (defaultExtension == L"*")
+        defaultExtension.clear();
 
     OPENFILENAMEW dialog{};
     dialog.lStructSize = sizeof(dialog);
@@ -82,12 +87,17 @@ std::wstring AskWithSaveDialog(const std::wstring& caption, const std::wstring& 
     return file.data();
 }
 
-// Asks for the path of tab's page file; empty when the user cancelled or the tab went meanwhile.
+// Asks for the path of a file of tab's page, proposing name (numbered) in the download folder;
+// empty when the user cancelled or the tab went meanwhile.
 std::wstring AskPathFor(const std::shared_ptr<Tab>& tab, const std::wstring& caption,
-                        const std::vector<SaveFileType>& types, size_t* type) {
+                        const std::wstring& name, const std::vector<SaveFileType>& types,
+                        size_t* type) {
     const std::wstring folder = DownloadFolder();
     CreateDirectoryW(folder.c_str(), nullptr);
-    const std::wstring proposed = ProposedPagePath(tab->title, tab->url, types.front().extension);
+    std::wstring proposed = FirstFreePath(folder, name, PathTaken);
+    // Every number taken: the dialog starts from the plain name and asks before replacing.
+    if (proposed.empty())
+        proposed = folder + L"\\" + name;
     std::wstring path = AskSavePath(caption, proposed, types, type);
     // The dialog runs its own message loop: the tab may have closed while it was open.
     if (!tab->alive || !tab->webview)
@@ -113,14 +123,6 @@ std::function<std::wstring(const std::wstring&, const std::wstring&,
                            const std::vector<SaveFileType>&, size_t*)>
     AskSavePath = AskWithSaveDialog;
 
-std::wstring ProposedPagePath(const std::wstring& title, const std::wstring& url,
-                              const std::wstring& extension) {
-    const std::wstring folder = DownloadFolder();
-    std::wstring path = FirstFreePath(folder, PageFileName(title, url, extension), PathTaken);
-    // Every number taken: the dialog starts from the plain name and asks before replacing.
-    return path.empty() ? folder + L"\\" + PageFileName(title, url, extension) : path;
-}
-
 void PrintPageToPdf(const std::shared_ptr<Tab>& tab) {
     if (!tab || !tab->alive || !tab->webview)
         return;
@@ -130,7 +132,9 @@ void PrintPageToPdf(const std::shared_ptr<Tab>& tab) {
         return;
     }
     size_t type = 0;
-    const std::wstring path = AskPathFor(tab, L"Print to PDF", {{L"PDF document", L".pdf"}}, &type);
+    const std::wstring path =
+        AskPathFor(tab, L"Print to PDF", PageFileName(tab->title, tab->url, L".pdf"),
+                   {{L"PDF document", L".pdf"}}, &type);
     if (path.empty())
         return;
     WritingPaths.insert(PathKey(path));
@@ -157,7 +161,8 @@ void SavePageAs(const std::shared_ptr<Tab>& tab) {
     const std::vector<SaveFileType> types = {{L"Web page, single file", L".mhtml"},
                                              {L"Web page, HTML only", L".html"}};
     size_t type = 0;
-    const std::wstring path = AskPathFor(tab, L"Save page as", types, &type);
+    const std::wstring path = AskPathFor(
+        tab, L"Save page as", PageFileName(tab->title, tab->url, L".mhtml"), types, &type);
     if (path.empty())
         return;
     // The name the user typed says what the file is, whichever type the list showed.
@@ -178,4 +183,34 @@ void SavePageAs(const std::shared_ptr<Tab>& tab) {
         });
     if (FAILED(started))
         Report(path, started, FALSE, L"", L"Could not save the page: ");
+}
+
+void SaveImageAs(const std::shared_ptr<Tab>& tab, const std::wstring& uri) {
+    if (!tab || !tab->alive || !tab->webview || !IsHttpUrl(uri))
+        return;
+    ComPtr<ICoreWebView2_40> saver;
+    if (FAILED(tab->webview.As(&saver)) || !saver) {
+        Notify(L"This image cannot be saved", Warning);
+        return;
+    }
+    const std::wstring name = DownloadFileName(L"", uri);
+    const size_t dot = name.rfind(L'.');
+    const std::wstring extension = dot == std::wstring::npos ? L"" : name.substr(dot);
+    const std::vector<SaveFileType> types = {extension.empty() ? SaveFileType{L"All files", L".*"}
+                                                               : SaveFileType{L"Image", extension}};
+    size_t type = 0;
+    const std::wstring path = AskPathFor(tab, L"Save image as", name, types, &type);
+    if (path.empty())
+        return;
+    WritingPaths.insert(PathKey(path));
+    const HRESULT started = WithHandler<ICoreWebView2SavePageCompletedHandler>(
+        [path](HRESULT result, BOOL success) {
+            Report(path, result, success, L"Image saved: ", L"Could not save the image: ");
+            return S_OK;
+        },
+        [&](ICoreWebView2SavePageCompletedHandler* handler) {
+            return saver->SaveUri(uri.c_str(), path.c_str(), handler);
+        });
+    if (FAILED(started))
+        Report(path, started, FALSE, L"", L"Could not save the image: ");
 }

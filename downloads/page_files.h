@@ -24,13 +24,11 @@ extern std::function<std::wstring(const std::wstring& caption, const std::wstrin
                                   const std::vector<SaveFileType>& types, size_t* type)>
     AskSavePath;
 
-// Where a page's file is proposed: PageFileName in the download folder, numbered " (n)" past
-// the files there and the files still being written.
-std::wstring ProposedPagePath(const std::wstring& title, const std::wstring& url,
-                              const std::wstring& extension);
-
 // "Print…": the tab's page as it prints, into a PDF file.
 void PrintPageToPdf(const std::shared_ptr<Tab>& tab);
 // "Save page as…": a single-file web archive (.mhtml), or the markup alone (.html) when the
 // user chose that type or that name.
 void SavePageAs(const std::shared_ptr<Tab>& tab);
+// "Save image as…": the image at the http(s) address uri, fetched again as the tab's page would,
+// proposed under the address's file name.
+void SaveImageAs(const std::shared_ptr<Tab>& tab, const std::wstring& uri);

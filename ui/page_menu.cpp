@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "downloads/page_files.h"
 #include "engine/engine_string.h"
 #include "shell/command_ids.h"
 #include "shell/shell.h"
@@ -154,6 +155,10 @@ void RunPageMenuCommand(const std::shared_ptr<Tab>& tab, const PageMenuTarget& t
     case kPageMenuReload:
         if (inFront)
             RequestCommand(IDM_RELOAD);
+        break;
+    case kPageMenuSaveImageAs:
+        if (inFront && IsHttpUrl(target.source))
+            SaveImageAs(tab, target.source);
         break;
     case kPageMenuSavePageAs:
     case kPageMenuPrint:

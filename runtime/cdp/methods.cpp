@@ -321,6 +321,15 @@ void IORead(Session& page, const std::string& handle, int size, ReplyCallback do
     page.Send("IO.read", {{"handle", handle}, {"size", size}}, std::move(done));
 }
 
+void NetworkLoadNetworkResource(Session& page, const std::string& frameId, const std::string& url,
+                                ReplyCallback done) {
+    page.Send("Network.loadNetworkResource",
+              {{"frameId", frameId},
+               {"url", url},
+               {"options", {{"disableCache", false}, {"includeCredentials", true}}}},
+              std::move(done));
+}
+
 void IOClose(Session& page, const std::string& handle, ReplyCallback done) {
     page.Send("IO.close", {{"handle", handle}}, std::move(done));
 }

@@ -112,5 +112,9 @@ void PageCaptureSnapshot(Session& page, ReplyCallback done);
 // At most size bytes of the stream: "data" (base64 when "base64Encoded"), "eof" at its end.
 void IORead(Session& page, const std::string& handle, int size, ReplyCallback done);
 void IOClose(Session& page, const std::string& handle, ReplyCallback done = {});
+// Fetches url for frameId as the frame would; the reply's "resource" has "success",
+// "httpStatusCode" and the body's "stream".
+void NetworkLoadNetworkResource(Session& page, const std::string& frameId, const std::string& url,
+                                ReplyCallback done);
 
 } // namespace rt::cdp

@@ -226,6 +226,17 @@ HRESULT WebView::SavePage(LPCWSTR resultFilePath, COREWEBVIEW2_SAVE_PAGE_KIND ki
     });
 }
 
+HRESULT WebView::SaveUri(LPCWSTR uri, LPCWSTR resultFilePath,
+                         ICoreWebView2SavePageCompletedHandler* handler) {
+    if (!uri || !resultFilePath || !handler) {
+        return E_INVALIDARG;
+    }
+    ComPtr<ICoreWebView2SavePageCompletedHandler> done(handler);
+    return page_->SaveUri(uri, resultFilePath, [done](HRESULT result) {
+        done->Invoke(result, SUCCEEDED(result) ? TRUE : FALSE);
+    });
+}
+
 HRESULT WebView::get_CookieManager(ICoreWebView2CookieManager** cookieManager) {
     if (!cookieManager) {
         return E_POINTER;

@@ -109,6 +109,8 @@ public:
     // ICoreWebView2_40
     HRESULT STDMETHODCALLTYPE SavePage(LPCWSTR resultFilePath, COREWEBVIEW2_SAVE_PAGE_KIND kind,
                                        ICoreWebView2SavePageCompletedHandler* handler) override;
+    HRESULT STDMETHODCALLTYPE SaveUri(LPCWSTR uri, LPCWSTR resultFilePath,
+                                      ICoreWebView2SavePageCompletedHandler* handler) override;
 
 private:
     std::shared_ptr<Page> page_;

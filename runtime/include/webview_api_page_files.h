@@ -84,4 +84,10 @@ struct ICoreWebView2_40 : public ICoreWebView2_7 {
     virtual HRESULT STDMETHODCALLTYPE SavePage(LPCWSTR resultFilePath,
                                                COREWEBVIEW2_SAVE_PAGE_KIND kind,
                                                ICoreWebView2SavePageCompletedHandler* handler) = 0;
+    // Fetches the http(s) address uri as the page would (with its cookies, through its cache)
+    // and writes the response's body to resultFilePath, as SavePage writes its file. A response
+    // that is no success (a status outside 200 to 299) or a failed fetch writes nothing.
+    // E_INVALIDARG for an address of another scheme.
+    virtual HRESULT STDMETHODCALLTYPE SaveUri(LPCWSTR uri, LPCWSTR resultFilePath,
+                                              ICoreWebView2SavePageCompletedHandler* handler) = 0;
 };

@@ -126,6 +126,8 @@ public:
                        std::function<void(HRESULT)> done);
     HRESULT SavePage(const std::wstring& path, COREWEBVIEW2_SAVE_PAGE_KIND kind,
                      std::function<void(HRESULT)> done);
+    HRESULT SaveUri(const std::wstring& uri, const std::wstring& path,
+                    std::function<void(HRESULT)> done);
 
     const std::wstring& Source() const { return source_; }
     const std::wstring& Title() const { return title_; }

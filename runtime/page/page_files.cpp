@@ -4,6 +4,7 @@
 // at all.
 #include "page/page_private.h"
 
+#include "browser/launcher.h"
 #include "core/base64.h"
 #include "core/replacing_file.h"
 #include "objects/print_settings.h"
@@ -122,6 +123,55 @@ void Page::CopyStream(std::string handle, std::shared_ptr<ReplacingFile> file,
                     cdp::IOClose(*page->session_, handle);
                     done(file->Commit());
                 });
+}
+
+HRESULT Page::SaveUri(const std::wstring& uri, const std::wstring& path,
+                      std::function<void(HRESULT)> done) {
+    const std::wstring scheme = uri.substr(0, uri.find(L':'));
+    const bool web =
+        _wcsicmp(scheme.c_str(), L"http") == 0 || _wcsicmp(scheme.c_str(), L"https") == 0;
+    if (!web || uri.find(L"://") != scheme.size() || !IsAbsolutePath(path) || !done) {
+        return E_INVALIDARG;
+    }
+    if (closed_) {
+        return kClosed;
+    }
+    std::weak_ptr<Page> self = weak_from_this();
+    const int generation = generation_;
+    cdp::NetworkLoadNetworkResource(
+        *session_, targetId_, Narrow(uri), [self, generation, path, done](const cdp::Reply& reply) {
+            auto page = self.lock();
+            if (!page || page->closed_ || page->generation_ != generation) {
+                done(page ? kClosed : kEngineFailed);
+                return;
+            }
+            const nlohmann::json resource =
+                reply.ok ? reply.result.value("resource", nlohmann::json::object())
+                         : nlohmann::json::object();
+            const std::string handle = resource.value("stream", "");
+            const int status = resource.value("httpStatusCode", 0);
+            if (!resource.value("success", false) || status < 200 || status > 299) {
+                if (!handle.empty()) {
+                    cdp::IOClose(*page->session_, handle);
+                }
+                done(kEngineFailed);
+                return;
+            }
+            auto file = std::make_shared<ReplacingFile>();
+            if (HRESULT opened = file->Open(path); FAILED(opened)) {
+                if (!handle.empty()) {
+                    cdp::IOClose(*page->session_, handle);
+                }
+                done(opened);
+                return;
+            }
+            if (handle.empty()) { // an empty body comes without a stream
+                done(file->Commit());
+                return;
+            }
+            page->CopyStream(handle, std::move(file), done);
+        });
+    return S_OK;
 }
 
 HRESULT Page::SavePage(const std::wstring& path, COREWEBVIEW2_SAVE_PAGE_KIND kind,

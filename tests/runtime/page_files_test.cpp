@@ -287,5 +287,48 @@ TEST_F(PageFiles, SavesThePageAsOneArchiveWithWhatItShowsOrAsItsMarkup) {
     EXPECT_FALSE(nowhere.success);
 }
 
+TEST_F(PageFiles, SavesAnAddressAsThePageFetchesItAndNothingForAFailedFetch) {
+    std::string picture;
+    for (int i = 0; i < 70000; ++i) {
+        picture += static_cast<char>(i * 7 % 256); // every byte value, past one stream piece
+    }
+    server->Add("/picture.png", Route{picture, "image/png"});
+    Open("/pictures", "<img src='/picture.png'>");
+    auto save = [&](const std::wstring& uri, const std::wstring& path) {
+        return Await<ICoreWebView2SavePageCompletedHandler>(
+            [&](ICoreWebView2SavePageCompletedHandler* handler) {
+                return files->SaveUri(uri.c_str(), path.c_str(), handler);
+            });
+    };
+    const std::wstring saved = out.Path() + L"\\picture.png";
+    Outcome outcome = save(server->Url("files.test", "/picture.png"), saved);
+    ASSERT_HRESULT_SUCCEEDED(outcome.call);
+    EXPECT_TRUE(outcome.success);
+    EXPECT_EQ(picture, ReadAll(saved));
+
+    struct Case {
+        const char* name;
+        std::wstring uri;
+        bool refusedAtOnce;
+    };
+    const Case cases[] = {
+        {"an address the server does not have", server->Url("files.test", "/missing.png"), false},
+        {"a host nobody answers for", L"http://127.0.0.1:9/none.png", false},
+        {"a data address", L"data:image/png;base64,AAAA", true},
+        {"a file", L"file:///C:/windows/win.ini", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Outcome failed = save(c.uri, out.Path() + L"\\failed.png");
+        if (c.refusedAtOnce) {
+            EXPECT_EQ(E_INVALIDARG, failed.call);
+            continue;
+        }
+        ASSERT_HRESULT_SUCCEEDED(failed.call);
+        EXPECT_FALSE(failed.success);
+    }
+    EXPECT_EQ((std::vector<std::wstring>{L"picture.png"}), Names(out.Path()));
+}
+
 } // namespace
 } // namespace qbtest

@@ -6,6 +6,7 @@
 #include "live_browser.h"
 #include "shell/shell.h"
 #include "store/settings.h"
+#include "ui/page_menu.h"
 
 namespace live_test {
 namespace {
@@ -180,6 +181,32 @@ TEST_F(PageFilesLive, ATabClosedWhileTheDialogIsOpenWritesNothing) {
     qbtest::PumpFor(1500);
     EXPECT_EQ(GetFileAttributesW(answer.c_str()), INVALID_FILE_ATTRIBUTES);
     EXPECT_TRUE(toasts.empty());
+}
+
+TEST_F(PageFilesLive, SaveImageAsFromThePageMenuFetchesTheImageUnderItsOwnName) {
+    const std::string picture = std::string("\x89PNG\r\n\x1a\n", 8) + std::string(5000, '\0');
+    server->Add("/img/quay.png", qbtest::Route{picture, "image/png"});
+    PageMenuTarget target;
+    target.source = Url("files.test", "/img/quay.png?size=big");
+    answer = In(L"quay.png");
+    RunPageMenuCommand(tab, target, kPageMenuSaveImageAs);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].caption, L"Save image as");
+    EXPECT_EQ(asked[0].proposed, In(L"quay.png"));
+    EXPECT_EQ(asked[0].extensions, std::vector<std::wstring>{L".png"});
+    Toast toast = Told();
+    EXPECT_EQ(toast.text, L"Image saved: quay.png");
+    EXPECT_EQ(ReadAll(answer), picture);
+
+    // An address that no longer answers writes nothing and says so.
+    toasts.clear();
+    target.source = Url("files.test", "/img/gone.png");
+    answer = In(L"gone.png");
+    RunPageMenuCommand(tab, target, kPageMenuSaveImageAs);
+    toast = Told();
+    EXPECT_EQ(toast.text, L"Could not save the image: gone.png");
+    EXPECT_EQ(toast.kind, Warning);
+    EXPECT_EQ(GetFileAttributesW(answer.c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
 } // namespace
