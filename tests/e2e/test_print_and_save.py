@@ -1,7 +1,8 @@
 """Print and Save page as as a person uses them: Ctrl+P in a page opens a save dialog that offers
 the page's title as a PDF in the download folder; Enter writes a PDF of the page as it prints and
 a toast says so. A second Ctrl+P offers the next number, and Escape writes nothing. Ctrl+S saves
-the page as one web archive, or as its HTML under a name the user types."""
+the page as one web archive, or as its HTML under a name the user types; "Save image as…" in an
+image's menu saves the image under its own name."""
 import os
 import shutil
 import subprocess
@@ -19,12 +20,23 @@ PAGES = {
                "<h1>Tonnage by quay</h1>"
                "<p class=screen>Shown on the screen only</p>"
                "<p class=paper>Printed for the archive</p>"
-               "<img src='/dot.svg' width=40 height=40></body>",
+               "<img src='/dot.svg' style='position:absolute;left:0;top:360px;width:200px;"
+               "height:100px'></body>",
 }
 
 
+DOT = b"<svg xmlns='http://www.w3.org/2000/svg' width='4' height='4'><rect width='4' " \
+      b"height='4' fill='#37a'/></svg>"
+WEB_VIEW_TOP = 87
+IMAGE_MENU = [
+    ["Open image in new tab", "Copy image address", "Save image as\u2026"],
+    ["Back", "Forward", "Reload"],
+    ["Save page as\u2026", "Print\u2026"],
+]
+
+
 def svg(request):
-    body = b"<svg xmlns='http://www.w3.org/2000/svg' width='4' height='4'/>"
+    body = DOT
     request.send_response(200)
     request.send_header("Content-Type", "image/svg+xml")
     request.send_header("Content-Length", str(len(body)))
@@ -55,24 +67,40 @@ def wait_toast(browser, text, timeout=30):
                     interval=0.05)
 
 
-def open_dialog(browser, keys, caption, shot):
-    """Presses keys in the page and waits for the save dialog; returns the words it shows."""
-    browser.click(300, 87 + 300)  # the page has the keys
-    time.sleep(0.3)
-    key(keys)
+def wait_dialog(browser, caption, name, shot):
+    """Waits for the save dialog to show name (in its file name box: no file of the folder
+    has it), as read off the screen."""
     window = wait_for(lambda: qbe2e.find_windows(f"^{caption}$"), 30, f"the {caption!r} dialog")[0]
-    time.sleep(1.0)  # laid out and painted
+    time.sleep(0.5)
     # The proposed name comes selected, light on dark; the caret at its end shows it plainly.
     key("End")
-    time.sleep(0.3)
     x, y, width, height = qbe2e.window_geometry(window)
-    path = qbe2e.screenshot(f"{browser.root}/{shot}.png")
-    return window, qbe2e.read_text(path, x, y, width, height)
+    seen = []
+
+    def read():
+        # What was under the dialog may linger on the screen until the dialog has painted.
+        time.sleep(0.5)
+        seen.append(qbe2e.read_text(qbe2e.screenshot(f"{browser.root}/{shot}.png"), x, y,
+                                    width, height))
+        return shows(seen[-1], name)
+
+    try:
+        wait_for(read, 20, f"{name!r} in the dialog")
+    except AssertionError:
+        raise AssertionError(f"the {caption!r} dialog shows {seen[-1]!r}")
+
+
+def open_dialog(browser, keys, caption, name, shot):
+    """Presses keys in the page and waits for the save dialog proposing name."""
+    browser.click(300, WEB_VIEW_TOP + 300)  # the page has the keys, beside the image
+    time.sleep(0.3)
+    key(keys)
+    wait_dialog(browser, caption, name, shot)
 
 
 def shows(words, name):
-    """Whether OCR'd words hold name; tesseract's spacing around dots is its own."""
-    squash = lambda text: "".join(text.split())
+    """Whether OCR'd words hold name; tesseract's spacing and dots are its own."""
+    squash = lambda text: "".join(text.split()).replace(".", "")
     return squash(name) in squash(words)
 
 
@@ -97,8 +125,7 @@ def main():
                      60, "the report page")
 
             # Ctrl+P: the dialog offers the page's title as a PDF; Enter takes it.
-            _, words = open_dialog(browser, "ctrl+p", "Print to PDF", "print-dialog")
-            assert shows(words, "Harbour report.pdf"), words
+            open_dialog(browser, "ctrl+p", "Print to PDF", "Harbour report.pdf", "print-dialog")
             key("Return")
             dialog_gone("Print to PDF")
             wait_toast(browser, "Saved as PDF: Harbour report.pdf")
@@ -115,8 +142,8 @@ def main():
 
             # Again: the next number is offered, and Escape writes nothing and says nothing.
             wait_toast(browser, "", timeout=15)
-            _, words = open_dialog(browser, "ctrl+p", "Print to PDF", "print-again")
-            assert shows(words, "File name: Harbour report (2)"), words
+            # (the caret at the name's end makes the last letter hard to read)
+            open_dialog(browser, "ctrl+p", "Print to PDF", "Harbour report (2).pd", "print-again")
             key("Escape")
             dialog_gone("Print to PDF")
             time.sleep(1.0)
@@ -124,8 +151,7 @@ def main():
             assert browser.probe().get("toast") == "", browser.probe()
 
             # Ctrl+S: one web archive with the page and its image.
-            _, words = open_dialog(browser, "ctrl+s", "Save page as", "save-dialog")
-            assert shows(words, "Harbour report.mhtml"), words
+            open_dialog(browser, "ctrl+s", "Save page as", "Harbour report.mhtm", "save-dialog")
             key("Return")
             dialog_gone("Save page as")
             wait_toast(browser, "Page saved: Harbour report.mhtml")
@@ -136,7 +162,8 @@ def main():
 
             # A name the user types ending in .html saves the HTML alone.
             wait_toast(browser, "", timeout=15)
-            open_dialog(browser, "ctrl+s", "Save page as", "save-typed")
+            open_dialog(browser, "ctrl+s", "Save page as", "Harbour report (2).mhtm",
+                        "save-typed")
             key("shift+Home")  # the whole proposed name, replaced by what is typed
             xdotool("type", "--delay", "40", "quay notes.html")
             key("Return")
@@ -150,6 +177,23 @@ def main():
             assert "<h1>Tonnage by quay</h1>" in html, html
             assert sorted(files_in(chosen)) == ["Harbour report.mhtml", "Harbour report.pdf",
                                                 "quay notes.html"], files_in(chosen)
+
+            # "Save image as…" in the image's menu: the image under its own name.
+            wait_toast(browser, "", timeout=15)
+            ox, oy = browser.client_origin()
+            xdotool("mousemove", ox + 100, oy + WEB_VIEW_TOP + 410)
+            time.sleep(0.2)
+            xdotool("click", 3)
+            rect = wait_for(lambda: browser.probe().get("popup_menu_rect"), 15, "the image menu")
+            time.sleep(0.3)
+            x, y = qbe2e.menu_item_centre(qbe2e.screenshot(f"{browser.root}/image-menu.png"),
+                                          qbe2e.rect_of(rect), IMAGE_MENU, "Save image as\u2026")
+            browser.click_screen(x, y)
+            wait_dialog(browser, "Save image as", "dot.sv", "image-dialog")
+            key("Return")
+            dialog_gone("Save image as")
+            wait_toast(browser, "Image saved: dot.svg")
+            assert read(chosen, "dot.svg") == DOT
     finally:
         shutil.rmtree(chosen, ignore_errors=True)
     print("PASS")
