@@ -18,8 +18,7 @@ private:
 };
 
 class Environment : public ComObject<ICoreWebView2Environment6, ICoreWebView2Environment10,
-                                     ICoreWebView2Environment2,
-                                     ICoreWebView2Environment> {
+                                     ICoreWebView2Environment2, ICoreWebView2Environment> {
 public:
     explicit Environment(std::shared_ptr<Browser> browser)
         : browser_(std::move(browser)), downloads_(Downloads::Of(browser_)), death_(browser_) {
