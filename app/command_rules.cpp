@@ -56,6 +56,8 @@ constexpr CommandRow kCommands[] = {
     {IDM_FIND_NEXT, L"Find next", nullptr, nullptr},
     {IDM_FIND_PREVIOUS, L"Find previous", nullptr, nullptr},
     {IDM_DOWNLOADS, L"Downloads", nullptr, nullptr},
+    {IDM_SAVE_PAGE, L"Save page as\u2026", nullptr, nullptr},
+    {IDM_PRINT, L"Print\u2026", nullptr, nullptr},
 };
 
 } // namespace
@@ -100,6 +102,8 @@ std::vector<MenuItem> BuildMainMenu(const CommandState& state) {
         item(IDM_NEW_TAB),
         item(IDM_NEW_INCOGNITO_TAB),
         item(IDM_FIND),
+        item(IDM_SAVE_PAGE),
+        item(IDM_PRINT),
         separator,
         item(IDM_AD_BLOCK),
         item(IDM_BOOKMARKS),

@@ -11,6 +11,7 @@
 #include "app/shortcuts.h"
 #include "content/dark_mode.h"
 #include "downloads/download_list.h"
+#include "downloads/page_files.h"
 #include "shell/shell.h"
 #include "store/address.h"
 #include "store/records.h"
@@ -111,6 +112,22 @@ void ReopenClosedTab(CommandSource source) {
     if (!url)
         return;
     ChangeTabs(source, [&url] { CreateNewTab(*url, true, false); });
+}
+
+// Print and Save page as ask for a file in a modal dialog. Asked from a key, they wait until the
+// key's own message is done with (a key in the page is the engine's event): the dialog then
+// takes the keys that follow, not the engine.
+void WriteActivePage(int command, CommandSource source) {
+    if (source == CommandSource::Keyboard) {
+        if (Main.window)
+            PostMessageW(Main.window, WM_COMMAND, static_cast<WPARAM>(command), 0);
+        return;
+    }
+    const auto tab = GetActiveTab();
+    if (command == IDM_PRINT)
+        PrintPageToPdf(tab);
+    else
+        SavePageAs(tab);
 }
 
 void GoBack() {
@@ -332,6 +349,8 @@ constexpr CommandAction kActions[] = {
     {IDM_FIND_NEXT, [](CommandSource, LPARAM) { FindAgain(true); }},
     {IDM_FIND_PREVIOUS, [](CommandSource, LPARAM) { FindAgain(false); }},
     {IDM_DOWNLOADS, [](CommandSource, LPARAM) { OpenDownloadsPanel(); }},
+    {IDM_PRINT, [](CommandSource source, LPARAM) { WriteActivePage(IDM_PRINT, source); }},
+    {IDM_SAVE_PAGE, [](CommandSource source, LPARAM) { WriteActivePage(IDM_SAVE_PAGE, source); }},
 };
 
 const CommandAction* FindAction(int id) {

@@ -106,6 +106,8 @@ QB_EV_HANDLER_IMPL(ICoreWebView2ExecuteScriptWithResultCompletedHandler, HRESULT
                    ICoreWebView2ExecuteScriptResult*);
 QB_EV_HANDLER_IMPL(ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler, HRESULT,
                    LPCWSTR);
+QB_EV_HANDLER_IMPL(ICoreWebView2PrintToPdfCompletedHandler, HRESULT, BOOL);
+QB_EV_HANDLER_IMPL(ICoreWebView2SavePageCompletedHandler, HRESULT, BOOL);
 
 #undef QB_EV_HANDLER_IMPL
 

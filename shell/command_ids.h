@@ -56,6 +56,9 @@ constexpr int IDM_FIND_NEXT = 1063;
 constexpr int IDM_FIND_PREVIOUS = 1064;
 // The downloads panel: the menu's "Downloads", Ctrl+J and the toolbar's downloads button.
 constexpr int IDM_DOWNLOADS = 1070;
+// The page written to a file the user names: printed as a PDF, or saved as a web page.
+constexpr int IDM_PRINT = 1080;
+constexpr int IDM_SAVE_PAGE = 1081;
 
 // What IDM_CLEAR_BROWSING_DATA clears, combined as bits.
 constexpr LPARAM kClearCache = 1;

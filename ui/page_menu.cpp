@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "downloads/page_files.h"
 #include "engine/engine_string.h"
 #include "shell/command_ids.h"
 #include "shell/shell.h"
@@ -154,6 +155,17 @@ void RunPageMenuCommand(const std::shared_ptr<Tab>& tab, const PageMenuTarget& t
     case kPageMenuReload:
         if (inFront)
             RequestCommand(IDM_RELOAD);
+        break;
+    case kPageMenuSaveImageAs:
+        if (inFront && IsHttpUrl(target.source))
+            SaveImageAs(tab, target.source);
+        break;
+    case kPageMenuSavePageAs:
+    case kPageMenuPrint:
+        // Their save dialog is modal: it opens once the engine's menu event is over.
+        if (inFront && Main.window)
+            PostMessageW(Main.window, WM_COMMAND,
+                         command == kPageMenuPrint ? IDM_PRINT : IDM_SAVE_PAGE, 0);
         break;
     default:
         break;

@@ -2,6 +2,8 @@
 
 #include <cwctype>
 
+#include "store/address.h"
+
 namespace {
 
 std::wstring MenuText(const std::wstring& text) {
@@ -59,7 +61,8 @@ std::vector<PageMenuItem> BuildPageMenu(const PageMenuTarget& target,
         Separate(items);
         items.push_back({kPageMenuOpenImageInNewTab, L"Open image in new tab"});
         items.push_back({kPageMenuCopyImageAddress, L"Copy image address"});
-        items.push_back({kPageMenuSaveImageAs, L"Save image as\u2026", true});
+        // The image is fetched again from its address: one the page made up has none to fetch.
+        items.push_back({kPageMenuSaveImageAs, L"Save image as\u2026", !IsHttpUrl(target.source)});
     }
     const bool selected = !target.selection.empty();
     if (target.editable) {
@@ -79,7 +82,7 @@ std::vector<PageMenuItem> BuildPageMenu(const PageMenuTarget& target,
     items.push_back({kPageMenuForward, L"Forward", !target.canGoForward});
     items.push_back({kPageMenuReload, L"Reload"});
     items.push_back({});
-    items.push_back({kPageMenuSavePageAs, L"Save page as\u2026", true});
-    items.push_back({kPageMenuPrint, L"Print\u2026", true});
+    items.push_back({kPageMenuSavePageAs, L"Save page as\u2026"});
+    items.push_back({kPageMenuPrint, L"Print\u2026"});
     return items;
 }

@@ -53,7 +53,7 @@ inline constexpr size_t kSearchItemChars = 30;
 std::wstring SearchItemText(const std::wstring& engineName, const std::wstring& selection);
 
 // The menu for target, sections apart: the link's commands, the image's, the text field's or the
-// selection's, then the page's own. Saving images and pages and printing are not built yet: their
-// items show greyed.
+// selection's, then the page's own. An image that has no web address to fetch it again from (a
+// data: image, say) cannot be saved: its item shows greyed.
 std::vector<PageMenuItem> BuildPageMenu(const PageMenuTarget& target,
                                         const std::wstring& engineName);

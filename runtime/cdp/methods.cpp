@@ -315,4 +315,29 @@ void SecurityEnable(Session& page, ReplyCallback done) {
     page.Send("Security.enable", json::object(), std::move(done));
 }
 
+void PagePrintToPdf(Session& page, json params, ReplyCallback done) {
+    page.Send("Page.printToPDF", std::move(params), std::move(done));
+}
+
+void PageCaptureSnapshot(Session& page, ReplyCallback done) {
+    page.Send("Page.captureSnapshot", {{"format", "mhtml"}}, std::move(done));
+}
+
+void IORead(Session& page, const std::string& handle, int size, ReplyCallback done) {
+    page.Send("IO.read", {{"handle", handle}, {"size", size}}, std::move(done));
+}
+
+void NetworkLoadNetworkResource(Session& page, const std::string& frameId, const std::string& url,
+                                ReplyCallback done) {
+    page.Send("Network.loadNetworkResource",
+              {{"frameId", frameId},
+               {"url", url},
+               {"options", {{"disableCache", false}, {"includeCredentials", true}}}},
+              std::move(done));
+}
+
+void IOClose(Session& page, const std::string& handle, ReplyCallback done) {
+    page.Send("IO.close", {{"handle", handle}}, std::move(done));
+}
+
 } // namespace rt::cdp

@@ -107,4 +107,17 @@ void SecurityEnable(Session& page, ReplyCallback done = {});
 void StorageClearDataForOrigin(Session& page, const std::string& storageTypes,
                                ReplyCallback done = {});
 
+// The page written to files. printToPDF's parameters as the protocol names them; the document
+// comes back as a stream (its handle in the reply's "stream"), read in pieces with IORead.
+void PagePrintToPdf(Session& page, nlohmann::json params, ReplyCallback done);
+// The reply's "data": the page as a single-file MIME HTML archive.
+void PageCaptureSnapshot(Session& page, ReplyCallback done);
+// At most size bytes of the stream: "data" (base64 when "base64Encoded"), "eof" at its end.
+void IORead(Session& page, const std::string& handle, int size, ReplyCallback done);
+void IOClose(Session& page, const std::string& handle, ReplyCallback done = {});
+// Fetches url for frameId as the frame would; the reply's "resource" has "success",
+// "httpStatusCode" and the body's "stream".
+void NetworkLoadNetworkResource(Session& page, const std::string& frameId, const std::string& url,
+                                ReplyCallback done);
+
 } // namespace rt::cdp

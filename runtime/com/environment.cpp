@@ -3,6 +3,7 @@
 #include "browser/launcher.h"
 #include "com/controller.h"
 #include "com/new_windows.h"
+#include "objects/print_settings.h"
 #include "objects/web_resource.h"
 #include "startup_trace.h"
 
@@ -124,6 +125,14 @@ Environment::CreateController(HWND parentWindow, bool inPrivate,
                 done->Invoke(S_OK, controller.Get());
             });
         });
+    return S_OK;
+}
+
+HRESULT Environment::CreatePrintSettings(ICoreWebView2PrintSettings** printSettings) {
+    if (!printSettings) {
+        return E_POINTER;
+    }
+    *printSettings = MakeCom<PrintSettings>().Detach();
     return S_OK;
 }
 

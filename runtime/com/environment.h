@@ -17,8 +17,8 @@ private:
     bool inPrivate_ = false;
 };
 
-class Environment : public ComObject<ICoreWebView2Environment10, ICoreWebView2Environment2,
-                                     ICoreWebView2Environment> {
+class Environment : public ComObject<ICoreWebView2Environment6, ICoreWebView2Environment10,
+                                     ICoreWebView2Environment2, ICoreWebView2Environment> {
 public:
     explicit Environment(std::shared_ptr<Browser> browser)
         : browser_(std::move(browser)), downloads_(Downloads::Of(browser_)), death_(browser_) {
@@ -33,6 +33,8 @@ public:
     HRESULT STDMETHODCALLTYPE CreateCoreWebView2ControllerWithOptions(
         HWND parentWindow, ICoreWebView2ControllerOptions* options,
         ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) override;
+    HRESULT STDMETHODCALLTYPE
+    CreatePrintSettings(ICoreWebView2PrintSettings** printSettings) override;
     HRESULT STDMETHODCALLTYPE CreateWebResourceResponse(
         IStream* content, int statusCode, LPCWSTR reasonPhrase, LPCWSTR headers,
         ICoreWebView2WebResourceResponse** response) override;

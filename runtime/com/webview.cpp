@@ -204,6 +204,39 @@ HRESULT WebView::remove_FindResultChanged(EventRegistrationToken token) {
     return page_->findResultChanged.Remove(token);
 }
 
+HRESULT WebView::PrintToPdf(LPCWSTR resultFilePath, ICoreWebView2PrintSettings* printSettings,
+                            ICoreWebView2PrintToPdfCompletedHandler* handler) {
+    if (!resultFilePath || !handler) {
+        return E_INVALIDARG;
+    }
+    ComPtr<ICoreWebView2PrintToPdfCompletedHandler> done(handler);
+    return page_->PrintToPdf(resultFilePath, printSettings, [done](HRESULT result) {
+        done->Invoke(result, SUCCEEDED(result) ? TRUE : FALSE);
+    });
+}
+
+HRESULT WebView::SavePage(LPCWSTR resultFilePath, COREWEBVIEW2_SAVE_PAGE_KIND kind,
+                          ICoreWebView2SavePageCompletedHandler* handler) {
+    if (!resultFilePath || !handler) {
+        return E_INVALIDARG;
+    }
+    ComPtr<ICoreWebView2SavePageCompletedHandler> done(handler);
+    return page_->SavePage(resultFilePath, kind, [done](HRESULT result) {
+        done->Invoke(result, SUCCEEDED(result) ? TRUE : FALSE);
+    });
+}
+
+HRESULT WebView::SaveUri(LPCWSTR uri, LPCWSTR resultFilePath,
+                         ICoreWebView2SavePageCompletedHandler* handler) {
+    if (!uri || !resultFilePath || !handler) {
+        return E_INVALIDARG;
+    }
+    ComPtr<ICoreWebView2SavePageCompletedHandler> done(handler);
+    return page_->SaveUri(uri, resultFilePath, [done](HRESULT result) {
+        done->Invoke(result, SUCCEEDED(result) ? TRUE : FALSE);
+    });
+}
+
 HRESULT WebView::get_CookieManager(ICoreWebView2CookieManager** cookieManager) {
     if (!cookieManager) {
         return E_POINTER;

@@ -579,4 +579,7 @@ struct ICoreWebView2_21 : public ICoreWebView2_17 {
         LPCWSTR javaScript, ICoreWebView2ExecuteScriptWithResultCompletedHandler* handler) = 0;
 };
 
+// Printing and saving the page.
+#include "webview_api_page_files.h"
+
 #undef QB_HANDLER

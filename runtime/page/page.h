@@ -4,7 +4,7 @@
 //
 // One class, one file per concern: page.cpp (lifetime, sessions, settings), navigation.cpp,
 // history.cpp, host_scripts.cpp, messages.cpp (bindings), context_menu.cpp, dialogs.cpp,
-// frames.cpp, viewport.cpp, new_window_targets.cpp and permissions.cpp.
+// frames.cpp, viewport.cpp, new_window_targets.cpp, permissions.cpp, find.cpp and page_files.cpp.
 #pragma once
 
 #include "browser/browser.h"
@@ -23,6 +23,8 @@
 #include <vector>
 
 namespace rt {
+
+class ReplacingFile;
 
 struct PageSettings {
     bool scriptEnabled = true;
@@ -118,6 +120,14 @@ public:
                                        EventRegistrationToken* token);
     // Find in page (find.cpp); text is read by Start only.
     HRESULT Find(FindStep step, const std::wstring& text = {});
+    // The page written to a file (page_files.cpp): done runs later with the outcome, S_OK once
+    // the whole file is in place.
+    HRESULT PrintToPdf(const std::wstring& path, ICoreWebView2PrintSettings* settings,
+                       std::function<void(HRESULT)> done);
+    HRESULT SavePage(const std::wstring& path, COREWEBVIEW2_SAVE_PAGE_KIND kind,
+                     std::function<void(HRESULT)> done);
+    HRESULT SaveUri(const std::wstring& uri, const std::wstring& path,
+                    std::function<void(HRESULT)> done);
 
     const std::wstring& Source() const { return source_; }
     const std::wstring& Title() const { return title_; }
@@ -304,6 +314,10 @@ private:
     bool screencast_ = false;
     int findCalls_ = 0;    // find calls made
     int findAnswered_ = 0; // the latest call whose result was raised
+
+    // Copies the rest of a printed document's stream into file (page_files.cpp).
+    void CopyStream(std::string handle, std::shared_ptr<ReplacingFile> file,
+                    std::function<void(HRESULT)> done);
 };
 
 // The live pages of a browser, for profile-wide operations.

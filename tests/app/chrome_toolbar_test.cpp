@@ -126,6 +126,8 @@ TEST(MainMenu, ListsEveryItemInDisplayOrder) {
                                                       L"New tab",
                                                       L"New incognito tab",
                                                       L"Find in page",
+                                                      L"Save page as\u2026",
+                                                      L"Print\u2026",
                                                       L"-",
                                                       L"Ad Block",
                                                       L"Bookmarks",
@@ -148,9 +150,9 @@ TEST(MainMenu, ListsEveryItemInDisplayOrder) {
     for (const auto& item : menu)
         ids.push_back(item.id);
     EXPECT_EQ(ids,
-              (std::vector<int>{1001, 1002, 0,    1003, 1004, 1005, 1062, 0,    1006, 1007, 1008,
-                                1070, 1018, 1009, 1061, 0,    1017, 1012, 0,    1013, 1014, 0,    1015,
-                                1019, 1016}));
+              (std::vector<int>{1001, 1002, 0,    1003, 1004, 1005, 1062, 1081, 1080, 0,
+                                1006, 1007, 1008, 1070, 1018, 1009, 1061, 0,    1017, 1012,
+                                0,    1013, 1014, 0,    1015, 1019, 1016}));
     const auto& theme = Find(menu, L"Theme");
     ASSERT_EQ(theme.submenu.size(), 2u);
     EXPECT_EQ(theme.submenu[0].id, IDM_THEME_LIGHT);

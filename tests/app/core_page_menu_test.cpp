@@ -22,7 +22,7 @@ std::wstring Shown(const std::vector<PageMenuItem>& items) {
 }
 
 constexpr wchar_t kPageTail[] =
-    L"-|Back(x)|Forward(x)|Reload|-|Save page as\u2026(x)|Print\u2026(x)";
+    L"-|Back(x)|Forward(x)|Reload|-|Save page as\u2026|Print\u2026";
 
 TEST(PageMenuItems, EachTargetGetsItsOwnSectionAboveThePagesCommands) {
     struct Case {
@@ -34,6 +34,8 @@ TEST(PageMenuItems, EachTargetGetsItsOwnSectionAboveThePagesCommands) {
     link.link = L"https://a.test/next";
     PageMenuTarget image = link;
     image.source = L"https://a.test/pic.png";
+    PageMenuTarget madeUp;
+    madeUp.source = L"data:image/png;base64,AAAA";
     PageMenuTarget selection;
     selection.selection = L"some words";
     PageMenuTarget field;
@@ -46,7 +48,9 @@ TEST(PageMenuItems, EachTargetGetsItsOwnSectionAboveThePagesCommands) {
         {"link", link, L"Open link in new tab|Open link in incognito tab|Copy link address|"},
         {"image in a link", image,
          L"Open link in new tab|Open link in incognito tab|Copy link address|-|Open image in new "
-         L"tab|Copy image address|Save image as\u2026(x)|"},
+         L"tab|Copy image address|Save image as\u2026|"},
+        {"an image of the page's own making", madeUp,
+         L"Open image in new tab|Copy image address|Save image as\u2026(x)|"},
         {"selection", selection, L"Copy|Search Engine for \u201Csome words\u201D|"},
         {"empty field, empty clipboard", field, L"Cut(x)|Copy(x)|Paste(x)|Select all|"},
         {"field with a selection", fieldWithText,

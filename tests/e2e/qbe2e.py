@@ -601,7 +601,8 @@ class ToolWindow:
 # The main menu's items, section by section between its separators.
 MAIN_MENU = [
     ["Back", "Forward"],
-    ["Bookmark this page", "New tab", "New incognito tab", "Find in page"],
+    ["Bookmark this page", "New tab", "New incognito tab", "Find in page", "Save page as\u2026",
+     "Print\u2026"],
     ["Ad Block", "Bookmarks", "History", "Downloads", "Tabs", "Desktop Mode", "Full screen", "Theme",
      "Settings", "Run JavaScript"],
     ["Clear Cache", "Clear History"],
