@@ -13,6 +13,7 @@
 #include "content/filter_lists.h"
 #include "downloads/downloads.h"
 #include "engine/engine_host.h"
+#include "nav/site_shield.h"
 #include "speech/speech.h"
 #include "startup_trace.h"
 #include "engine/profile_folders.h"
@@ -44,6 +45,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
     InstallKeyboardShortcuts();
     InstallPageMenu();
     InstallFindBar();
+    InstallSiteShield();
 
     HWND window = CreateMainWindow(instance);
     if (!window)
