@@ -114,7 +114,20 @@ def records_for(line, rng):
     page = "https://" + page_host + "/" + rng.choice(["", "index.html", "news/today", "watch?v=1"])
     other_kind = rng.choice([k for k in KINDS if k != kind])
     other_page = "https://" + rng.choice(ORDINARY_SITES) + "/"
-    return [(url, kind, page), (url, other_kind, other_page)]
+    return [(url, kind, page), (url, other_kind, other_page),
+            (near_miss(url, rng), kind, page)]
+
+
+def near_miss(url, rng):
+    """The request with one letter of its host or path changed: what a rule must not take for
+    what it names."""
+    scheme, _, rest = url.partition("://")
+    letters = [i for i, c in enumerate(rest) if c.isalpha()]
+    if not letters:
+        return url
+    i = rng.choice(letters)
+    replacement = "q" if rest[i] != "q" else "z"
+    return scheme + "://" + rest[:i] + replacement + rest[i + 1:]
 
 
 def main():
@@ -129,7 +142,7 @@ def main():
                         or "#$#" in line or "#%#" in line:
                     continue
                 records.extend(records_for(line, rng))
-    for n in range(12000):
+    for n in range(40000):
         site = ORDINARY_SITES[n % len(ORDINARY_SITES)]
         path, kind = ORDINARY_PATHS[n % len(ORDINARY_PATHS)]
         host = site if n % 3 else rng.choice(CDNS)
