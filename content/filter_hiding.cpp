@@ -135,7 +135,21 @@ std::vector<std::string_view> FilterEngine::HiddenSelectors(std::string_view pag
 }
 
 std::string FilterEngine::HidingStyleSheet(std::string_view pageUrl) const {
+    // Most pages are named by no rule, or only add selectors of their own: the generic part is
+    // the sheet built once, and only the host's selectors are written out.
+    const std::vector<std::string_view> selectors = HiddenSelectors(pageUrl);
+    const size_t generic = genericHiding_.size();
+    bool genericWhole = selectors.size() >= generic;
+    for (size_t i = 0; genericWhole && i < generic; ++i)
+        genericWhole = selectors[i].data() == text_.data() + hiding_[genericHiding_[i]].selector;
     std::string sheet;
-    AppendSheet(sheet, HiddenSelectors(pageUrl));
+    if (!genericWhole) {
+        AppendSheet(sheet, selectors);
+        return sheet;
+    }
+    sheet = genericSheet_;
+    AppendSheet(sheet,
+                std::vector<std::string_view>(
+                    selectors.begin() + static_cast<std::ptrdiff_t>(generic), selectors.end()));
     return sheet;
 }

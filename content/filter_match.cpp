@@ -1,6 +1,7 @@
 // Deciding a request: the URL's tokens bring the candidate rules of each index, and a candidate
 // decides only when its kind, party, page domains and pattern all agree.
 #include <cstring>
+#include <vector>
 
 #include "content/filter_engine.h"
 #include "content/filter_internal.h"
@@ -78,13 +79,68 @@ struct Context {
     std::string_view lower; // lower-cased
     UrlParts parts;
     std::string_view pageHost;
-    std::string_view pageSuffix; // the page host's public suffix
     std::uint32_t kindBit = 0;
-    bool thirdParty = false;
+    const PublicSuffixes* suffixes = nullptr;
+    std::vector<std::uint32_t>* tokens = nullptr; // the URL's token hashes
+
+    // Asked only of the rules that need them: most rules name no party and no page.
+    std::string_view PageSite() {
+        if (!pageSiteRead) {
+            pageSite = SiteOf(pageHost, 0);
+            pageSiteRead = true;
+        }
+        return pageSite;
+    }
+    std::string_view PageSuffix() {
+        const std::string_view site = PageSite();
+        const size_t dot = site.find('.');
+        return dot == std::string_view::npos ? std::string_view() : site.substr(dot + 1);
+    }
+    bool ThirdParty() {
+        if (thirdParty < 0) {
+            const std::string_view host =
+                lower.substr(parts.hostBegin, parts.hostEnd - parts.hostBegin);
+            thirdParty = !pageHost.empty() && SiteOf(host, 1) != PageSite();
+        }
+        return thirdParty > 0;
+    }
+
+private:
+    // A page's requests keep asking about the same few hosts: the last host of each role and
+    // the length of its registrable domain (a suffix of the host) are kept.
+    std::string_view SiteOf(std::string_view host, int role) {
+        thread_local std::string lastHost[2];
+        thread_local size_t lastSiteSize[2] = {0, 0};
+        if (host != lastHost[role]) {
+            lastHost[role].assign(host);
+            lastSiteSize[role] = suffixes->RegistrableDomain(host).size();
+        }
+        return host.substr(host.size() - lastSiteSize[role]);
+    }
+
+    std::string_view pageSite;
+    bool pageSiteRead = false;
+    int thirdParty = -1;
 };
 
 thread_local std::string LowerBuffer;
 thread_local std::string PageBuffer;
+thread_local std::vector<std::uint32_t> TokenBuffer;
+
+void ReadTokens(std::string_view url, std::vector<std::uint32_t>& tokens) {
+    tokens.clear();
+    size_t i = 0;
+    while (i < url.size()) {
+        if (!IsTokenChar(url[i])) {
+            ++i;
+            continue;
+        }
+        std::uint32_t hash = kHashStart;
+        while (i < url.size() && IsTokenChar(url[i]))
+            hash = HashStep(hash, url[i++]);
+        tokens.push_back(FinishHash(hash));
+    }
+}
 
 bool PatternMatches(const FilterEngine::NetworkRule& rule, std::string_view pattern,
                     const Context& c) {
@@ -145,24 +201,14 @@ bool FilterEngine::DomainsAllow(std::uint32_t first, std::uint16_t count, std::s
 namespace {
 
 template <class Test>
-bool AnyCandidate(const FilterEngine::TokenIndex& index, const Context& c, const Test& test) {
+bool AnyCandidate(const FilterEngine::TokenIndex& index, Context& c, const Test& test) {
     for (std::uint32_t id : index.untokened) {
         if (test(id))
             return true;
     }
     if (index.ids.empty())
         return false;
-    const std::string_view url = c.lower;
-    size_t i = 0;
-    while (i < url.size()) {
-        if (!IsTokenChar(url[i])) {
-            ++i;
-            continue;
-        }
-        std::uint32_t hash = kHashStart;
-        while (i < url.size() && IsTokenChar(url[i]))
-            hash = HashStep(hash, url[i++]);
-        hash = FinishHash(hash);
+    for (const std::uint32_t hash : *c.tokens) {
         for (size_t slot = hash & index.mask; index.keys[slot] != 0;
              slot = (slot + 1) & index.mask) {
             if (index.keys[slot] != hash)
@@ -189,25 +235,27 @@ bool FilterEngine::ShouldBlock(const FilterRequest& request) const {
         ch = Lower(ch);
     c.lower = LowerBuffer;
     c.parts = ReadUrl(c.lower);
-    const std::string_view host =
-        c.lower.substr(c.parts.hostBegin, c.parts.hostEnd - c.parts.hostBegin);
     PageBuffer.assign(request.pageUrl);
     for (char& ch : PageBuffer)
         ch = Lower(ch);
     const UrlParts pageParts = ReadUrl(PageBuffer);
     c.pageHost = std::string_view(PageBuffer)
                      .substr(pageParts.hostBegin, pageParts.hostEnd - pageParts.hostBegin);
-    const std::string_view pageSite = suffixes_->RegistrableDomain(c.pageHost);
-    const size_t dot = pageSite.find('.');
-    c.pageSuffix = dot == std::string_view::npos ? std::string_view() : pageSite.substr(dot + 1);
-    c.thirdParty = !c.pageHost.empty() && suffixes_->RegistrableDomain(host) != pageSite;
     c.kindBit = KindBit(request.kind);
+    c.suffixes = suffixes_;
+    ReadTokens(c.lower, TokenBuffer);
+    c.tokens = &TokenBuffer;
 
-    const std::uint16_t party = c.thirdParty ? kThirdParty : kFirstParty;
+    constexpr std::uint16_t kBothParties = kFirstParty | kThirdParty;
     auto matches = [&](std::uint32_t id) {
         const NetworkRule& rule = rules_[id];
-        return (rule.kinds & c.kindBit) && (rule.flags & party) &&
-               DomainsAllow(rule.domains, rule.domainCount, c.pageHost, c.pageSuffix) &&
+        if (!(rule.kinds & c.kindBit))
+            return false;
+        if ((rule.flags & kBothParties) != kBothParties &&
+            !(rule.flags & (c.ThirdParty() ? kThirdParty : kFirstParty)))
+            return false;
+        return (rule.domainCount == 0 ||
+                DomainsAllow(rule.domains, rule.domainCount, c.pageHost, c.PageSuffix())) &&
                PatternMatches(rule, Text(rule.pattern, rule.patternSize), c);
     };
     const bool important = AnyCandidate(important_, c, matches);
@@ -230,13 +278,14 @@ bool FilterEngine::WholePageExcepted(std::string_view pageUrl, std::uint16_t fla
     c.parts = ReadUrl(lower);
     c.pageHost =
         std::string_view(lower).substr(c.parts.hostBegin, c.parts.hostEnd - c.parts.hostBegin);
-    const std::string_view site = suffixes_->RegistrableDomain(c.pageHost);
-    const size_t dot = site.find('.');
-    c.pageSuffix = dot == std::string_view::npos ? std::string_view() : site.substr(dot + 1);
+    c.suffixes = suffixes_;
+    std::vector<std::uint32_t> tokens;
+    ReadTokens(c.lower, tokens);
+    c.tokens = &tokens;
     return AnyCandidate(pageExceptions_, c, [&](std::uint32_t id) {
         const NetworkRule& rule = rules_[id];
         return (rule.flags & flag) && (rule.flags & kFirstParty) &&
-               DomainsAllow(rule.domains, rule.domainCount, c.pageHost, c.pageSuffix) &&
+               DomainsAllow(rule.domains, rule.domainCount, c.pageHost, c.PageSuffix()) &&
                PatternMatches(rule, Text(rule.pattern, rule.patternSize), c);
     });
 }

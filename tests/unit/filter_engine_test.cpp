@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -182,6 +183,21 @@ TEST(FilterEngine, ElementHidingByHost) {
         std::sort(got.begin(), got.end());
         std::sort(want.begin(), want.end());
         EXPECT_EQ(got, want);
+    }
+    // The sheet carries exactly the page's selectors, whether the generic part is the one built
+    // in advance (a page that only adds rules) or written again (a page that excepts some).
+    for (const HostCase& c : cases) {
+        SCOPED_TRACE(c.page);
+        const std::string sheet = engine.HidingStyleSheet(c.page);
+        for (std::string_view selector :
+             {".ad-banner", "#sponsor", ".promo", ".deal", ".entity-ad", ".not-here"}) {
+            const bool hidden =
+                std::find(c.selectors.begin(), c.selectors.end(), selector) != c.selectors.end();
+            EXPECT_EQ(sheet.find(std::string(selector) + ",") != std::string::npos ||
+                          sheet.find(std::string(selector) + "{") != std::string::npos,
+                      hidden)
+                << selector;
+        }
     }
     EXPECT_NE(engine.HidingStyleSheet("https://www.example.com/").find("{display:none!important}"),
               std::string::npos);
