@@ -100,7 +100,9 @@ void OnMainDocument(const std::shared_ptr<Tab>& tab, const std::wstring& uri) {
 } // namespace
 
 std::string SiteOfUrl(const std::wstring& url) {
-    if (url.empty() || IsInternalUrl(url))
+    // Only pages from the web have a site; "about:", "data:" and "file:" pages have none.
+    const std::wstring lower = ToLower(url.substr(0, 8));
+    if (!lower.starts_with(L"http://") && !lower.starts_with(L"https://"))
         return {};
     const std::string host = HostOf(url);
     return std::string(BuiltInPublicSuffixes().RegistrableDomain(host));

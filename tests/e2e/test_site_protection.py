@@ -150,6 +150,35 @@ def main():
         wait_for(lambda: (lambda c: c if c["red"] > 20 and c["green"] > 20 and c["blue"] > 20
                           else None)(colour_counts(browser, "after-restart")), 20,
                  "everything on the page after the restart")
+
+        # The settings window lists the site; "Turn on" gives it protection again, from the
+        # page's next load.
+        browser.choose_from_main_menu("Settings")
+        window = browser.wait_tool_window("Settings")
+        sites = window.control(id=7025)
+        left, top, width, height = sites["rect"]
+        time.sleep(0.5)
+        shot = qbe2e.screenshot(f"{browser.root}/settings.png")
+        listed = qbe2e.read_text(shot, left - 4, top - 26, width + 100, height + 30)
+        assert "qb-e2e.test" in listed and "Protection off" in listed, listed
+        browser.click_screen(left + 30, top + 8)
+        browser.click_control(window.control(id=7026))
+        wait_for(lambda: open(os.path.join(browser.data, "protection_off.txt")).read() == "", 15,
+                 "the site to be protected again")
+        # The toast that says so may lie over the window's buttons for a moment.
+        for _ in range(5):
+            windows = browser.tool_windows()
+            if "Settings" not in windows:
+                break
+            browser.click_control(windows["Settings"].control("Done"))
+            time.sleep(2)
+        browser.wait_tool_window_gone("Settings")
+        browser.site.requests.clear()
+        open_story(browser)
+        assert not requested(browser, AD_SCRIPT) and not requested(browser, PIXEL), \
+            browser.site.requests
+        wait_for(lambda: (lambda c: c if c["red"] + c["green"] + c["blue"] == 0 else None)(
+            colour_counts(browser, "protected-again")), 15, "the page without its ads again")
     qbe2e.log("site protection: ok")
 
 
