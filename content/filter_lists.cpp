@@ -68,9 +68,7 @@ LoadedFilters LoadFilterEngine(const std::wstring& dataFolder) {
     std::uint64_t key = Fnv64(
         14695981039346656037ull,
         std::string_view(reinterpret_cast<const char*>(&kReaderVersion), sizeof(kReaderVersion)));
-    key = Fnv64(key, EmbeddedEasyList());
-    key = Fnv64(key, EmbeddedEasyPrivacy());
-    key = Fnv64(key, EmbeddedPublicSuffixList());
+    key = Fnv64(key, QB_FILTER_LISTS_KEY);
     for (const UserList& list : lists) {
         key = Fnv64(key, ToUtf8(list.name));
         key = Fnv64(key, std::string_view("\n", 1));
