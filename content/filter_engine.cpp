@@ -398,8 +398,9 @@ void BuildIndex(FilterEngine::TokenIndex& index,
         if (byToken[i].first != 0 && (i == 0 || byToken[i].first != byToken[i - 1].first))
             ++distinct;
     }
+    // Filled to at most seven tenths: probe runs stay short, and the table stays small.
     size_t slots = 16;
-    while (slots < distinct * 2)
+    while (slots * 7 < distinct * 10)
         slots *= 2;
     index.keys.assign(slots, 0);
     index.begins.assign(slots, 0);
@@ -432,6 +433,10 @@ void BuildIndex(FilterEngine::TokenIndex& index,
 } // namespace
 
 void FilterEngine::Build() {
+    text_.shrink_to_fit();
+    rules_.shrink_to_fit();
+    domains_.shrink_to_fit();
+    hiding_.shrink_to_fit();
     // Each rule goes under its rarest token, so that a URL's tokens bring few candidates.
     std::unordered_map<std::uint32_t, std::uint32_t> frequency;
     for (const NetworkRule& rule : rules_) {
