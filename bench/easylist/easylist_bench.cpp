@@ -124,6 +124,17 @@ int main(int argc, char** argv) {
         blocked += block;
     }
     const double median = Percentile(times, 0.5);
+    // What reading the clock twice costs here, which every figure above includes.
+    std::vector<double> overhead(10000);
+    for (double& o : overhead) {
+        LARGE_INTEGER t0, t1;
+        QueryPerformanceCounter(&t0);
+        QueryPerformanceCounter(&t1);
+        o = (t1.QuadPart - t0.QuadPart) * 1e9 / frequency.QuadPart;
+    }
+    std::printf("easylist timer: reading the clock around a decision costs %.0f ns (median), "
+                "included in the figures\n",
+                Percentile(overhead, 0.5));
     std::printf("easylist corpus: %zu requests, %zu blocked\n", corpus.size(), blocked);
     std::printf("easylist decision: median %.0f ns, p99 %.0f ns (ours)\n", median,
                 Percentile(times, 0.99));
