@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "content/filter_lists.h"
+#include "content/filter_page_script.h"
 #include "store/data_folder.h"
 
 namespace {
@@ -33,8 +34,8 @@ double MsSince(Clock::time_point start) {
 size_t PrivateBytes() {
     PROCESS_MEMORY_COUNTERS_EX counters{};
     counters.cb = sizeof(counters);
-    GetProcessMemoryInfo(GetCurrentProcess(),
-                         reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters), sizeof(counters));
+    GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters),
+                         sizeof(counters));
     return counters.WorkingSetSize;
 }
 
@@ -95,14 +96,30 @@ int main(int argc, char** argv) {
     const FilterCounts& counts = engine->Counts();
     std::printf("easylist rules: %zu blocking, %zu exceptions, %zu element hiding; skipped %zu "
                 "regular expressions and %zu of unsupported kinds; %zu without a token\n",
-                counts.network, counts.exceptions, counts.hiding, counts.regex,
-                counts.unsupported, counts.untokened);
+                counts.network, counts.exceptions, counts.hiding, counts.regex, counts.unsupported,
+                counts.untokened);
     std::printf("easylist load: %.1f ms from the lists' text, %.1f ms (median of 5) from the "
                 "compact form\n",
                 parseMs, Percentile(cachedMs, 0.5));
     std::printf("easylist memory: %.1f MB held by the engine (its own count), %.1f MB working set "
                 "grown while loading\n",
                 engine->MemoryBytes() / 1048576.0, heldBytes / 1048576.0);
+
+    // What a page's start costs on the GUI thread: its sheet and the document-start script.
+    std::vector<double> sheetMs;
+    size_t sheetBytes = 0, scriptChars = 0;
+    for (int i = 0; i < 20; ++i) {
+        start = Clock::now();
+        const std::string sheet = engine->HidingStyleSheet(i % 2 ? "https://www.example.com/a"
+                                                                 : "https://news.example.co.uk/");
+        const std::wstring script = ProtectionScript("www.example.com", sheet, L"");
+        sheetMs.push_back(MsSince(start));
+        sheetBytes = sheet.size();
+        scriptChars = script.size();
+    }
+    std::printf("easylist hiding: a page's sheet of %.0f KB and its script of %.0f K characters "
+                "in %.1f ms (median of 20)\n",
+                sheetBytes / 1024.0, scriptChars / 1024.0, Percentile(sheetMs, 0.5));
 
     const std::vector<Record> corpus = ReadCorpus(argv[1]);
     std::vector<char> decisions(corpus.size());

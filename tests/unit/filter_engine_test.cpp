@@ -253,7 +253,7 @@ TEST(FilterEngine, CompactFormDecidesAsTheListsDoAndRefusesDamage) {
     flipped[20] = static_cast<char>(flipped[20] ^ 0x7f);
     flipped[flipped.size() - 9] = static_cast<char>(0xff);
     FilterEngine other;
-    other.Deserialize(flipped); // may refuse or not; must never crash
+    EXPECT_FALSE(other.Deserialize(flipped)); // a damaged form never passes for a good one
     EXPECT_FALSE(damaged.ShouldBlock(requests[0]));
     EXPECT_FALSE(damaged.Deserialize("not a cache"));
 }
