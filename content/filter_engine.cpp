@@ -438,11 +438,18 @@ void FilterEngine::Build() {
     domains_.shrink_to_fit();
     hiding_.shrink_to_fit();
     // Each rule goes under its rarest token, so that a URL's tokens bring few candidates.
-    std::unordered_map<std::uint32_t, std::uint32_t> frequency;
+    // The tokens' counts from one sorted array: a map of a node per token would leave its
+    // many small blocks behind in the heap once the index is built.
+    std::vector<std::uint32_t> all;
     for (const NetworkRule& rule : rules_) {
         ForEachPatternToken(Text(rule.pattern, rule.patternSize), rule.flags,
-                            [&](std::string_view token) { ++frequency[TokenHash(token)]; });
+                            [&](std::string_view token) { all.push_back(TokenHash(token)); });
     }
+    std::sort(all.begin(), all.end());
+    auto frequencyOf = [&](std::uint32_t hash) {
+        const auto range = std::equal_range(all.begin(), all.end(), hash);
+        return static_cast<std::uint32_t>(range.second - range.first);
+    };
     std::vector<std::pair<std::uint32_t, std::uint32_t>> byIndex[4];
     counts_.untokened = 0;
     for (std::uint32_t id = 0; id < rules_.size(); ++id) {
@@ -451,7 +458,7 @@ void FilterEngine::Build() {
         ForEachPatternToken(Text(rule.pattern, rule.patternSize), rule.flags,
                             [&](std::string_view token) {
                                 const std::uint32_t hash = TokenHash(token);
-                                std::uint32_t score = frequency[hash];
+                                std::uint32_t score = frequencyOf(hash);
                                 if (IsCommonToken(token) || token.size() < 2)
                                     score += 1u << 20;
                                 if (score < bestScore) {
