@@ -55,6 +55,7 @@ constexpr CommandRow kCommands[] = {
     {IDM_FIND, L"Find in page", nullptr, nullptr},
     {IDM_FIND_NEXT, L"Find next", nullptr, nullptr},
     {IDM_FIND_PREVIOUS, L"Find previous", nullptr, nullptr},
+    {IDM_DOWNLOADS, L"Downloads", nullptr, nullptr},
 };
 
 } // namespace
@@ -103,6 +104,7 @@ std::vector<MenuItem> BuildMainMenu(const CommandState& state) {
         item(IDM_AD_BLOCK),
         item(IDM_BOOKMARKS),
         item(IDM_HISTORY),
+        item(IDM_DOWNLOADS),
         item(IDM_TABS),
         item(IDM_DESKTOP_MODE),
         item(IDM_FULL_SCREEN),
@@ -129,6 +131,8 @@ int CommandOfControl(int controlId) {
         return IDM_RELOAD_OR_STOP;
     case IDC_MENU_BUTTON:
         return IDM_SHOW_MENU;
+    case IDC_DOWNLOADS_BUTTON:
+        return IDM_DOWNLOADS;
     default:
         return controlId;
     }

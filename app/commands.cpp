@@ -10,6 +10,7 @@
 #include "app/session.h"
 #include "app/shortcuts.h"
 #include "content/dark_mode.h"
+#include "downloads/download_list.h"
 #include "shell/shell.h"
 #include "store/address.h"
 #include "store/records.h"
@@ -19,6 +20,7 @@
 #include "tabs/tab_views.h"
 #include "tabs/tabs.h"
 #include "ui/donation_window.h"
+#include "ui/downloads_panel.h"
 #include "ui/edit_form.h"
 #include "ui/find_bar.h"
 #include "ui/list_panel.h"
@@ -196,6 +198,7 @@ void BookmarkActivePage() {
 void ClearHistoryEverywhere() {
     ClearHistory();
     ClearProfileData(kClearHistoryKinds);
+    ForgetEndedDownloads();
     RefreshPanels(PanelMode::History);
 }
 
@@ -328,6 +331,7 @@ constexpr CommandAction kActions[] = {
     {IDM_FIND, [](CommandSource, LPARAM) { OpenFindBar(); }},
     {IDM_FIND_NEXT, [](CommandSource, LPARAM) { FindAgain(true); }},
     {IDM_FIND_PREVIOUS, [](CommandSource, LPARAM) { FindAgain(false); }},
+    {IDM_DOWNLOADS, [](CommandSource, LPARAM) { OpenDownloadsPanel(); }},
 };
 
 const CommandAction* FindAction(int id) {

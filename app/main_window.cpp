@@ -11,6 +11,7 @@
 #include "app/single_instance.h"
 #include "app/toolbar.h"
 #include "bridge/web_bridge.h"
+#include "downloads/download_list.h"
 #include "engine/engine_host.h"
 #include "engine/profile_folders.h"
 #include "nav/address_bar.h"
@@ -24,6 +25,7 @@
 #include "tabs/tab_views.h"
 #include "tabs/tabs.h"
 #include "ui/donation_window.h"
+#include "ui/downloads_panel.h"
 #include "ui/edit_form.h"
 #include "ui/find_bar.h"
 #include "ui/list_panel.h"
@@ -87,6 +89,9 @@ LRESULT OnCreate(HWND window) {
     Main.menuButton =
         MakeChild(window, L"BUTTON", L"\u22EE", WS_VISIBLE | BS_OWNERDRAW, IDC_MENU_BUTTON);
     Main.progressBar = MakeChild(window, L"QBProgress", L"", 0, IDC_PROGRESS_BAR);
+    // Hidden until the session's first download.
+    Main.downloadsButton =
+        MakeChild(window, L"BUTTON", L"Downloads", BS_OWNERDRAW, IDC_DOWNLOADS_BUTTON);
     Main.suggestPopup =
         CreateWindowExW(WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW | WS_EX_TOPMOST, L"QBSuggest", L"",
                         WS_POPUP | WS_BORDER, 0, 0, 0, 0, window, nullptr, instance, nullptr);
@@ -257,6 +262,7 @@ bool RegisterWindowClasses(HINSTANCE instance) {
         {kZoomBadgeClass, ZoomBadgeProc},
         {kSiteShieldClass, SiteShieldProc}, {kProtectionPanelClass, ProtectionPanelProc},
         {kFindBarClass, FindBarProc},
+        {L"QBDownloads", DownloadsPanelProc},
     };
     bool ok = true;
     for (const auto& c : classes)
@@ -268,6 +274,10 @@ HWND CreateMainWindow(HINSTANCE instance) {
     // What the layers below report upward lands on this window: their notices as toasts, and a
     // dead engine's tabs brought back on a new one.
     Notify = ShowToast;
+    DownloadsChanged = [] {
+        RefreshDownloadsButton();
+        RefreshDownloadsPanel();
+    };
     EnvironmentEvents.created = WatchEngine;
     OpenShortcutForm = [](int index, const std::wstring& title, const std::wstring& name,
                           const std::wstring& url) {
@@ -340,7 +350,7 @@ LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
     }
 }
 
-MainLayout ComputeMainLayout(int width, int height, bool fullScreen) {
+MainLayout ComputeMainLayout(int width, int height, bool fullScreen, bool downloadsButton) {
     MainLayout l{};
     if (fullScreen) {
         // The chrome shrinks to nothing; the page has the whole window.
@@ -353,6 +363,12 @@ MainLayout ComputeMainLayout(int width, int height, bool fullScreen) {
     l.reloadButton = {80, 44, 80 + 36, 44 + 36};
     l.menuButton = {width - 44, 44, width - 44 + 36, 44 + 36};
     l.addressBar = {120, 46, 120 + std::max(60, width - 168), 46 + 32};
+    if (downloadsButton) {
+        // Between the address bar and the menu button, which keep their places; the bar gives
+        // up the room.
+        l.downloadsButton = {width - 82, 44, width - 82 + 36, 44 + 36};
+        l.addressBar.right = 120 + std::max(60, width - 206);
+    }
     l.progressBar = {0, 84, width, 87};
     l.webView = {0, 87, width, height > 86 ? height : 87};
     return l;
@@ -370,13 +386,17 @@ void LayoutMainWindow() {
         return;
     RECT client;
     GetClientRect(Main.window, &client);
+    const bool downloads = !SessionDownloads().empty();
     const MainLayout l = ComputeMainLayout(client.right - client.left, client.bottom - client.top,
-                                           FullScreenShown());
+                                           FullScreenShown(), downloads);
     MoveTo(Main.tabStrip, l.tabStrip);
     MoveTo(Main.backButton, l.backButton);
     MoveTo(Main.forwardButton, l.forwardButton);
     MoveTo(Main.reloadButton, l.reloadButton);
     MoveTo(Main.menuButton, l.menuButton);
+    MoveTo(Main.downloadsButton, l.downloadsButton);
+    if (Main.downloadsButton)
+        ShowWindow(Main.downloadsButton, downloads && !FullScreenShown() ? SW_SHOWNA : SW_HIDE);
     MoveTo(Main.addressBar, l.addressBar);
     if (Main.addressBar) {
         // The region makes the edit a pill; the system owns it once set.

@@ -21,11 +21,13 @@ struct MainLayout {
     RECT forwardButton;
     RECT reloadButton;
     RECT menuButton;
+    RECT downloadsButton; // empty while the session has no download
     RECT addressBar;
     RECT progressBar;
     RECT webView; // the controller bounds of every tab
 };
-MainLayout ComputeMainLayout(int width, int height, bool fullScreen = false);
+MainLayout ComputeMainLayout(int width, int height, bool fullScreen = false,
+                             bool downloadsButton = false);
 
 // The first load: a left-over incognito profile removed, loader, normal environment, first tab.
 // False when the loader failed (the user has been told and asked to close).

@@ -61,6 +61,7 @@ constexpr Binding kBindings[] = {
     {kCtrl, 'F', IDM_FIND},
     {kNone, VK_F3, IDM_FIND_NEXT},
     {kShift, VK_F3, IDM_FIND_PREVIOUS},
+    {kCtrl, 'J', IDM_DOWNLOADS},
 };
 
 constexpr double kZoomLevels[] = {0.25, 0.33, 0.5,  0.67, 0.75, 0.8, 0.9, 1.0, 1.1,

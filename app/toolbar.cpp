@@ -4,13 +4,16 @@
 
 #include <wrl/client.h>
 
+#include <cmath>
 #include <memory>
 #include <utility>
 #include <vector>
 
 #include "app/commands.h"
+#include "app/full_screen.h"
 #include "app/session.h"
 #include "app/toolbar_rules.h"
+#include "downloads/download_list.h"
 #include "nav/site_shield.h"
 #include "nav/zoom_badge.h"
 #include "shell/shell.h"
@@ -70,8 +73,45 @@ void DrawMenuGlyph(HDC dc, int cx, int cy) {
         Ellipse(dc, cx - 3, y, cx + 3, y + 6);
 }
 
+// An arrow down onto a tray.
+void DrawDownloadsGlyph(HDC dc, int cx, int cy, HBRUSH brush) {
+    const RECT shaft{cx - 2, cy - 9, cx + 2, cy + 1};
+    FillRect(dc, &shaft, brush);
+    const POINT head[] = {{cx - 7, cy}, {cx + 7, cy}, {cx, cy + 7}};
+    Polygon(dc, head, 3);
+    const RECT tray{cx - 9, cy + 9, cx + 9, cy + 11};
+    FillRect(dc, &tray, brush);
+}
+
+// The share of the running downloads that has arrived, as an arc clockwise from the top over a
+// faint full circle.
+void DrawDownloadsRing(HDC dc, int cx, int cy, double share, COLORREF track, COLORREF accent) {
+    constexpr int kRadius = 15;
+    gdi::Select noBrush(dc, GetStockObject(NULL_BRUSH));
+    {
+        gdi::Pen pen = gdi::SolidPen(3, track);
+        gdi::Select selectPen(dc, pen.get());
+        Ellipse(dc, cx - kRadius, cy - kRadius, cx + kRadius, cy + kRadius);
+    }
+    if (share <= 0.005)
+        return;
+    gdi::Pen pen = gdi::SolidPen(3, accent);
+    gdi::Select selectPen(dc, pen.get());
+    if (share >= 0.995) {
+        Ellipse(dc, cx - kRadius, cy - kRadius, cx + kRadius, cy + kRadius);
+        return;
+    }
+    const double angle = share * 2 * 3.14159265358979;
+    const int endX = cx + static_cast<int>(kRadius * std::sin(angle));
+    const int endY = cy - static_cast<int>(kRadius * std::cos(angle));
+    const int previous = SetArcDirection(dc, AD_CLOCKWISE);
+    Arc(dc, cx - kRadius, cy - kRadius, cx + kRadius, cy + kRadius, cx, cy - kRadius, endX, endY);
+    SetArcDirection(dc, previous);
+}
+
 bool IsToolbarButton(UINT id) {
-    return id == IDC_BACK || id == IDC_FORWARD || id == IDC_RELOAD || id == IDC_MENU_BUTTON;
+    return id == IDC_BACK || id == IDC_FORWARD || id == IDC_RELOAD || id == IDC_MENU_BUTTON ||
+           id == IDC_DOWNLOADS_BUTTON;
 }
 
 } // namespace
@@ -125,11 +165,27 @@ bool DrawToolbarButton(const DRAWITEMSTRUCT* item) {
         }
         break;
     }
+    case IDC_DOWNLOADS_BUTTON:
+        DrawDownloadsGlyph(dc, cx, cy, glyphBrush.get());
+        if (const auto share = RunningDownloadsFraction())
+            DrawDownloadsRing(dc, cx, cy, *share, palette::ForTheme(dark).outline, AccentColor());
+        break;
     default:
         DrawMenuGlyph(dc, cx, cy);
         break;
     }
     return true;
+}
+
+void RefreshDownloadsButton() {
+    if (!Main.downloadsButton)
+        return;
+    const bool wanted = !SessionDownloads().empty() && !FullScreenShown();
+    // The button's own flag: a main window not shown yet hides every child from IsWindowVisible.
+    const bool shown = (GetWindowLongPtrW(Main.downloadsButton, GWL_STYLE) & WS_VISIBLE) != 0;
+    if (wanted != shown)
+        LayoutMainWindow();
+    InvalidateRect(Main.downloadsButton, nullptr, FALSE);
 }
 
 void RefreshChrome() {
@@ -195,9 +251,9 @@ void ApplyTheme() {
 
     // The address bar and the popups are repainted too, so every part of the chrome changes
     // colour at once rather than at its next unrelated repaint.
-    for (HWND window :
-         {Main.window, Main.tabStrip, Main.progressBar, Main.backButton, Main.forwardButton,
-          Main.reloadButton, Main.menuButton, Main.addressBar, Main.suggestPopup, Main.urlPanel}) {
+    for (HWND window : {Main.window, Main.tabStrip, Main.progressBar, Main.backButton,
+                        Main.forwardButton, Main.reloadButton, Main.menuButton, Main.addressBar,
+                        Main.suggestPopup, Main.urlPanel, Main.downloadsButton}) {
         if (window)
             RedrawWindow(window, nullptr, nullptr,
                          RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_FRAME);

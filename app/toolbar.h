@@ -11,3 +11,7 @@ void PaintToolbarBand(HDC dc, const RECT& client);
 
 // Paints an owner-drawn toolbar button; false when the item is not one of them.
 bool DrawToolbarButton(const DRAWITEMSTRUCT* item);
+
+// Shows the downloads button once the session has a download (the address bar making room) and
+// repaints its ring of the running downloads' progress.
+void RefreshDownloadsButton();

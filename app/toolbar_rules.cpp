@@ -14,6 +14,7 @@ constexpr COLORREF kBackGlyph = palette::Hex(0x1A73E8);
 constexpr COLORREF kForwardGlyph = palette::Hex(0x16A34A);
 constexpr COLORREF kReloadGlyph = palette::Hex(0xE67E22);
 constexpr COLORREF kMenuGlyph = palette::Hex(0xDB2777);
+constexpr COLORREF kDownloadsGlyph = palette::Hex(0x0E9F8E);
 
 COLORREF GlyphColor(int controlId) {
     switch (controlId) {
@@ -23,6 +24,8 @@ COLORREF GlyphColor(int controlId) {
         return kForwardGlyph;
     case IDC_RELOAD:
         return kReloadGlyph;
+    case IDC_DOWNLOADS_BUTTON:
+        return kDownloadsGlyph;
     default:
         return kMenuGlyph;
     }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <set>
 
+#include "downloads/download_list.h"
 #include "downloads/download_names.h"
 #include "engine/ev_handler.h"
 #include "shell/shell.h"
@@ -67,6 +68,10 @@ struct DownloadRecord {
     EventRegistrationToken token{};
     bool registered = false;
     bool ended = false;
+    // Its row in the session's list, which holds the operation while it runs (for Cancel).
+    std::shared_ptr<SessionDownload> row;
+    EventRegistrationToken bytesToken{};
+    bool bytesRegistered = false;
 };
 
 HRESULT OnDownloadStateChanged(const std::shared_ptr<DownloadRecord>& download,
@@ -80,11 +85,24 @@ HRESULT OnDownloadStateChanged(const std::shared_ptr<DownloadRecord>& download,
     // Finished means a file is there to open; anything else is a failure the user must hear of.
     const bool complete = state == COREWEBVIEW2_DOWNLOAD_STATE_COMPLETED &&
                           GetFileAttributesW(download->path.c_str()) != INVALID_FILE_ATTRIBUTES;
+    if (download->bytesRegistered) {
+        download->bytesRegistered = false;
+        operation->remove_BytesReceivedChanged(download->bytesToken);
+    }
+    const bool cancelled = download->row && download->row->cancelAsked && !complete;
+    if (download->row)
+        NoteDownloadEnded(*download->row, complete);
     if (complete) {
         Notify(L"Download finished: " + download->name, Success);
+    } else if (cancelled) {
+        Notify(L"Download cancelled: " + download->name, Info);
     } else {
         Notify(L"Download failed: " + download->name, Warning);
     }
+    if (download->row && download->row->incognito &&
+        std::none_of(TabList.begin(), TabList.end(),
+                     [](const auto& tab) { return tab->incognito; }))
+        ForgetIncognitoDownloads(); // it outlived its incognito session
     if (download->registered) {
         download->registered = false;
         operation->remove_StateChanged(download->token);
@@ -96,6 +114,7 @@ HRESULT OnDownloadStateChanged(const std::shared_ptr<DownloadRecord>& download,
 
 void InstallDownloadHandling() {
     EngineHooks.downloadStarting = OnDownloadStarting;
+    IncognitoSessionEnded = ForgetIncognitoDownloads;
 }
 
 bool IsDownloadPathTaken(const std::wstring& path) {
@@ -138,7 +157,22 @@ void OnDownloadStarting(const std::shared_ptr<Tab>& tab, ICoreWebView2*,
         return;
     args->put_Handled(TRUE);
     RunningPaths.insert(PathKey(download->path));
+    download->row = AddSessionDownload(
+        download->name, download->path,
+        EngineString(&ICoreWebView2DownloadOperation::get_Uri, operation.Get()), tab);
+    download->row->operation = operation;
     Notify(L"Download started: " + download->name, Info);
+    const std::weak_ptr<SessionDownload> row = download->row;
+    download->bytesRegistered =
+        SUCCEEDED(WithHandler<ICoreWebView2BytesReceivedChangedEventHandler>(
+            [row](ICoreWebView2DownloadOperation* sender, IUnknown*) {
+                if (const auto shown = row.lock())
+                    NoteDownloadProgress(*shown, sender);
+                return S_OK;
+            },
+            [&](ICoreWebView2BytesReceivedChangedEventHandler* handler) {
+                return operation->add_BytesReceivedChanged(handler, &download->bytesToken);
+            }));
 
     const HRESULT added = WithHandler<ICoreWebView2StateChangedEventHandler>(
         [download](ICoreWebView2DownloadOperation* sender, IUnknown*) {
@@ -148,7 +182,14 @@ void OnDownloadStarting(const std::shared_ptr<Tab>& tab, ICoreWebView2*,
             return operation->add_StateChanged(handler, &download->token);
         });
     download->registered = SUCCEEDED(added);
-    // Without a state handler the end is never heard of: the path must not stay claimed.
-    if (!download->registered)
+    // Without a state handler the end is never heard of: the path must not stay claimed, and
+    // the row is not left running for ever.
+    if (!download->registered) {
         RunningPaths.erase(PathKey(download->path));
+        if (download->bytesRegistered) {
+            download->bytesRegistered = false;
+            operation->remove_BytesReceivedChanged(download->bytesToken);
+        }
+        NoteDownloadEnded(*download->row, false);
+    }
 }

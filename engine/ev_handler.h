@@ -89,6 +89,8 @@ QB_EV_HANDLER_IMPL(ICoreWebView2ServerCertificateErrorDetectedEventHandler, ICor
                    ICoreWebView2ServerCertificateErrorDetectedEventArgs*);
 QB_EV_HANDLER_IMPL(ICoreWebView2StateChangedEventHandler, ICoreWebView2DownloadOperation*,
                    IUnknown*);
+QB_EV_HANDLER_IMPL(ICoreWebView2BytesReceivedChangedEventHandler, ICoreWebView2DownloadOperation*,
+                   IUnknown*);
 QB_EV_HANDLER_IMPL(ICoreWebView2AcceleratorKeyPressedEventHandler, ICoreWebView2Controller*,
                    ICoreWebView2AcceleratorKeyPressedEventArgs*);
 QB_EV_HANDLER_IMPL(ICoreWebView2ProcessFailedEventHandler, ICoreWebView2Environment*,

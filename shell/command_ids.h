@@ -54,6 +54,8 @@ constexpr int IDM_FULL_SCREEN = 1061;
 constexpr int IDM_FIND = 1062;
 constexpr int IDM_FIND_NEXT = 1063;
 constexpr int IDM_FIND_PREVIOUS = 1064;
+// The downloads panel: the menu's "Downloads", Ctrl+J and the toolbar's downloads button.
+constexpr int IDM_DOWNLOADS = 1070;
 
 // What IDM_CLEAR_BROWSING_DATA clears, combined as bits.
 constexpr LPARAM kClearCache = 1;

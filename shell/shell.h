@@ -19,6 +19,8 @@ constexpr int IDC_BACK = 2005;
 constexpr int IDC_FORWARD = 2006;
 constexpr int IDC_RELOAD = 2007;
 constexpr int IDC_MENU_BUTTON = 2010;
+// Shown once this session has a download; rings its progress while downloads run.
+constexpr int IDC_DOWNLOADS_BUTTON = 2014;
 
 // Private messages of the main window.
 constexpr UINT WM_QB_SPEECH_RESULT = WM_USER + 100;
@@ -44,6 +46,7 @@ struct MainWindowHandles {
     HWND progressBar = nullptr;
     HWND suggestPopup = nullptr;
     HWND urlPanel = nullptr;
+    HWND downloadsButton = nullptr;
 };
 extern MainWindowHandles Main;
 

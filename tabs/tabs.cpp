@@ -42,7 +42,20 @@ void SilenceClosedTab(const std::shared_ptr<Tab>& tab) {
         Speech.abortRecognition(tab);
 }
 
+// The closed tabs included an incognito one and none is left.
+void EndIncognitoSessionIfLastClosed(bool closedIncognito) {
+    if (!closedIncognito || !IncognitoSessionEnded)
+        return;
+    for (const auto& tab : TabList) {
+        if (tab->incognito)
+            return;
+    }
+    IncognitoSessionEnded();
+}
+
 } // namespace
+
+std::function<void()> IncognitoSessionEnded;
 
 std::shared_ptr<Tab> GetActiveTab() {
     return ValidIndex(ActiveIndex) ? TabList[ActiveIndex] : nullptr;
@@ -89,6 +102,7 @@ void CloseTab(int index) {
     ClosedTabs.Remember(closed->url, closed->incognito);
     ReleaseTabWebView(*closed);
     SilenceClosedTab(closed);
+    EndIncognitoSessionIfLastClosed(closed->incognito);
 
     if (TabList.empty()) {
         CreateNewTab(NewTabUrl(), true, false);
@@ -106,12 +120,15 @@ void CloseTab(int index) {
 void CloseAllTabs() {
     auto closing = std::move(TabList);
     TabList.clear();
+    bool closedIncognito = false;
     for (auto& tab : closing) {
         ClosedTabs.Remember(tab->url, tab->incognito);
         ReleaseTabWebView(*tab);
         SilenceClosedTab(tab);
+        closedIncognito = closedIncognito || tab->incognito;
     }
     ActiveIndex = -1;
+    EndIncognitoSessionIfLastClosed(closedIncognito);
     CreateNewTab(NewTabUrl(), true, false);
 }
 

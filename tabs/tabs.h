@@ -3,6 +3,7 @@
 
 #include <wrl/client.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -67,6 +68,10 @@ std::wstring TabTitle(const Tab& tab);
 void SwitchToTab(int index);
 void CloseTab(int index);
 void CloseAllTabs();
+// Raised when a closed tab was the last incognito one: what the browser kept of the incognito
+// session in its own memory (not the engine's, which goes with the views) can go now. Filled in
+// by the features that keep such things.
+extern std::function<void()> IncognitoSessionEnded;
 void NavigateTo(const std::wstring& url);
 // Shows the home page as it is now (theme, search engine, shortcuts). A tab that already shows
 // it gets the new page in place, in the same history entry; any other tab navigates to it.

@@ -80,6 +80,12 @@ void BrowserSetDownloadBehavior(Session& browser, const std::string& behavior,
                  std::move(done));
 }
 
+void BrowserCancelDownload(Session& browser, const std::string& guid,
+                           const std::string& browserContextId, ReplyCallback done) {
+    browser.Send("Browser.cancelDownload", InContext(json{{"guid", guid}}, browserContextId),
+                 std::move(done));
+}
+
 void StorageClearCookies(Session& browser, const std::string& browserContextId,
                          ReplyCallback done) {
     browser.Send("Storage.clearCookies", InContext(json::object(), browserContextId),

@@ -31,6 +31,9 @@ void BrowserSetContentsSize(Session& browser, int windowId, int width, int heigh
 void BrowserSetDownloadBehavior(Session& browser, const std::string& behavior,
                                 const std::string& downloadPath,
                                 const std::string& browserContextId, ReplyCallback done = {});
+// Stops the download of guid in the browser context it runs in.
+void BrowserCancelDownload(Session& browser, const std::string& guid,
+                           const std::string& browserContextId, ReplyCallback done = {});
 void StorageClearCookies(Session& browser, const std::string& browserContextId,
                          ReplyCallback done = {});
 // setting: "granted", "denied" or "prompt"; for origin.

@@ -177,6 +177,7 @@ QB_ENGINE_INTERFACE(ICoreWebView2ProcessFailedEventArgs, 0xb4da4ec1, 0xe2f9, 0x4
 QB_ENGINE_INTERFACE(ICoreWebView2ProcessFailedEventHandler, 0x32d6d152, 0xb819, 0x4faf, 0x80, 0x7e, 0x59, 0xc7, 0xb3, 0xfe, 0xdf, 0x02)
 QB_ENGINE_INTERFACE(ICoreWebView2_16, 0x70c52fde, 0xa190, 0x4e4e, 0x95, 0xed, 0x25, 0xbf, 0x8d, 0xc4, 0xb2, 0x11)
 QB_ENGINE_INTERFACE(ICoreWebView2RenderProcessFailedEventHandler, 0x3e642591, 0x9a2b, 0x406c, 0x82, 0xaf, 0xa5, 0xf1, 0x37, 0x72, 0x67, 0x45)
+QB_ENGINE_INTERFACE(ICoreWebView2BytesReceivedChangedEventHandler, 0x8d7a1c5e, 0x3b64, 0x4f21, 0x9e, 0x07, 0x5a, 0xc3, 0x12, 0x8f, 0x6e, 0xb4)
 
 // ---------------------------------------------------------------------------------------------
 // Handlers the browser implements: one Invoke each, called on the GUI thread.
@@ -211,6 +212,8 @@ QB_HANDLER(ICoreWebView2DownloadStartingEventHandler, ICoreWebView2* sender,
 QB_HANDLER(ICoreWebView2ServerCertificateErrorDetectedEventHandler, ICoreWebView2* sender,
            ICoreWebView2ServerCertificateErrorDetectedEventArgs* args);
 QB_HANDLER(ICoreWebView2StateChangedEventHandler, ICoreWebView2DownloadOperation* sender,
+           IUnknown* args);
+QB_HANDLER(ICoreWebView2BytesReceivedChangedEventHandler, ICoreWebView2DownloadOperation* sender,
            IUnknown* args);
 QB_HANDLER(ICoreWebView2ExecuteScriptCompletedHandler, HRESULT errorCode,
            LPCWSTR resultObjectAsJson);
@@ -471,6 +474,24 @@ struct ICoreWebView2DownloadOperation : public IUnknown {
     virtual HRESULT STDMETHODCALLTYPE add_StateChanged(
         ICoreWebView2StateChangedEventHandler* handler, EventRegistrationToken* token) = 0;
     virtual HRESULT STDMETHODCALLTYPE remove_StateChanged(EventRegistrationToken token) = 0;
+    // Progress while the download runs, from what the engine has written so far. The total is
+    // 0 while the size is not known (no Content-Length); a finished download reports its whole
+    // size in both.
+    virtual HRESULT STDMETHODCALLTYPE get_TotalBytesToReceive(INT64* totalBytesToReceive) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_BytesReceived(INT64* bytesReceived) = 0;
+    // When the download should end at its recent pace, as UTC in ISO 8601
+    // ("2027-01-04T18:40:12Z"); empty while that cannot be told (no total, no pace yet, ended).
+    virtual HRESULT STDMETHODCALLTYPE get_EstimatedEndTime(LPWSTR* estimatedEndTime) = 0;
+    // The path the file goes to (the one DownloadStarting's handler chose).
+    virtual HRESULT STDMETHODCALLTYPE get_ResultFilePath(LPWSTR* resultFilePath) = 0;
+    // Raised on the GUI thread when BytesReceived grew, at most twice a second per download
+    // (the newest count is raised once the half second is over); never after a final state.
+    virtual HRESULT STDMETHODCALLTYPE add_BytesReceivedChanged(
+        ICoreWebView2BytesReceivedChangedEventHandler* handler, EventRegistrationToken* token) = 0;
+    virtual HRESULT STDMETHODCALLTYPE remove_BytesReceivedChanged(EventRegistrationToken token) = 0;
+    // Stops a running download: it ends interrupted and leaves no file. Nothing happens to one
+    // that has ended.
+    virtual HRESULT STDMETHODCALLTYPE Cancel() = 0;
 };
 
 struct ICoreWebView2DownloadStartingEventArgs : public IUnknown {

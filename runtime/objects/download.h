@@ -3,6 +3,8 @@
 
 #include "objects/com_object.h"
 
+#include <deque>
+#include <functional>
 #include <string>
 
 namespace rt {
@@ -23,15 +25,52 @@ public:
         return stateChanged_.Remove(token);
     }
 
+    HRESULT STDMETHODCALLTYPE get_TotalBytesToReceive(INT64* total) override;
+    HRESULT STDMETHODCALLTYPE get_BytesReceived(INT64* received) override;
+    HRESULT STDMETHODCALLTYPE get_EstimatedEndTime(LPWSTR* endTime) override;
+    HRESULT STDMETHODCALLTYPE get_ResultFilePath(LPWSTR* path) override {
+        return CopyOut(resultPath_, path);
+    }
+    HRESULT STDMETHODCALLTYPE
+    add_BytesReceivedChanged(ICoreWebView2BytesReceivedChangedEventHandler* handler,
+                             EventRegistrationToken* token) override {
+        return bytesChanged_.Add(handler, token);
+    }
+    HRESULT STDMETHODCALLTYPE remove_BytesReceivedChanged(EventRegistrationToken token) override {
+        return bytesChanged_.Remove(token);
+    }
+    HRESULT STDMETHODCALLTYPE Cancel() override;
+
     // Moves to completed or interrupted, once, and tells the handlers; they are let go then, as
     // nothing is raised after a final state.
     void Finish(COREWEBVIEW2_DOWNLOAD_STATE state);
+    // What Chromium reports while the file arrives; total 0 when unknown.
+    void Progress(INT64 received, INT64 total);
+    void SetResultPath(std::wstring path) { resultPath_ = std::move(path); }
+    // How Cancel reaches the engine; the downloads of the profile set it.
+    void SetCanceller(std::function<void()> cancel) { cancel_ = std::move(cancel); }
+
+    // The least time between two BytesReceivedChanged of one download.
+    static constexpr ULONGLONG kProgressIntervalMs = 500;
 
 private:
+    void RaiseBytesChanged();
+    static void CALLBACK OnProgressTimer(HWND, UINT, UINT_PTR timer, DWORD);
+
     std::wstring uri_;
     std::wstring contentDisposition_;
+    std::wstring resultPath_;
     COREWEBVIEW2_DOWNLOAD_STATE state_ = COREWEBVIEW2_DOWNLOAD_STATE_IN_PROGRESS;
     HandlerList<ICoreWebView2StateChangedEventHandler> stateChanged_;
+    HandlerList<ICoreWebView2BytesReceivedChangedEventHandler> bytesChanged_;
+    std::function<void()> cancel_;
+    INT64 received_ = 0;
+    INT64 total_ = 0;
+    INT64 raisedBytes_ = 0;
+    ULONGLONG raisedAt_ = 0;    // tick of the last BytesReceivedChanged
+    UINT_PTR pendingTimer_ = 0; // a raise waits for the half second to pass
+    // (tick, bytes) of the last few seconds: the pace the end time is told from.
+    std::deque<std::pair<ULONGLONG, INT64>> samples_;
 };
 
 class DownloadStartingArgs : public ComObject<ICoreWebView2DownloadStartingEventArgs> {

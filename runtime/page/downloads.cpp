@@ -204,6 +204,14 @@ void Downloads::Begin(const nlohmann::json& params, const std::string& contentDi
         entry.resultPath =
             DefaultDownloadPath(Widen(params.value("suggestedFilename", std::string())));
     }
+    entry.operation->SetResultPath(entry.resultPath);
+    entry.operation->Progress(entry.received, entry.total);
+    std::weak_ptr<Downloads> self = weak_from_this();
+    entry.operation->SetCanceller([self, guid] {
+        if (auto downloads = self.lock()) {
+            downloads->Cancel(guid);
+        }
+    });
     auto args = MakeCom<DownloadStartingArgs>(entry.operation, entry.resultPath);
     auto keep = shared_from_this();
     // A handler may run a message loop (a dialog): Chromium's final report then waits here.
@@ -215,6 +223,7 @@ void Downloads::Begin(const nlohmann::json& params, const std::string& contentDi
     entry.raising = false;
     entry.raised = true;
     entry.resultPath = args->ResultFilePath();
+    entry.operation->SetResultPath(entry.resultPath);
     if (!entry.finalState.empty()) {
         Finish(guid, entry.finalState);
     }
@@ -234,10 +243,29 @@ void Downloads::OnWillBegin(const nlohmann::json& params) {
 void Downloads::OnProgress(const nlohmann::json& params) {
     std::string guid = params.value("guid", std::string());
     std::string state = params.value("state", std::string());
-    if (!IsGuid(guid) || (state != "completed" && state != "canceled")) {
+    if (!IsGuid(guid)) {
         return;
     }
     auto entry = entries_.find(guid);
+    if (state == "inProgress" || state == "completed") {
+        if (entry != entries_.end()) {
+            const auto bytes = [&params](const char* name) {
+                const auto value = params.find(name);
+                // A count Chromium sends as a double; anything else (or absurd) is no count.
+                const double count =
+                    value != params.end() && value->is_number() ? value->get<double>() : 0.0;
+                return count >= 0 && count < 9.0e18 ? static_cast<INT64>(count) : INT64{0};
+            };
+            entry->second.received = bytes("receivedBytes");
+            entry->second.total = bytes("totalBytes");
+            if (entry->second.operation) {
+                entry->second.operation->Progress(entry->second.received, entry->second.total);
+            }
+        }
+    }
+    if (state != "completed" && state != "canceled") {
+        return;
+    }
     if (entry == entries_.end()) {
         RemovePending(guid); // nobody's: nothing is kept
         return;
@@ -270,6 +298,18 @@ void Downloads::Finish(const std::string& guid, const std::string& state) {
     }
     RemovePending(guid);
     entry.operation->Finish(outcome);
+}
+
+void Downloads::Cancel(const std::string& guid) {
+    auto browser = browser_.lock();
+    if (!browser || !browser->IsAlive() || !entries_.count(guid)) {
+        return;
+    }
+    // Chromium names no context in its reports: the download is asked off in each one
+    // followed here, and only the one it runs in has it.
+    for (const std::string& context : contexts_) {
+        cdp::BrowserCancelDownload(browser->Root(), guid, context);
+    }
 }
 
 void Downloads::EndAll() {

@@ -50,12 +50,16 @@ private:
         bool raising = false; // the handlers run: a final state waits for their choice
         bool raised = false;
         std::string finalState; // Chromium's, when it came while the handlers ran
+        INT64 received = 0;     // Chromium's last report, carried to the operation handed out
+        INT64 total = 0;
     };
 
     void Subscribe();
     void OnWillBegin(const nlohmann::json& params);
     void OnProgress(const nlohmann::json& params);
     void Finish(const std::string& guid, const std::string& state);
+    // Asks Chromium to stop the download; it then reports it canceled.
+    void Cancel(const std::string& guid);
     // The engine is gone: every download still running ends interrupted.
     void EndAll();
     std::wstring PendingFile(const std::string& guid) const;

@@ -50,7 +50,8 @@ TEST(CommandTable, EveryKeyMenuItemAndButtonNamesARowOfTheTable) {
         }
     }
     CollectMenuIds(commands::BuildMainMenu({}), asked);
-    for (int control : {IDC_BACK, IDC_FORWARD, IDC_RELOAD, IDC_MENU_BUTTON})
+    for (int control :
+         {IDC_BACK, IDC_FORWARD, IDC_RELOAD, IDC_MENU_BUTTON, IDC_DOWNLOADS_BUTTON})
         asked.push_back(commands::CommandOfControl(control));
     for (int app : {APPCOMMAND_BROWSER_BACKWARD, APPCOMMAND_BROWSER_FORWARD})
         asked.push_back(commands::CommandOfAppCommand(app));
@@ -66,6 +67,7 @@ TEST(CommandTable, ButtonsAndTheMouseAskForTheirCommands) {
         {IDC_FORWARD, IDM_FORWARD},
         {IDC_RELOAD, IDM_RELOAD_OR_STOP},
         {IDC_MENU_BUTTON, IDM_SHOW_MENU},
+        {IDC_DOWNLOADS_BUTTON, IDM_DOWNLOADS},
         {IDM_HISTORY, IDM_HISTORY}, // a menu choice or a window's request names the command
     };
     for (const auto& c : controls)

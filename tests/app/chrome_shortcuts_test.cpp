@@ -53,6 +53,7 @@ TEST(ShortcutTable, EachHabitMapsToItsCommand) {
         {{VK_ADD, kCtrl, false, false}, IDM_ZOOM_IN, 0},
         {{VK_OEM_MINUS, kCtrl, false, false}, IDM_ZOOM_OUT, 0},
         {{'0', kCtrl, false, false}, IDM_ZOOM_RESET, 0},
+        {{'J', kCtrl, false, false}, IDM_DOWNLOADS, 0},
     };
     for (const auto& c : cases) {
         const auto action = ActionFor(c.chord);

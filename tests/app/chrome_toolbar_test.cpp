@@ -130,6 +130,7 @@ TEST(MainMenu, ListsEveryItemInDisplayOrder) {
                                                       L"Ad Block",
                                                       L"Bookmarks",
                                                       L"History",
+                                                      L"Downloads",
                                                       L"Tabs",
                                                       L"Desktop Mode",
                                                       L"Full screen",
@@ -148,7 +149,7 @@ TEST(MainMenu, ListsEveryItemInDisplayOrder) {
         ids.push_back(item.id);
     EXPECT_EQ(ids,
               (std::vector<int>{1001, 1002, 0,    1003, 1004, 1005, 1062, 0,    1006, 1007, 1008,
-                                1018, 1009, 1061, 0,    1017, 1012, 0,    1013, 1014, 0,    1015,
+                                1070, 1018, 1009, 1061, 0,    1017, 1012, 0,    1013, 1014, 0,    1015,
                                 1019, 1016}));
     const auto& theme = Find(menu, L"Theme");
     ASSERT_EQ(theme.submenu.size(), 2u);

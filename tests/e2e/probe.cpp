@@ -102,8 +102,9 @@ void PrintToolWindows() {
     EnumWindows(
         [](HWND window, LPARAM) -> BOOL {
             const std::wstring cls = ClassOf(window);
-            if (!IsWindowVisible(window) || (cls != L"QBPanel" && cls != L"QBSettings" &&
-                                             cls != L"QBRunJs" && cls != L"QBDonate"))
+            if (!IsWindowVisible(window) ||
+                (cls != L"QBPanel" && cls != L"QBSettings" && cls != L"QBRunJs" &&
+                 cls != L"QBDonate" && cls != L"QBDownloads"))
                 return TRUE;
             const std::string title = Utf8(TextOf(window));
             std::printf("tool=%s\t%s\n", title.c_str(), RectText(ClientOnScreen(window)).c_str());

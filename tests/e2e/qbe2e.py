@@ -602,7 +602,7 @@ class ToolWindow:
 MAIN_MENU = [
     ["Back", "Forward"],
     ["Bookmark this page", "New tab", "New incognito tab", "Find in page"],
-    ["Ad Block", "Bookmarks", "History", "Tabs", "Desktop Mode", "Full screen", "Theme",
+    ["Ad Block", "Bookmarks", "History", "Downloads", "Tabs", "Desktop Mode", "Full screen", "Theme",
      "Settings", "Run JavaScript"],
     ["Clear Cache", "Clear History"],
     ["About Quellis Browser", "Donation", "Exit"],

@@ -194,6 +194,47 @@ HRESULT DownloadOperation::remove_StateChanged(EventRegistrationToken t) {
 bool DownloadOperation::Accepts(REFIID iid) const {
     return iid == IID_ICoreWebView2DownloadOperation;
 }
+void DownloadOperation::Progress(INT64 newReceived, INT64 newTotal, const std::wstring& endTime) {
+    received = newReceived;
+    total = newTotal;
+    estimatedEndTime = endTime;
+    auto handlers = bytesHandlers_;
+    for (auto& [token, handler] : handlers)
+        handler->Invoke(this, nullptr);
+}
+HRESULT DownloadOperation::get_TotalBytesToReceive(INT64* v) {
+    *v = total;
+    return S_OK;
+}
+HRESULT DownloadOperation::get_BytesReceived(INT64* v) {
+    *v = received;
+    return S_OK;
+}
+HRESULT DownloadOperation::get_EstimatedEndTime(LPWSTR* v) {
+    *v = CoString(estimatedEndTime);
+    return S_OK;
+}
+HRESULT DownloadOperation::get_ResultFilePath(LPWSTR* v) {
+    *v = CoString(resultFilePath);
+    return S_OK;
+}
+HRESULT
+DownloadOperation::add_BytesReceivedChanged(ICoreWebView2BytesReceivedChangedEventHandler* h,
+                                            EventRegistrationToken* t) {
+    bytesHandlers_.emplace_back(nextToken_, h);
+    if (t)
+        t->value = nextToken_;
+    ++nextToken_;
+    return S_OK;
+}
+HRESULT DownloadOperation::remove_BytesReceivedChanged(EventRegistrationToken t) {
+    std::erase_if(bytesHandlers_, [&](const auto& entry) { return entry.first == t.value; });
+    return S_OK;
+}
+HRESULT DownloadOperation::Cancel() {
+    ++cancelCalls;
+    return S_OK;
+}
 
 HRESULT DownloadStartingArgs::get_DownloadOperation(ICoreWebView2DownloadOperation** v) {
     return operation.CopyTo(v);
@@ -204,6 +245,8 @@ HRESULT DownloadStartingArgs::get_ResultFilePath(LPWSTR* v) {
 }
 HRESULT DownloadStartingArgs::put_ResultFilePath(LPCWSTR v) {
     resultFilePath = v ? v : L"";
+    if (operation)
+        operation->resultFilePath = resultFilePath;
     return S_OK;
 }
 HRESULT DownloadStartingArgs::put_Handled(BOOL v) {

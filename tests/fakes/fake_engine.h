@@ -102,7 +102,16 @@ public:
 
     // Sets the state and raises StateChanged on every handler still registered.
     void Finish(COREWEBVIEW2_DOWNLOAD_STATE newState);
-    size_t HandlerCount() const { return handlers_.size(); }
+    // State and progress handlers still registered.
+    size_t HandlerCount() const { return handlers_.size() + bytesHandlers_.size(); }
+
+    // Progress: the test sets what the engine reports and raises BytesReceivedChanged.
+    INT64 received = 0;
+    INT64 total = 0;
+    std::wstring estimatedEndTime;
+    std::wstring resultFilePath; // what the starting handler chose
+    int cancelCalls = 0;         // Cancel only counts; the test finishes the download
+    void Progress(INT64 newReceived, INT64 newTotal, const std::wstring& endTime = {});
 
     HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* v) override;
     HRESULT STDMETHODCALLTYPE get_ContentDisposition(LPWSTR* v) override;
@@ -110,12 +119,22 @@ public:
     HRESULT STDMETHODCALLTYPE add_StateChanged(ICoreWebView2StateChangedEventHandler* h,
                                                EventRegistrationToken* t) override;
     HRESULT STDMETHODCALLTYPE remove_StateChanged(EventRegistrationToken t) override;
+    HRESULT STDMETHODCALLTYPE get_TotalBytesToReceive(INT64* v) override;
+    HRESULT STDMETHODCALLTYPE get_BytesReceived(INT64* v) override;
+    HRESULT STDMETHODCALLTYPE get_EstimatedEndTime(LPWSTR* v) override;
+    HRESULT STDMETHODCALLTYPE get_ResultFilePath(LPWSTR* v) override;
+    HRESULT STDMETHODCALLTYPE add_BytesReceivedChanged(
+        ICoreWebView2BytesReceivedChangedEventHandler* h, EventRegistrationToken* t) override;
+    HRESULT STDMETHODCALLTYPE remove_BytesReceivedChanged(EventRegistrationToken t) override;
+    HRESULT STDMETHODCALLTYPE Cancel() override;
 
 protected:
     bool Accepts(REFIID iid) const override;
 
 private:
     std::vector<std::pair<INT64, ComPtr<ICoreWebView2StateChangedEventHandler>>> handlers_;
+    std::vector<std::pair<INT64, ComPtr<ICoreWebView2BytesReceivedChangedEventHandler>>>
+        bytesHandlers_;
     INT64 nextToken_ = 1;
 };
 

@@ -227,8 +227,19 @@ void HttpServer::Answer(uintptr_t socket) {
                            "\r\nContent-Length: " + std::to_string(route.body.size()) +
                            "\r\nCache-Control: no-store\r\nConnection: close\r\n" + route.headers +
                            "\r\n";
-    response += route.body.substr(0, std::min(route.dropAfter, route.holdAfter));
-    send(client, response.data(), static_cast<int>(response.size()), 0);
+    const size_t bodyBytes = std::min({route.dropAfter, route.holdAfter, route.body.size()});
+    if (route.pieceBytes == 0) {
+        response += route.body.substr(0, bodyBytes);
+        send(client, response.data(), static_cast<int>(response.size()), 0);
+    } else {
+        bool open = send(client, response.data(), static_cast<int>(response.size()), 0) > 0;
+        for (size_t sent = 0; open && sent < bodyBytes && !stopping_;) {
+            const size_t piece = std::min(route.pieceBytes, bodyBytes - sent);
+            open = send(client, route.body.data() + sent, static_cast<int>(piece), 0) > 0;
+            sent += piece;
+            Sleep(route.pieceGapMs); // the client closing meanwhile ends the loop at the next send
+        }
+    }
     if (route.holdAfter != std::string::npos) {
         while (!stopping_) {
             Sleep(50);

@@ -44,6 +44,9 @@ struct Route {
     size_t dropAfter = std::string::npos;
     // Sends only this many bytes of the body, then holds the connection until the server stops.
     size_t holdAfter = std::string::npos;
+    // Sends the body in pieces of this many bytes with a pause between them: a slow server.
+    size_t pieceBytes = 0;
+    int pieceGapMs = 0;
 };
 
 // Serves fixed pages on 127.0.0.1 from a thread of its own. Host names *.test map to it.
