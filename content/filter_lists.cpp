@@ -110,3 +110,7 @@ void StartLoadingFilterLists() {
 const FilterEngine* ReadyFilterEngine() {
     return Ready.load(std::memory_order_acquire);
 }
+
+void UseFilterEngine(const FilterEngine* engine) {
+    Ready.store(engine, std::memory_order_release);
+}

@@ -28,3 +28,6 @@ void StartLoadingFilterLists();
 // The loaded engine, or null while it is still being built (decisions then rest on the
 // built-in domain list alone). Any thread; the engine lives until the process ends.
 const FilterEngine* ReadyFilterEngine();
+// Puts an engine of the caller's in place of the loaded one (null for none), for tests that
+// decide by rules of their own. The caller keeps it alive while it is in use.
+void UseFilterEngine(const FilterEngine* engine);
