@@ -1,5 +1,7 @@
 #include "nav/site_shield.h"
 
+#include <commctrl.h>
+
 #include <algorithm>
 
 #include "content/site_protection.h"
@@ -92,6 +94,18 @@ void OpenPanel() {
     SetForegroundWindow(panel);
 }
 
+// The switch has the keyboard: Escape there closes the panel, as it closes any popup.
+LRESULT CALLBACK SwitchKeys(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                            DWORD_PTR) {
+    if (message == WM_KEYDOWN && wParam == VK_ESCAPE) {
+        ClosePanel();
+        return 0;
+    }
+    if (message == WM_NCDESTROY)
+        RemoveWindowSubclass(window, SwitchKeys, 1);
+    return DefSubclassProc(window, message, wParam, lParam);
+}
+
 void OnPanelCreate(HWND window) {
     const auto tab = GetActiveTab();
     const std::string site = tab ? SiteOfUrl(tab->url) : std::string();
@@ -111,6 +125,7 @@ void OnPanelCreate(HWND window) {
     for (HWND control : {title, box, hint})
         SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(UiFont), FALSE);
     SendMessageW(box, BM_SETCHECK, IsProtectionOff(site) ? BST_UNCHECKED : BST_CHECKED, 0);
+    SetWindowSubclass(box, SwitchKeys, 1, 0);
     SetFocus(box);
 }
 

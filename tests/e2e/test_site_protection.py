@@ -115,6 +115,13 @@ def main():
         shot = qbe2e.screenshot(f"{browser.root}/panel.png")
         words = qbe2e.read_text(shot, ox + sx - 280, oy + sy + 10, 320, 110)
         assert "Protection on this" in words and "2 blocked" in words, words
+        # Escape closes it, as any popup; the shield opens it again.
+        qbe2e.xdotool("key", "Escape")
+        wait_for(lambda: "Protection" not in qbe2e.read_text(
+            qbe2e.screenshot(f"{browser.root}/panel-closed.png"), ox + sx - 280, oy + sy + 10,
+            320, 110), 10, "the panel to close")
+        browser.click(sx, sy)
+        time.sleep(1.0)
 
         # The switch: the panel's check box, below the site's name.
         panel_left = ox + sx + 23 - 270
