@@ -10,8 +10,10 @@
 #include "app/single_instance.h"
 #include "bridge/web_bridge.h"
 #include "content/content_protection.h"
+#include "content/filter_lists.h"
 #include "downloads/downloads.h"
 #include "engine/engine_host.h"
+#include "nav/site_shield.h"
 #include "speech/speech.h"
 #include "startup_trace.h"
 #include "engine/profile_folders.h"
@@ -43,6 +45,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
     InstallKeyboardShortcuts();
     InstallPageMenu();
     InstallFindBar();
+    InstallSiteShield();
 
     HWND window = CreateMainWindow(instance);
     if (!window)
@@ -54,6 +57,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
     RedrawWindow(window, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
     startup_trace::Mark("main window shown");
     PostMessageW(window, WM_QB_FIRST_LOAD, 0, 0);
+    // The filter lists are read on a worker thread; until they are ready, requests are decided
+    // by the built-in domain list alone.
+    StartLoadingFilterLists();
 
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {

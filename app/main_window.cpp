@@ -15,6 +15,7 @@
 #include "engine/engine_host.h"
 #include "engine/profile_folders.h"
 #include "nav/address_bar.h"
+#include "nav/site_shield.h"
 #include "nav/zoom_badge.h"
 #include "startup_trace.h"
 #include "store/address.h"
@@ -259,6 +260,7 @@ bool RegisterWindowClasses(HINSTANCE instance) {
         {L"QBToast", ToastProc},       {L"QBSettings", SettingsWndProc},
         {L"QBDonate", DonateWndProc},  {kPageNoticeClass, PageNoticeProc},
         {kZoomBadgeClass, ZoomBadgeProc},
+        {kSiteShieldClass, SiteShieldProc}, {kProtectionPanelClass, ProtectionPanelProc},
         {kFindBarClass, FindBarProc},
         {L"QBDownloads", DownloadsPanelProc},
     };
@@ -401,6 +403,7 @@ void LayoutMainWindow() {
         const int width = l.addressBar.right - l.addressBar.left;
         SetWindowRgn(Main.addressBar, CreateRoundRectRgn(0, 0, width + 1, 33, 18, 18), TRUE);
         RefitZoomBadge();
+        ShowSiteShield();
     }
     MoveTo(Main.progressBar, l.progressBar);
     for (int i = 0; i < static_cast<int>(TabList.size()); ++i) {

@@ -14,6 +14,7 @@
 #include "app/session.h"
 #include "app/toolbar_rules.h"
 #include "downloads/download_list.h"
+#include "nav/site_shield.h"
 #include "nav/zoom_badge.h"
 #include "shell/shell.h"
 #include "store/settings.h"
@@ -220,6 +221,7 @@ void RefreshChrome() {
     double zoom = Settings.zoom / 100.0;
     if (tab && !tab->isHome && tab->controller)
         tab->controller->get_ZoomFactor(&zoom);
+    ShowSiteShield();
     ShowZoomBadge(ZoomBadgeText(zoom, Settings.zoom));
 
     if (tab && tab->loading) {

@@ -7,17 +7,22 @@
 #include "content/dark_mode.h"
 #include "content/page_scripts.h"
 #include "content/request_filter.h"
+#include "content/site_protection.h"
 #include "engine/engine_host.h"
 #include "engine/engine_string.h"
 #include "engine/ev_handler.h"
 #include "store/settings.h"
+#include "store/site_protection.h"
 #include "tabs/tab_views.h"
 #include "tabs/tabs.h"
 
 using Microsoft::WRL::ComPtr;
 
 void InstallContentProtection() {
-    EngineHooks.fingerprintScript = [] { return FingerprintScript(Settings.fp_seed); };
+    // The noise comes with each page's document-start script (site_protection.cpp), which
+    // leaves out the sites where the user switched protection off.
+    EngineHooks.fingerprintScript = nullptr;
+    LoadUnprotectedSites();
     EngineHooks.speechPolyfill = [] { return std::wstring(SpeechPolyfillScript()); };
     EngineHooks.sponsoredPostHider = [] { return std::wstring(SponsoredPostHiderScript()); };
     EngineHooks.applyDarkMode = ApplyDarkModeToTab;
@@ -30,8 +35,7 @@ void InstallContentProtection() {
 
 void OnWebResourceRequested(const std::shared_ptr<Tab>& tab, ICoreWebView2*,
                             ICoreWebView2WebResourceRequestedEventArgs* args) {
-    // The setting is read per request, so switching it acts at once on every open tab.
-    if (!Settings.adblock || !args)
+    if (!args)
         return;
     ComPtr<ICoreWebView2WebResourceRequest> request;
     if (FAILED(args->get_Request(&request)) || !request)
@@ -39,10 +43,8 @@ void OnWebResourceRequested(const std::shared_ptr<Tab>& tab, ICoreWebView2*,
     const std::wstring uri = ReadEngineString([&](LPWSTR* s) { return request->get_Uri(s); });
     if (uri.empty())
         return;
-    std::wstring source;
-    if (tab->webview)
-        source = ReadEngineString([&](LPWSTR* s) { return tab->webview->get_Source(s); });
-    if (!ShouldBlockRequest(uri, source, true))
+    // The setting is read per request, so switching it acts at once on every open tab.
+    if (!DecideRequest(tab, uri, args))
         return;
 
     ICoreWebView2Environment* environment =

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "nav/site_shield.h"
 #include "shell/command_ids.h"
 #include "shell/shell.h"
 #include "store/settings.h"
@@ -21,11 +22,18 @@ void PlaceInBar() {
     RECT bar{};
     GetClientRect(Main.addressBar, &bar);
     const int height = bar.bottom - bar.top;
-    MoveWindow(badge, bar.right - kBadgeWidth - kBadgeGap, 3, kBadgeWidth, std::max(0, height - 6),
+    MoveWindow(badge, bar.right - kBadgeWidth - kBadgeGap - SiteShieldReservedWidth(), 3, kBadgeWidth, std::max(0, height - 6),
                FALSE);
 }
 
 void SetRightMargin(int pixels) {
+    // The site shield's room at the bar's end is kept clear too; the bar is told only of a
+    // change, as every page event comes through here.
+    static int set = -1;
+    pixels += SiteShieldReservedWidth();
+    if (pixels == set)
+        return;
+    set = pixels;
     SendMessageW(Main.addressBar, EM_SETMARGINS, EC_RIGHTMARGIN, MAKELPARAM(0, pixels));
 }
 
@@ -69,16 +77,20 @@ void ShowZoomBadge(const std::wstring& text) {
     if (!Main.addressBar)
         return;
     if (text.empty()) {
-        if (badge && IsWindowVisible(badge)) {
+        if (badge && IsWindowVisible(badge))
             ShowWindow(badge, SW_HIDE);
-            SetRightMargin(0);
-        }
+        SetRightMargin(0);
         return;
     }
     wchar_t shown[16] = {};
     if (badge && IsWindowVisible(badge) && GetWindowTextW(badge, shown, 16) &&
-        text == shown)
-        return; // every page event refreshes the chrome; most leave the zoom as it was
+        text == shown) {
+        // Every page event refreshes the chrome; most leave the zoom as it was, while the
+        // shield beside it may have come or gone.
+        PlaceInBar();
+        SetRightMargin(kBadgeWidth + kBadgeGap + 4);
+        return;
+    }
     if (!badge || !IsWindow(badge) || GetParent(badge) != Main.addressBar) {
         badge = CreateWindowExW(0, kZoomBadgeClass, L"", WS_CHILD, 0, 0, 0, 0, Main.addressBar,
                                 nullptr, GetModuleHandleW(nullptr), nullptr);

@@ -3,6 +3,7 @@
 #include <shlobj.h>
 
 #include <algorithm>
+#include <mutex>
 #include <unordered_map>
 
 namespace {
@@ -209,6 +210,9 @@ bool WriteAndFlush(const std::wstring& path, const std::string& bytes) {
     return FlushFileBuffers(file.handle) != FALSE;
 }
 
+// The filter lists' loader writes its cache from a worker thread: the counts take a lock.
+std::mutex WriteCountsLock;
+
 unsigned long long& WriteCountOf(const std::wstring& path) {
     static std::unordered_map<std::wstring, unsigned long long> counts;
     return counts[path];
@@ -217,12 +221,16 @@ unsigned long long& WriteCountOf(const std::wstring& path) {
 } // namespace
 
 unsigned long long FileWriteCount(const std::wstring& path) {
+    const std::lock_guard lock(WriteCountsLock);
     return WriteCountOf(path);
 }
 
 bool WriteFileAtomically(const std::wstring& path, const std::string& bytes,
                          const ReplaceFileStep& replace) {
-    ++WriteCountOf(path);
+    {
+        const std::lock_guard lock(WriteCountsLock);
+        ++WriteCountOf(path);
+    }
     // Truncating the target in place would leave a torn file if the program or the machine
     // stopped mid-write. The new content goes to a sibling file first (same folder, so the
     // replace is a rename on one volume) and takes the target's place in one step; its bytes

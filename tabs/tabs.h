@@ -53,6 +53,10 @@ struct Tab {
         unsigned count = 0; // matches of text on the page, as last reported
         int index = -1;     // the current one, from 0; -1 for none
     } find;
+    // Content protection's state of the page shown now: the requests the filter lists and the
+    // built-in list answered, and the document-start scripts registered for it.
+    unsigned blockedRequests = 0;
+    std::vector<std::wstring> protectionScriptIds;
 };
 
 // Tabs in strip order; ActiveIndex is -1 when there is no active tab.

@@ -7,7 +7,9 @@
 #include "content/dark_mode.h"
 #include "shell/shell.h"
 #include "store/address.h"
+#include "store/data_folder.h"
 #include "store/settings.h"
+#include "store/site_protection.h"
 #include "tabs/tabs.h"
 #include "ui/gdi.h"
 #include "ui/palette.h"
@@ -52,6 +54,11 @@ constexpr ControlSpec kControls[] = {
     {L"BUTTON", L"Ad Block", BS_AUTOCHECKBOX, IDC_SETTINGS_ADBLOCK, 16, 314, 200, 24},
     {L"BUTTON", L"Fingerprint protection", BS_AUTOCHECKBOX, IDC_SETTINGS_FINGERPRINT, 16, 340, 260,
      24},
+    // Beside the privacy switches: the sites where the user switched protection off.
+    {L"STATIC", L"Protection off on:", 0, 0, 290, 292, 230, 20},
+    {L"LISTBOX", L"", WS_BORDER | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT,
+     IDC_SETTINGS_UNPROTECTED, 290, 314, 150, 58},
+    {L"BUTTON", L"Turn on", BS_PUSHBUTTON, IDC_SETTINGS_PROTECT_AGAIN, 446, 314, 80, 26},
     {L"STATIC", L"Downloads", 0, 7103, 16, 382, 200, 22},
     {L"STATIC", L"Download folder:", 0, 0, 16, 410, 140, 20},
     {L"EDIT", L"", kEdit, IDC_SETTINGS_FOLDER, 170, 406, 240, 26},
@@ -117,6 +124,22 @@ void OnCreate(HWND window) {
     for (int level : ZoomLevels)
         AddItems(zoom, {std::to_wstring(level) + L"%"});
     FillSettingsControls(window);
+    RefreshUnprotectedSites();
+}
+
+void ProtectChosenSiteAgain(HWND window) {
+    HWND list = Control(window, IDC_SETTINGS_UNPROTECTED);
+    const LRESULT chosen = SendMessageW(list, LB_GETCURSEL, 0, 0);
+    if (chosen == LB_ERR)
+        return;
+    const LRESULT length = SendMessageW(list, LB_GETTEXTLEN, chosen, 0);
+    if (length <= 0)
+        return;
+    std::wstring site(static_cast<size_t>(length), L'\0');
+    SendMessageW(list, LB_GETTEXT, chosen, reinterpret_cast<LPARAM>(site.data()));
+    if (SetSiteProtection(ToUtf8(site), true))
+        ShowToast(L"Protection on again for " + site + L" (from its next load)", Success);
+    RefreshUnprotectedSites();
 }
 
 // The swatch of an accent: its colour, and on the chosen one a white frame with a check mark.
@@ -269,6 +292,9 @@ void OnCommand(HWND window, int id, int code) {
     if (!clicked)
         return;
     switch (id) {
+    case IDC_SETTINGS_PROTECT_AGAIN:
+        ProtectChosenSiteAgain(window);
+        return;
     case IDC_SETTINGS_BROWSE:
         BrowseForFolder(window);
         break;
@@ -295,6 +321,18 @@ void OnCommand(HWND window, int id, int code) {
 }
 
 } // namespace
+
+void RefreshUnprotectedSites() {
+    if (!SettingsWindow)
+        return;
+    HWND list = Control(SettingsWindow, IDC_SETTINGS_UNPROTECTED);
+    SendMessageW(list, LB_RESETCONTENT, 0, 0);
+    for (const std::string& site : UnprotectedSites()) {
+        const std::wstring text = FromUtf8(site);
+        SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    }
+    EnableWindow(Control(SettingsWindow, IDC_SETTINGS_PROTECT_AGAIN), !UnprotectedSites().empty());
+}
 
 void FillSettingsControls(HWND window) {
     SendMessageW(Control(window, IDC_SETTINGS_THEME), CB_SETCURSEL, Dark() ? 1 : 0, 0);

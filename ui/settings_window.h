@@ -11,6 +11,9 @@ constexpr int IDC_SETTINGS_HOMEPAGE = 7012;
 constexpr int IDC_SETTINGS_STARTUP = 7013;
 constexpr int IDC_SETTINGS_ADBLOCK = 7021;
 constexpr int IDC_SETTINGS_FINGERPRINT = 7022;
+// The sites with protection off, and the button that turns it back on for the chosen one.
+constexpr int IDC_SETTINGS_UNPROTECTED = 7025;
+constexpr int IDC_SETTINGS_PROTECT_AGAIN = 7026;
 constexpr int IDC_SETTINGS_FOLDER = 7031;
 constexpr int IDC_SETTINGS_BROWSE = 7032;
 constexpr int IDC_SETTINGS_ZOOM = 7041;
@@ -29,5 +32,8 @@ void OpenSettingsWindow();
 
 // Sets every control from the settings record.
 void FillSettingsControls(HWND window);
+
+// Lists the sites with protection off again in the open window (they changed elsewhere).
+void RefreshUnprotectedSites();
 
 LRESULT CALLBACK SettingsWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

@@ -581,5 +581,6 @@ struct ICoreWebView2_21 : public ICoreWebView2_17 {
 
 // Printing and saving the page.
 #include "webview_api_page_files.h"
+#include "webview_api_resource_kinds.h"
 
 #undef QB_HANDLER

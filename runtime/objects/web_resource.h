@@ -45,12 +45,21 @@ private:
     std::wstring uri_;
 };
 
-class WebResourceRequestedArgs : public ComObject<ICoreWebView2WebResourceRequestedEventArgs> {
+class WebResourceRequestedArgs
+    : public ComObject<ICoreWebView2WebResourceRequestedEventArgs2,
+                       ICoreWebView2WebResourceRequestedEventArgs> {
 public:
-    explicit WebResourceRequestedArgs(std::wstring uri)
-        : request_(MakeCom<WebResourceRequest>(std::move(uri))) {}
+    explicit WebResourceRequestedArgs(
+        std::wstring uri, COREWEBVIEW2_WEB_RESOURCE_KIND kind = COREWEBVIEW2_WEB_RESOURCE_KIND_OTHER)
+        : request_(MakeCom<WebResourceRequest>(std::move(uri))), kind_(kind) {}
     HRESULT STDMETHODCALLTYPE get_Request(ICoreWebView2WebResourceRequest** request) override;
     HRESULT STDMETHODCALLTYPE put_Response(ICoreWebView2WebResourceResponse* response) override;
+    HRESULT STDMETHODCALLTYPE get_ResourceKind(COREWEBVIEW2_WEB_RESOURCE_KIND* kind) override {
+        if (!kind)
+            return E_POINTER;
+        *kind = kind_;
+        return S_OK;
+    }
 
     // The response a handler put, if any.
     const ComPtr<WebResourceResponse>& Response() const { return response_; }
@@ -58,6 +67,7 @@ public:
 private:
     ComPtr<WebResourceRequest> request_;
     ComPtr<WebResourceResponse> response_;
+    COREWEBVIEW2_WEB_RESOURCE_KIND kind_;
 };
 
 } // namespace rt

@@ -41,6 +41,30 @@ std::vector<const char*> ResourceTypesOf(COREWEBVIEW2_WEB_RESOURCE_CONTEXT conte
     }
 }
 
+// Chromium's resource type of a paused request as the host's kinds.
+COREWEBVIEW2_WEB_RESOURCE_KIND KindOf(const std::string& type, bool mainFrame) {
+    if (type == "Document")
+        return mainFrame ? COREWEBVIEW2_WEB_RESOURCE_KIND_MAIN_DOCUMENT
+                         : COREWEBVIEW2_WEB_RESOURCE_KIND_FRAME_DOCUMENT;
+    static const std::pair<const char*, COREWEBVIEW2_WEB_RESOURCE_KIND> kinds[] = {
+        {"Stylesheet", COREWEBVIEW2_WEB_RESOURCE_KIND_STYLESHEET},
+        {"Image", COREWEBVIEW2_WEB_RESOURCE_KIND_IMAGE},
+        {"Media", COREWEBVIEW2_WEB_RESOURCE_KIND_MEDIA},
+        {"Font", COREWEBVIEW2_WEB_RESOURCE_KIND_FONT},
+        {"Script", COREWEBVIEW2_WEB_RESOURCE_KIND_SCRIPT},
+        {"XHR", COREWEBVIEW2_WEB_RESOURCE_KIND_XML_HTTP_REQUEST},
+        {"Fetch", COREWEBVIEW2_WEB_RESOURCE_KIND_XML_HTTP_REQUEST},
+        {"EventSource", COREWEBVIEW2_WEB_RESOURCE_KIND_XML_HTTP_REQUEST},
+        {"WebSocket", COREWEBVIEW2_WEB_RESOURCE_KIND_WEBSOCKET},
+        {"Ping", COREWEBVIEW2_WEB_RESOURCE_KIND_PING},
+    };
+    for (const auto& [name, kind] : kinds) {
+        if (type == name)
+            return kind;
+    }
+    return COREWEBVIEW2_WEB_RESOURCE_KIND_OTHER;
+}
+
 bool IsResponseStage(const nlohmann::json& params) {
     return params.contains("responseStatusCode") || params.contains("responseErrorReason");
 }
@@ -177,7 +201,10 @@ void Interception::OnPaused(cdp::Connection& connection, const std::string& sess
     std::string url = request.is_object() ? request.value("url", std::string()) +
                                                 request.value("urlFragment", std::string())
                                           : std::string();
-    auto args = MakeCom<WebResourceRequestedArgs>(Widen(url));
+    const bool mainFrame =
+        !mainFrameId_.empty() && params.value("frameId", std::string()) == mainFrameId_;
+    auto args = MakeCom<WebResourceRequestedArgs>(
+        Widen(url), KindOf(params.value("resourceType", std::string()), mainFrame));
     // Whatever the handlers do, the request is answered below.
     try {
         raise_(args.Get());

@@ -33,6 +33,8 @@ public:
     // Before the session runs: follows its paused requests and enables the patterns so far.
     void Attach(cdp::Session& session);
     void Detach(const std::string& sessionId);
+    // The frame whose document is the view's own (a page target's id names its main frame).
+    void SetMainFrameId(std::string id) { mainFrameId_ = std::move(id); }
 
     // The Content-Disposition header of the latest document response for url, in frameId when
     // it was seen there ("" when none was seen).
@@ -52,6 +54,7 @@ private:
     void RememberDocument(const nlohmann::json& params);
 
     Raise raise_;
+    std::string mainFrameId_;
     std::weak_ptr<cdp::Connection> connection_;
     std::vector<std::string> sessions_;
     nlohmann::json filterPatterns_ = nlohmann::json::array();

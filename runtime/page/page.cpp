@@ -55,6 +55,7 @@ void Page::Attach(std::function<void(bool ok)> ready) {
                 page->webResourceRequested.Invoke(page->Sender().Get(), args);
             }
         });
+    interception_->SetMainFrameId(targetId_);
     downloads_ = Downloads::Of(browser_);
     Subscribe();
     SetUpSession(*session_, std::move(ready));

@@ -75,10 +75,11 @@ def main():
         xdotool("key", "--clearmodifiers", "ctrl+equal")
         time.sleep(0.3)
         xdotool("key", "--clearmodifiers", "ctrl+equal")
+        # The site shield keeps the bar's very end; the badge sits just before it.
         badge = lambda: qbe2e.read_text(qbe2e.screenshot(f"{browser.root}/zoom.png"),
-                                        ox + width - 200, oy + 46, 160, 32).strip()
+                                        ox + width - 200, oy + 46, 95, 32).strip()
         wait_for(lambda: badge() == "125%", 10, "125% at the address bar's end")
-        browser.click(width - 90, 62)
+        browser.click(width - 134, 62)
         wait_for(lambda: badge() == "", 10, "the zoom badge gone after a click on it")
 
         # F11: the page alone over the whole screen; Escape puts the window back as it was.

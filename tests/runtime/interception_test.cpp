@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 
 namespace qbtest {
 namespace {
@@ -240,6 +241,54 @@ TEST_F(Interception, AViewReleasedByItsHandlerMidLoadLeavesTheEngineServing) {
     EXPECT_GE(calls, 21);
     EXPECT_EQ("20", Evaluate(webView, L"[...document.images].filter(i => i.complete && "
                                       L"i.naturalWidth == 1).length"));
+}
+
+} // namespace
+} // namespace qbtest
+
+namespace qbtest {
+namespace {
+
+// The filter lists decide by what a request fetches, and never block the view's own document.
+TEST_F(Interception, EachRequestSaysWhatItFetches) {
+    server->Add("/kinds.gif", Route{kGif, "image/gif"});
+    server->Add("/kinds.js", Route{"fetch('/kinds.json');", "text/javascript"});
+    server->Add("/kinds.css", Route{"p{color:red}", "text/css"});
+    server->Add("/kinds.json", Route{"{}", "application/json"});
+    server->Add("/kinds-frame", "<p>frame</p>");
+    server->Add("/kinds", "<link rel=stylesheet href='/kinds.css'><img src='/kinds.gif'>"
+                          "<script src='/kinds.js'></script><iframe src='/kinds-frame'></iframe>");
+    ASSERT_HRESULT_SUCCEEDED(
+        webView->AddWebResourceRequestedFilter(L"*", COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL));
+    std::map<std::wstring, COREWEBVIEW2_WEB_RESOURCE_KIND> kinds;
+    webView->add_WebResourceRequested(
+        Handler<ICoreWebView2WebResourceRequestedEventHandler>(
+            [&](ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs* args) {
+                ComPtr<ICoreWebView2WebResourceRequestedEventArgs2> args2;
+                COREWEBVIEW2_WEB_RESOURCE_KIND kind = COREWEBVIEW2_WEB_RESOURCE_KIND_OTHER;
+                if (SUCCEEDED(args->QueryInterface(IID_ICoreWebView2WebResourceRequestedEventArgs2,
+                                                   reinterpret_cast<void**>(args2.GetAddressOf()))))
+                    args2->get_ResourceKind(&kind);
+                const std::wstring uri = UriOf(args);
+                kinds[uri.substr(uri.rfind(L'/'))] = kind;
+                return S_OK;
+            })
+            .Get(),
+        nullptr);
+    ASSERT_TRUE(NavigateAndWait(webView, server->Url("a.test", "/kinds")));
+    EXPECT_TRUE(PumpUntil([&] { return kinds.size() >= 6; }));
+    const std::map<std::wstring, COREWEBVIEW2_WEB_RESOURCE_KIND> expected = {
+        {L"/kinds", COREWEBVIEW2_WEB_RESOURCE_KIND_MAIN_DOCUMENT},
+        {L"/kinds-frame", COREWEBVIEW2_WEB_RESOURCE_KIND_FRAME_DOCUMENT},
+        {L"/kinds.css", COREWEBVIEW2_WEB_RESOURCE_KIND_STYLESHEET},
+        {L"/kinds.gif", COREWEBVIEW2_WEB_RESOURCE_KIND_IMAGE},
+        {L"/kinds.js", COREWEBVIEW2_WEB_RESOURCE_KIND_SCRIPT},
+        {L"/kinds.json", COREWEBVIEW2_WEB_RESOURCE_KIND_XML_HTTP_REQUEST},
+    };
+    for (const auto& [path, kind] : expected) {
+        ASSERT_TRUE(kinds.contains(path)) << std::string(path.begin(), path.end());
+        EXPECT_EQ(kinds[path], kind) << std::string(path.begin(), path.end());
+    }
 }
 
 } // namespace

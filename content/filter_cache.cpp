@@ -1,0 +1,241 @@
+// The engine's compact form: its rules as they were read and the indexes built over them, so a
+// start reads them back instead of reading the lists' text; checked field by field when read.
+#include <cstring>
+#include <type_traits>
+
+#include "content/filter_engine.h"
+
+namespace {
+
+constexpr char kMagic[8] = {'Q', 'B', 'F', 'L', 'T', 'R', '0', '4'};
+
+template <class T> void Put(std::string& out, const T& value) {
+    static_assert(std::is_trivially_copyable_v<T>);
+    out.append(reinterpret_cast<const char*>(&value), sizeof(T));
+}
+template <class T> void PutVector(std::string& out, const std::vector<T>& values) {
+    Put(out, static_cast<std::uint64_t>(values.size()));
+    if (!values.empty())
+        out.append(reinterpret_cast<const char*>(values.data()), values.size() * sizeof(T));
+}
+
+// A damaged file must never pass for a good one: a sum over the bytes, eight at a time so that
+// it costs little beside reading them.
+std::uint64_t Checksum(std::string_view bytes) {
+    std::uint64_t sum = 14695981039346656037ull;
+    size_t i = 0;
+    for (; i + 8 <= bytes.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes.data() + i, 8);
+        sum = (sum ^ word) * 1099511628211ull;
+        sum ^= sum >> 29;
+    }
+    for (; i < bytes.size(); ++i)
+        sum = (sum ^ static_cast<unsigned char>(bytes[i])) * 1099511628211ull;
+    return sum;
+}
+
+struct Reader {
+    std::string_view bytes;
+    bool ok = true;
+    template <class T> T Get() {
+        T value{};
+        if (bytes.size() < sizeof(T)) {
+            ok = false;
+            return value;
+        }
+        std::memcpy(&value, bytes.data(), sizeof(T));
+        bytes.remove_prefix(sizeof(T));
+        return value;
+    }
+    template <class T> void GetVector(std::vector<T>& values) {
+        const auto count = Get<std::uint64_t>();
+        if (!ok || count > bytes.size() / sizeof(T)) {
+            ok = false;
+            return;
+        }
+        values.resize(count);
+        if (count)
+            std::memcpy(values.data(), bytes.data(), count * sizeof(T));
+        bytes.remove_prefix(count * sizeof(T));
+    }
+};
+
+} // namespace
+
+std::string FilterEngine::Serialize() const {
+    std::string out;
+    Put(out, counts_);
+    Put(out, static_cast<std::uint64_t>(text_.size()));
+    out += text_;
+    PutVector(out, rules_);
+    PutVector(out, domains_);
+    PutVector(out, hiding_);
+    for (const TokenIndex* index : {&blocking_, &important_, &exceptions_, &pageExceptions_}) {
+        PutVector(out, index->keys);
+        PutVector(out, index->begins);
+        PutVector(out, index->ends);
+        PutVector(out, index->ids);
+        PutVector(out, index->untokened);
+    }
+    PutVector(out, genericHiding_);
+    PutVector(out, negatedHiding_);
+    Put(out, static_cast<std::uint64_t>(genericSheet_.size()));
+    out += genericSheet_;
+    for (const auto* map : {&hidingByDomain_, &hidingByEntity_}) {
+        Put(out, static_cast<std::uint64_t>(map->size()));
+        for (const auto& [key, ids] : *map) {
+            Put(out, static_cast<std::uint32_t>(key.data() - text_.data()));
+            Put(out, static_cast<std::uint32_t>(key.size()));
+            PutVector(out, ids);
+        }
+    }
+    std::string framed(kMagic, sizeof(kMagic));
+    Put(framed, Checksum(out));
+    return framed + out;
+}
+
+bool FilterEngine::Deserialize(std::string_view bytes) {
+    *this = FilterEngine(suffixes_);
+    if (bytes.size() < sizeof(kMagic) || std::memcmp(bytes.data(), kMagic, sizeof(kMagic)) != 0)
+        return false;
+    bytes.remove_prefix(sizeof(kMagic));
+    std::uint64_t sum = 0;
+    if (bytes.size() < sizeof(sum))
+        return false;
+    std::memcpy(&sum, bytes.data(), sizeof(sum));
+    bytes.remove_prefix(sizeof(sum));
+    if (Checksum(bytes) != sum)
+        return false;
+    Reader r{bytes};
+    FilterEngine engine(suffixes_);
+    engine.counts_ = r.Get<FilterCounts>();
+    const auto textSize = r.Get<std::uint64_t>();
+    if (!r.ok || textSize > r.bytes.size())
+        return false;
+    engine.text_.assign(r.bytes.substr(0, textSize));
+    r.bytes.remove_prefix(textSize);
+    r.GetVector(engine.rules_);
+    r.GetVector(engine.domains_);
+    r.GetVector(engine.hiding_);
+    for (TokenIndex* index :
+         {&engine.blocking_, &engine.important_, &engine.exceptions_, &engine.pageExceptions_}) {
+        r.GetVector(index->keys);
+        r.GetVector(index->begins);
+        r.GetVector(index->ends);
+        r.GetVector(index->ids);
+        r.GetVector(index->untokened);
+        const size_t slots = index->keys.size();
+        if (!r.ok || slots == 0 || (slots & (slots - 1)) != 0 || index->begins.size() != slots ||
+            index->ends.size() != slots)
+            return false;
+        index->mask = slots - 1;
+        bool free = false;
+        for (size_t i = 0; i < slots; ++i) {
+            free = free || index->keys[i] == 0;
+            if (index->begins[i] > index->ends[i] || index->ends[i] > index->ids.size())
+                return false;
+        }
+        // A table without a free slot would make a lookup run forever.
+        if (!free)
+            return false;
+        for (const auto* ids : {&index->ids, &index->untokened}) {
+            for (std::uint32_t id : *ids) {
+                if (id >= engine.rules_.size())
+                    return false;
+            }
+        }
+    }
+    r.GetVector(engine.genericHiding_);
+    r.GetVector(engine.negatedHiding_);
+    const auto sheetSize = r.Get<std::uint64_t>();
+    if (!r.ok || sheetSize > r.bytes.size())
+        return false;
+    engine.genericSheet_.assign(r.bytes.substr(0, sheetSize));
+    r.bytes.remove_prefix(sheetSize);
+    struct Key {
+        std::uint32_t offset, size;
+        std::vector<std::uint32_t> ids;
+    };
+    std::vector<Key> maps[2];
+    for (auto& map : maps) {
+        const auto count = r.Get<std::uint64_t>();
+        if (!r.ok || count > r.bytes.size())
+            return false;
+        map.resize(count);
+        for (Key& key : map) {
+            key.offset = r.Get<std::uint32_t>();
+            key.size = r.Get<std::uint32_t>();
+            r.GetVector(key.ids);
+            if (!r.ok)
+                return false;
+        }
+    }
+    if (!r.ok || !r.bytes.empty())
+        return false;
+    for (const auto* ids : {&engine.genericHiding_, &engine.negatedHiding_}) {
+        for (std::uint32_t id : *ids) {
+            if (id >= engine.hiding_.size())
+                return false;
+        }
+    }
+    // Every offset must stay inside the text, so that damaged bytes can only fail here.
+    const size_t text = engine.text_.size();
+    for (const NetworkRule& rule : engine.rules_) {
+        if (rule.pattern > text || rule.patternSize > text - rule.pattern ||
+            rule.domains > engine.domains_.size() ||
+            rule.domainCount > engine.domains_.size() - rule.domains)
+            return false;
+    }
+    for (const DomainEntry& e : engine.domains_) {
+        if (e.text > text || e.size > text - e.text)
+            return false;
+    }
+    for (const HidingRule& rule : engine.hiding_) {
+        if (rule.selector > text || rule.selectorSize > text - rule.selector ||
+            rule.domains > engine.domains_.size() ||
+            rule.domainCount > engine.domains_.size() - rule.domains)
+            return false;
+    }
+    for (const auto& map : maps) {
+        for (const Key& key : map) {
+            if (key.offset > engine.text_.size() || key.size > engine.text_.size() - key.offset)
+                return false;
+            for (std::uint32_t id : key.ids) {
+                if (id >= engine.hiding_.size())
+                    return false;
+            }
+        }
+    }
+    *this = std::move(engine);
+    // The maps view the text where it now lives.
+    for (int m = 0; m < 2; ++m) {
+        auto& map = m == 0 ? hidingByDomain_ : hidingByEntity_;
+        map.clear();
+        for (Key& key : maps[m])
+            map.emplace(Text(key.offset, key.size), std::move(key.ids));
+    }
+    built_ = true;
+    return true;
+}
+
+size_t FilterEngine::MemoryBytes() const {
+    auto indexBytes = [](const TokenIndex& index) {
+        return (index.keys.capacity() + index.begins.capacity() + index.ends.capacity() +
+                index.ids.capacity() + index.untokened.capacity()) *
+               sizeof(std::uint32_t);
+    };
+    size_t bytes = text_.capacity() + rules_.capacity() * sizeof(NetworkRule) +
+                   domains_.capacity() * sizeof(DomainEntry) +
+                   hiding_.capacity() * sizeof(HidingRule) + genericSheet_.capacity() +
+                   (genericHiding_.capacity() + negatedHiding_.capacity()) * sizeof(std::uint32_t);
+    bytes += indexBytes(blocking_) + indexBytes(important_) + indexBytes(exceptions_) +
+             indexBytes(pageExceptions_);
+    for (const auto* map : {&hidingByDomain_, &hidingByEntity_}) {
+        // A node per key (key, vector, links) and its ids.
+        for (const auto& [key, ids] : *map)
+            bytes += 64 + ids.capacity() * sizeof(std::uint32_t);
+        bytes += map->bucket_count() * sizeof(void*);
+    }
+    return bytes;
+}
