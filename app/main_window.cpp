@@ -9,6 +9,7 @@
 #include "app/keyboard.h"
 #include "app/session.h"
 #include "app/single_instance.h"
+#include "app/tab_rest_timer.h"
 #include "app/toolbar.h"
 #include "bridge/web_bridge.h"
 #include "engine/engine_host.h"
@@ -130,6 +131,8 @@ LRESULT OnTimer(HWND window, UINT_PTR id) {
         HideSuggestions();
     } else if (id == kSessionSaveTimer || id == kSessionProvenTimer) {
         OnSessionTimer(id);
+    } else if (id == kTabRestTimer) {
+        OnTabRestTimer();
     }
     return 0;
 }
@@ -216,6 +219,7 @@ void OnDestroy() {
     KillTimer(Main.window, kHideSuggestionsTimer);
     KillTimer(Main.window, kSessionSaveTimer);
     KillTimer(Main.window, kSessionProvenTimer);
+    KillTimer(Main.window, kTabRestTimer);
     Main = MainWindowHandles{};
 }
 
@@ -460,5 +464,6 @@ bool FirstLoad() {
     }
     EnsureEnvironment(false, OpenStartTabs);
     OpenHandedTabs();
+    StartTabRestTimer();
     return true;
 }

@@ -267,6 +267,8 @@ void LoadSettings() {
     Settings.zoom = zoom >= 50 && zoom <= 200 ? zoom : 100;
     Settings.downloadfolder = ReadCutText(L"downloadfolder", L"");
     Settings.fingerprint = ReadInt(L"fingerprint", 1) != 0;
+    const int rest = ReadInt(L"tabrest", DefaultTabRestSeconds);
+    Settings.tabrest = rest >= 0 && rest <= MaxTabRestSeconds ? rest : DefaultTabRestSeconds;
 }
 
 void SaveSettings(const ReplaceFileStep& replace) {
@@ -283,6 +285,7 @@ void SaveSettings(const ReplaceFileStep& replace) {
         WriteInt(file, L"zoom", Settings.zoom);
         WriteText(file, L"downloadfolder", Settings.downloadfolder);
         WriteFlag(file, L"fingerprint", Settings.fingerprint);
+        WriteInt(file, L"tabrest", Settings.tabrest);
     };
     ChangeSettingsFile(writes, replace);
 }

@@ -63,6 +63,8 @@ std::wstring TabTitle(const Tab& tab) {
 void SwitchToTab(int index) {
     if (!ValidIndex(index))
         return;
+    if (ValidIndex(ActiveIndex) && ActiveIndex != index)
+        TabList[ActiveIndex]->leftAtMs = GetTickCount64();
     ActiveIndex = index;
     LoadRestoredTab(TabList[index]);
     for (int i = 0; i < static_cast<int>(TabList.size()); ++i) {

@@ -45,6 +45,11 @@ struct Tab {
     // Brought back from the saved session and not shown since: the tab has no web view yet and
     // shows its saved title; it loads url when it is first shown.
     bool restorePending = false;
+    // When the tab was last left for another one (GetTickCount64), 0 until the rest sweep first
+    // sees it in the background: how long it has been untouched decides when it may rest.
+    unsigned long long leftAtMs = 0;
+    // The page was asked whether it may rest and has not answered yet.
+    bool restAsking = false;
     // The tab's find bar: each tab keeps its own, shown while the tab is active.
     struct Find {
         bool open = false;
