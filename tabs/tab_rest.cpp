@@ -22,7 +22,16 @@ const wchar_t TabRestQuestion[] =
   const plain = new Set(['hidden', 'submit', 'button', 'reset', 'image', 'file']);
   for (const d of docs) {
     const a = d.activeElement;
-    if (a && a.isContentEditable) return 'typing';
+    if (d.designMode === 'on' || (a && a.isContentEditable)) return 'typing';
+    for (const s of d.querySelectorAll('select')) {
+      const options = [...s.options];
+      if (s.multiple) {
+        if (options.some(o => o.selected !== o.defaultSelected)) return 'typing';
+      } else if (options.length) {
+        const first = options.find(o => o.defaultSelected) || options[0];
+        if (s.options[s.selectedIndex] !== first) return 'typing';
+      }
+    }
     for (const e of d.querySelectorAll('input,textarea')) {
       if (e.type === 'checkbox' || e.type === 'radio') {
         if (e.checked !== e.defaultChecked) return 'typing';
