@@ -16,6 +16,7 @@
 #include "store/settings.h"
 #include "tabs/closed_tabs.h"
 #include "tabs/profile_data.h"
+#include "tabs/saved_history.h"
 #include "tabs/tab_views.h"
 #include "tabs/tabs.h"
 #include "ui/donation_window.h"
@@ -111,14 +112,13 @@ void ReopenClosedTab(CommandSource source) {
     ChangeTabs(source, [&url] { CreateNewTab(*url, true, false); });
 }
 
+// Through the tab: past the view's own list lie the entries of a saved session or a rest.
 void GoBack() {
-    if (auto webview = ActiveWebView())
-        webview->GoBack();
+    GoBackInTab(GetActiveTab());
 }
 
 void GoForward() {
-    if (auto webview = ActiveWebView())
-        webview->GoForward();
+    GoForwardInTab(GetActiveTab());
 }
 
 void Reload(bool ignoreCache) {
@@ -355,12 +355,8 @@ bool HasCommandAction(int id) {
 commands::CommandState CurrentCommandState() {
     commands::CommandState state;
     if (const auto tab = GetActiveTab(); tab && tab->webview) {
-        BOOL back = FALSE;
-        BOOL forward = FALSE;
-        tab->webview->get_CanGoBack(&back);
-        tab->webview->get_CanGoForward(&forward);
-        state.canGoBack = back != FALSE;
-        state.canGoForward = forward != FALSE;
+        state.canGoBack = CanGoBackInTab(*tab);
+        state.canGoForward = CanGoForwardInTab(*tab);
         state.hasWebView = true;
         state.loading = tab->loading;
     }

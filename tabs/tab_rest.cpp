@@ -4,6 +4,7 @@
 
 #include "engine/ev_handler.h"
 #include "shell/shell.h"
+#include "tabs/saved_history.h"
 #include "tabs/speech_handlers.h"
 #include "tabs/tabs.h"
 
@@ -106,6 +107,11 @@ void PutTabToRest(const std::shared_ptr<Tab>& tab) {
     // The address it loads again: the page's, or the one it was opened with.
     if (!tab->isHome && tab->url.empty())
         tab->url = tab->requestedUrl;
+    // The view's list goes with the view: the tab keeps it as saved entries around its page.
+    std::vector<SessionEntry> back, forward;
+    TabHistory(*tab, &back, &forward);
+    tab->savedBack = std::move(back);
+    tab->savedForward = std::move(forward);
     DetachDeadWebView(*tab);
     tab->find.count = 0;
     tab->find.index = -1;

@@ -1,7 +1,7 @@
 // Tabs at rest: a background tab left untouched for the rest interval gives its page up (its
 // web view closes, and with it the page's renderer) and loads it again at its address when it
-// is next shown, as a restored tab does. Its title and its place in the strip stay; its
-// back/forward list goes with the view.
+// is next shown, as a restored tab does. Its title, its place in the strip and its back and
+// forward entries (as saved entries around its page, saved_history.h) stay.
 #pragma once
 
 #include <memory>

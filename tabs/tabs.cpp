@@ -150,6 +150,10 @@ void DetachDeadWebView(Tab& tab) {
     tab.homeNavigating = false;
     tab.darkScriptId.clear();
     tab.darkScriptAdding = false;
+    // The next view's list starts anew.
+    tab.viewForwardStale = false;
+    tab.viewEntries.clear();
+    tab.viewEntryIndex = -1;
 }
 
 void HoldNewWindow(Tab& tab, ICoreWebView2NewWindowRequestedEventArgs* request) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "store/session.h"
 #include "webview_api.h"
 
 struct Tab {
@@ -50,6 +51,16 @@ struct Tab {
     unsigned long long leftAtMs = 0;
     // The page was asked whether it may rest and has not answered yet.
     bool restAsking = false;
+    // Pages the tab can go back and forward to beyond its web view's own list (saved_history.h):
+    // those of a saved session or of a rest, which the engine cannot be given back.
+    std::vector<SessionEntry> savedBack;    // oldest first
+    std::vector<SessionEntry> savedForward; // nearest first
+    // The view's own forward entries were moved into savedForward when its current entry was
+    // replaced by a saved one: until a new page truncates them they lead nowhere right.
+    bool viewForwardStale = false;
+    // The addresses of the view's list at its last change, and its current index.
+    std::vector<std::wstring> viewEntries;
+    int viewEntryIndex = -1;
     // The tab's find bar: each tab keeps its own, shown while the tab is active.
     struct Find {
         bool open = false;

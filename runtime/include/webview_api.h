@@ -559,3 +559,6 @@ struct ICoreWebView2_21 : public ICoreWebView2_17 {
 };
 
 #undef QB_HANDLER
+
+// The back and forward list as a host may keep it.
+#include "webview_api_history.h"
