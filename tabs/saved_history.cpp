@@ -148,9 +148,9 @@ void NoteViewHistoryChanged(Tab& tab) {
     const size_t at = static_cast<size_t>(view.index);
     // A step through the list keeps it as it was; a page replaced in place keeps its index.
     const bool newPage =
-        !before.empty() && (urls.size() != before.size() ||
-                            (view.index != tab.viewEntryIndex &&
-                             (at >= before.size() || urls[at] != before[at])));
+        !before.empty() &&
+        (urls.size() != before.size() ||
+         (view.index != tab.viewEntryIndex && (at >= before.size() || urls[at] != before[at])));
     if (newPage) {
         tab.savedForward.clear();
         tab.viewForwardStale = false;

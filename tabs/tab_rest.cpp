@@ -10,8 +10,7 @@
 
 // The page's own answer is trusted: a page can only keep itself awake. Any answer but "" (an
 // error, a page too busy to answer, a page that changed what the functions do) keeps the page.
-const wchar_t TabRestQuestion[] =
-    LR"JS((() => {
+const wchar_t TabRestQuestion[] = LR"JS((() => {
   const docs = [document];
   for (const f of document.querySelectorAll('iframe,frame')) {
     try { if (f.contentDocument) docs.push(f.contentDocument); } catch (e) {}
@@ -123,6 +122,6 @@ unsigned RestSweepPeriodMs(int restSeconds) {
     if (restSeconds <= 0)
         return kLongestSweepMs;
     const unsigned long long quarter = static_cast<unsigned long long>(restSeconds) * 1000 / 4;
-    return static_cast<unsigned>(std::clamp<unsigned long long>(quarter, kShortestSweepMs,
-                                                                kLongestSweepMs));
+    return static_cast<unsigned>(
+        std::clamp<unsigned long long>(quarter, kShortestSweepMs, kLongestSweepMs));
 }

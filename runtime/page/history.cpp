@@ -185,7 +185,8 @@ std::wstring Page::NavigationEntriesJson() const {
             if (static_cast<int>(i) == historyIndex_) {
                 index = static_cast<int>(list.size());
             }
-            list.push_back({{"url", historyEntries_[i].first}, {"title", historyEntries_[i].second}});
+            list.push_back(
+                {{"url", historyEntries_[i].first}, {"title", historyEntries_[i].second}});
         }
     }
     const nlohmann::json answer = {{"index", index}, {"entries", std::move(list)}};

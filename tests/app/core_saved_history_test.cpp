@@ -19,8 +19,8 @@ using Entries = std::vector<SessionEntry>;
 std::wstring ListJson(const std::vector<std::wstring>& urls, int index) {
     std::wstring json = L"{\"index\":" + std::to_wstring(index) + L",\"entries\":[";
     for (size_t i = 0; i < urls.size(); ++i)
-        json += (i ? L"," : L"") + (L"{\"url\":\"" + urls[i] + L"\",\"title\":\"T" +
-                                    std::to_wstring(i) + L"\"}");
+        json += (i ? L"," : L"") +
+                (L"{\"url\":\"" + urls[i] + L"\",\"title\":\"T" + std::to_wstring(i) + L"\"}");
     return json + L"]}";
 }
 
@@ -44,8 +44,7 @@ protected:
         const std::wstring prefix = L"location.replace(\"";
         for (auto it = view->executed.rbegin(); it != view->executed.rend(); ++it) {
             if (it->script.starts_with(prefix))
-                return it->script.substr(prefix.size(),
-                                         it->script.size() - prefix.size() - 2);
+                return it->script.substr(prefix.size(), it->script.size() - prefix.size() - 2);
         }
         return L"";
     }
@@ -64,8 +63,8 @@ protected:
 
 TEST_F(SavedHistory, TheSessionKeepsTheViewsListAroundEachPage) {
     auto tab = OpenTab(L"https://b.test/");
-    ShowList(tab, {L"data:text/html,home", L"https://a.test/", L"https://b.test/",
-                   L"https://c.test/"},
+    ShowList(tab,
+             {L"data:text/html,home", L"https://a.test/", L"https://b.test/", L"https://c.test/"},
              2, L"B");
     const SessionRecord saved = CaptureSessionTabs();
     ASSERT_EQ(saved.tabs.size(), 1u);

@@ -56,8 +56,10 @@ TEST(SettingsRules, RestIntervalsHaveTheirItemsAndTexts) {
         int item;
         const wchar_t* label;
     } cases[] = {
-        {0, 0, L"Never"},           {300, 1, L"5 minutes"},
-        {1800, 3, L"30 minutes"},   {7200, 5, L"2 hours"},
+        {0, 0, L"Never"},
+        {300, 1, L"5 minutes"},
+        {1800, 3, L"30 minutes"},
+        {7200, 5, L"2 hours"},
         // Intervals only the file can hold get the item after the offered ones.
         {3, TabRestChoiceCount, L"3 seconds"},
         {1, TabRestChoiceCount, L"1 second"},

@@ -87,8 +87,8 @@ TEST(SessionFile, BackAndForwardKeepTheNearestEntriesWithinTheCaps) {
     SessionRecord session;
     session.tabs = {{L"https://a.test/", L"A", many, many}};
     // An entry whose address is too long to keep is left out, not cut.
-    session.tabs[0].back.push_back({L"https://a.test/" + std::wstring(MaxRecordUrlLength, L'x'),
-                                    L"long"});
+    session.tabs[0].back.push_back(
+        {L"https://a.test/" + std::wstring(MaxRecordUrlLength, L'x'), L"long"});
     const auto read = ParseSession(FormatSession(session));
     ASSERT_TRUE(read);
     ASSERT_EQ(read->tabs.size(), 1u);
@@ -102,10 +102,10 @@ TEST(SessionFile, BackAndForwardKeepTheNearestEntriesWithinTheCaps) {
     EXPECT_EQ(forward.front().url, L"https://e.test/0");
 
     // Entries that are not entries are skipped; a tab without lists has none.
-    const auto odd = ParseSession(
-        R"({"tabs":[{"url":"https://a.test/","back":[7,{"title":"no url"},)"
-        R"({"url":""},{"url":"https://b.test/","title":3}],"forward":"x"},)"
-        R"({"url":"https://c.test/"}]})");
+    const auto odd =
+        ParseSession(R"({"tabs":[{"url":"https://a.test/","back":[7,{"title":"no url"},)"
+                     R"({"url":""},{"url":"https://b.test/","title":3}],"forward":"x"},)"
+                     R"({"url":"https://c.test/"}]})");
     ASSERT_TRUE(odd);
     ASSERT_EQ(odd->tabs.size(), 2u);
     EXPECT_EQ(odd->tabs[0].back, (std::vector<SessionEntry>{{L"https://b.test/", L""}}));

@@ -150,10 +150,9 @@ TEST_F(SettingsTest, FirstSaveWritesTwelveKeysAfterTheSeedAndLaterSavesKeepTheOr
     Settings.lastjs = L"alert(1)";
     Settings.tabrest = 0;
     SaveSettings();
-    std::vector<std::string> expected = {"fp_seed", "theme",  "desktop",        "adblock",
-                                         "lastjs",  "accent", "search",         "homepage",
-                                         "startup", "zoom",   "downloadfolder", "fingerprint",
-                                         "tabrest"};
+    std::vector<std::string> expected = {
+        "fp_seed",  "theme",   "desktop", "adblock",        "lastjs",      "accent", "search",
+        "homepage", "startup", "zoom",    "downloadfolder", "fingerprint", "tabrest"};
     EXPECT_EQ(expected, Keys());
 
     Settings.accent = 4;

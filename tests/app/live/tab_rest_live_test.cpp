@@ -19,7 +19,9 @@ std::string ToneWav() {
         return std::string{static_cast<char>(v), static_cast<char>(v >> 8),
                            static_cast<char>(v >> 16), static_cast<char>(v >> 24)};
     };
-    auto u16 = [](unsigned v) { return std::string{static_cast<char>(v), static_cast<char>(v >> 8)}; };
+    auto u16 = [](unsigned v) {
+        return std::string{static_cast<char>(v), static_cast<char>(v >> 8)};
+    };
     std::string wav = "RIFF" + u32(36 + samples) + "WAVEfmt " + u32(16) + u16(1) + u16(1) +
                       u32(rate) + u32(rate) + u16(1) + u16(8) + "data" + u32(samples);
     for (unsigned i = 0; i < samples; ++i)
@@ -64,8 +66,7 @@ TEST_F(TabRestLive, PagesSayWhetherTheyHaveAnythingToLose) {
         {"an editor holding the focus", "/form", L"editor.focus()", "\"typing\""},
         {"a field typed into in a frame of the page", "/outer",
          L"frames[0].document.getElementById('note').value = 'typed'", "\"typing\""},
-        {"a page that asked to be kept", "/plain", L"onbeforeunload = () => 'stay'",
-         "\"asked\""},
+        {"a page that asked to be kept", "/plain", L"onbeforeunload = () => 'stay'", "\"asked\""},
         {"sound playing, muted", "/sound", L"a.muted = true; a.play()", "\"\""},
     };
     for (const Case& c : cases) {
