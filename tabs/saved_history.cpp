@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/engine_string.h"
+#include "engine/ev_handler.h"
 #include "store/address.h"
 #include "store/data_folder.h"
 #include "tabs/tabs.h"
@@ -32,13 +33,31 @@ SessionEntry CurrentEntry(const Tab& tab) {
     return {tab.url, tab.titleUrl == tab.url ? tab.title : std::wstring()};
 }
 
-// Puts entry in the place of the view's current one, without a new step in the view's list.
+// Puts entry in the place of the view's current one, without a new step in the view's list. A
+// page that cannot run the replacement (it is gone, or hangs) is left by an ordinary navigation
+// instead: the page the user asked for shows, at the cost of one step in the view's list.
 void ReplaceCurrent(const std::shared_ptr<Tab>& tab, const SessionEntry& entry) {
     const std::string target = nlohmann::json(ToUtf8(entry.url)).dump();
     tab->isHome = false;
     tab->title = entry.title;
     tab->titleUrl = entry.url;
-    tab->webview->ExecuteScript(FromUtf8("location.replace(" + target + ")").c_str(), nullptr);
+    const ComPtr<ICoreWebView2> view = tab->webview;
+    WithHandler<ICoreWebView2ExecuteScriptCompletedHandler>(
+        [view, url = entry.url](HRESULT outcome, LPCWSTR) -> HRESULT {
+            if (FAILED(outcome))
+                view->Navigate(url.c_str());
+            return S_OK;
+        },
+        [&](ICoreWebView2ExecuteScriptCompletedHandler* handler) {
+            return view->ExecuteScript(FromUtf8("location.replace(" + target + ")").c_str(),
+                                       handler);
+        });
+}
+
+// The entries Back and Forward can take: internal pages (the home page) are their document and
+// come back as it was, not as the home page is now.
+void KeepOnly(std::vector<SessionEntry>* entries) {
+    std::erase_if(*entries, [](const SessionEntry& entry) { return !Kept(entry); });
 }
 
 } // namespace
@@ -115,6 +134,7 @@ void GoBackInTab(const std::shared_ptr<Tab>& tab) {
         ahead.insert(ahead.end(), view.entries.begin() + view.index + 1, view.entries.end());
         tab->viewForwardStale = true;
     }
+    KeepOnly(&ahead);
     tab->savedForward.insert(tab->savedForward.begin(), ahead.begin(), ahead.end());
     const SessionEntry target = tab->savedBack.back();
     tab->savedBack.pop_back();
@@ -131,7 +151,8 @@ void GoForwardInTab(const std::shared_ptr<Tab>& tab) {
     }
     if (tab->savedForward.empty())
         return;
-    tab->savedBack.push_back(CurrentEntry(*tab));
+    if (Kept(CurrentEntry(*tab)))
+        tab->savedBack.push_back(CurrentEntry(*tab));
     const SessionEntry target = tab->savedForward.front();
     tab->savedForward.erase(tab->savedForward.begin());
     ReplaceCurrent(tab, target);
