@@ -18,6 +18,7 @@
 #include "store/settings.h"
 #include "tabs/closed_tabs.h"
 #include "tabs/profile_data.h"
+#include "tabs/saved_history.h"
 #include "tabs/tab_views.h"
 #include "tabs/tabs.h"
 #include "ui/donation_window.h"
@@ -130,14 +131,13 @@ void WriteActivePage(int command, CommandSource source) {
         SavePageAs(tab);
 }
 
+// Through the tab: past the view's own list lie the entries of a saved session or a rest.
 void GoBack() {
-    if (auto webview = ActiveWebView())
-        webview->GoBack();
+    GoBackInTab(GetActiveTab());
 }
 
 void GoForward() {
-    if (auto webview = ActiveWebView())
-        webview->GoForward();
+    GoForwardInTab(GetActiveTab());
 }
 
 void Reload(bool ignoreCache) {
@@ -378,12 +378,8 @@ bool HasCommandAction(int id) {
 commands::CommandState CurrentCommandState() {
     commands::CommandState state;
     if (const auto tab = GetActiveTab(); tab && tab->webview) {
-        BOOL back = FALSE;
-        BOOL forward = FALSE;
-        tab->webview->get_CanGoBack(&back);
-        tab->webview->get_CanGoForward(&forward);
-        state.canGoBack = back != FALSE;
-        state.canGoForward = forward != FALSE;
+        state.canGoBack = CanGoBackInTab(*tab);
+        state.canGoForward = CanGoForwardInTab(*tab);
         state.hasWebView = true;
         state.loading = tab->loading;
     }

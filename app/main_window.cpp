@@ -9,6 +9,7 @@
 #include "app/keyboard.h"
 #include "app/session.h"
 #include "app/single_instance.h"
+#include "app/tab_rest_timer.h"
 #include "app/toolbar.h"
 #include "bridge/web_bridge.h"
 #include "downloads/download_list.h"
@@ -136,6 +137,8 @@ LRESULT OnTimer(HWND window, UINT_PTR id) {
         HideSuggestions();
     } else if (id == kSessionSaveTimer || id == kSessionProvenTimer) {
         OnSessionTimer(id);
+    } else if (id == kTabRestTimer) {
+        OnTabRestTimer();
     }
     return 0;
 }
@@ -222,6 +225,7 @@ void OnDestroy() {
     KillTimer(Main.window, kHideSuggestionsTimer);
     KillTimer(Main.window, kSessionSaveTimer);
     KillTimer(Main.window, kSessionProvenTimer);
+    KillTimer(Main.window, kTabRestTimer);
     Main = MainWindowHandles{};
 }
 
@@ -483,5 +487,6 @@ bool FirstLoad() {
     }
     EnsureEnvironment(false, OpenStartTabs);
     OpenHandedTabs();
+    StartTabRestTimer();
     return true;
 }

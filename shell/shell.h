@@ -33,6 +33,7 @@ constexpr UINT_PTR kProgressTimer = 1;        // 40 ms progress animation
 constexpr UINT_PTR kHideSuggestionsTimer = 3; // one-shot, 200 ms after the address bar lost focus
 constexpr UINT_PTR kSessionSaveTimer = 20;    // one-shot, a second after the session changed
 constexpr UINT_PTR kSessionProvenTimer = 21;  // one-shot, once a restored session has held up
+constexpr UINT_PTR kTabRestTimer = 26;        // looks for idle background tabs to put to rest
 
 // Window handles created once by the main window and kept until exit (null before WM_CREATE).
 struct MainWindowHandles {

@@ -224,3 +224,7 @@ void ReleaseRecognition() {
     CloseSession();
     Reco = RecognitionState{};
 }
+
+bool IsListening(const std::shared_ptr<Tab>& tab) {
+    return tab && Listener() == tab;
+}

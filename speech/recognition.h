@@ -23,6 +23,9 @@ void StopRecognition(const std::shared_ptr<Tab>& tab);
 // Ends the tab's session at once: the page gets its end, and what was heard is dropped.
 void AbortRecognition(const std::shared_ptr<Tab>& tab);
 
+// Whether the tab's page is the one listening.
+bool IsListening(const std::shared_ptr<Tab>& tab);
+
 // Takes the recognizer's waiting events (its window message) and answers the listening tab;
 // results for a tab that has gone are dropped and listening stops.
 void OnRecognitionEvents();

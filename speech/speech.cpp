@@ -11,6 +11,9 @@ void InstallSpeech() {
     Speech.startRecognition = StartRecognition;
     Speech.stopRecognition = StopRecognition;
     Speech.abortRecognition = AbortRecognition;
+    Speech.busy = [](const std::shared_ptr<Tab>& tab) {
+        return HasPendingSpeech(tab) || IsListening(tab);
+    };
     MainHooks.speechResult = OnTtsMessage;
     MainHooks.recognitionEvents = OnRecognitionEvents;
     MainHooks.stopSpeechWorker = [] {

@@ -259,6 +259,14 @@ void CancelSpeech(const std::shared_ptr<Tab>& tab) {
     Discard([&](const Owner& owner) { return owner.tab.lock() == tab || Closed(owner); });
 }
 
+bool HasPendingSpeech(const std::shared_ptr<Tab>& tab) {
+    for (const auto& [serial, owner] : Tts.pending) {
+        if (owner.tab.lock() == tab)
+            return true;
+    }
+    return false;
+}
+
 void OnTtsMessage(WPARAM utterance, LPARAM spoken) {
     const auto found = Tts.pending.find(static_cast<std::uint64_t>(utterance));
     if (found == Tts.pending.end())

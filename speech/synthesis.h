@@ -22,6 +22,9 @@ void Speak(const std::shared_ptr<Tab>& tab, const std::wstring& text, const std:
 // other tabs' speech goes on. The discarded utterances get no event.
 void CancelSpeech(const std::shared_ptr<Tab>& tab);
 
+// Whether the tab has an utterance queued or being spoken.
+bool HasPendingSpeech(const std::shared_ptr<Tab>& tab);
+
 // The worker's report of one utterance (the main window's speech message).
 void OnTtsMessage(WPARAM utterance, LPARAM spoken);
 

@@ -64,6 +64,47 @@ std::optional<SessionWindow> ReadWindow(const json& value) {
     return window;
 }
 
+json EntriesJson(const std::vector<SessionEntry>& entries, bool keepLast) {
+    std::vector<const SessionEntry*> kept;
+    for (const SessionEntry& entry : entries) {
+        if (!entry.url.empty() && entry.url.size() <= MaxRecordUrlLength)
+            kept.push_back(&entry);
+    }
+    // The nearest entries: the last ones back, the first ones forward.
+    if (kept.size() > MaxSessionEntries)
+        kept.erase(keepLast ? kept.begin() : kept.begin() + MaxSessionEntries,
+                   keepLast ? kept.end() - MaxSessionEntries : kept.end());
+    json list = json::array();
+    for (const SessionEntry* entry : kept)
+        list.push_back({{"url", ToUtf8(entry->url)},
+                        {"title", ToUtf8(Cut(entry->title, MaxRecordNameLength))}});
+    return list;
+}
+
+std::vector<SessionEntry> ReadEntries(const json& tab, const char* name, bool keepLast) {
+    std::vector<SessionEntry> entries;
+    const auto list = tab.find(name);
+    if (list == tab.end() || !list->is_array())
+        return entries;
+    for (const json& item : *list) {
+        if (!item.is_object())
+            continue;
+        const auto url = item.find("url");
+        if (url == item.end() || !url->is_string())
+            continue;
+        SessionEntry entry{FromUtf8(url->get<std::string>()), {}};
+        if (entry.url.empty() || entry.url.size() > MaxRecordUrlLength)
+            continue;
+        if (const auto title = item.find("title"); title != item.end() && title->is_string())
+            entry.title = Cut(FromUtf8(title->get<std::string>()), MaxRecordNameLength);
+        entries.push_back(std::move(entry));
+    }
+    if (entries.size() > MaxSessionEntries)
+        entries.erase(keepLast ? entries.begin() : entries.begin() + MaxSessionEntries,
+                      keepLast ? entries.end() - MaxSessionEntries : entries.end());
+    return entries;
+}
+
 } // namespace
 
 std::string FormatSession(const SessionRecord& session) {
@@ -75,8 +116,13 @@ std::string FormatSession(const SessionRecord& session) {
             continue;
         if (static_cast<int>(i) <= session.active)
             active = static_cast<int>(tabs.size());
-        tabs.push_back(
-            {{"url", ToUtf8(tab.url)}, {"title", ToUtf8(Cut(tab.title, MaxRecordNameLength))}});
+        json saved = {{"url", ToUtf8(tab.url)},
+                      {"title", ToUtf8(Cut(tab.title, MaxRecordNameLength))}};
+        if (!tab.back.empty())
+            saved["back"] = EntriesJson(tab.back, true);
+        if (!tab.forward.empty())
+            saved["forward"] = EntriesJson(tab.forward, false);
+        tabs.push_back(std::move(saved));
     }
     json file = {{"version", kFormatVersion}, {"active", active}, {"tabs", std::move(tabs)}};
     if (session.window) {
@@ -121,6 +167,8 @@ std::optional<SessionRecord> ParseSession(const std::string& bytes) {
             tab.title = Cut(FromUtf8(title->get<std::string>()), MaxRecordNameLength);
         if (!KeepsTab(tab))
             continue;
+        tab.back = ReadEntries(entry, "back", true);
+        tab.forward = ReadEntries(entry, "forward", false);
         if (index == wantedActive)
             session.active = static_cast<int>(session.tabs.size());
         session.tabs.push_back(std::move(tab));

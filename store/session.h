@@ -10,9 +10,19 @@
 
 #include "store/records.h"
 
+// A page a tab can go back or forward to.
+struct SessionEntry {
+    std::wstring url;
+    std::wstring title;
+
+    bool operator==(const SessionEntry&) const = default;
+};
+
 struct SessionTab {
     std::wstring url; // HomeUrl for a tab at the home page
     std::wstring title;
+    std::vector<SessionEntry> back;    // oldest first, the one Back goes to last
+    std::vector<SessionEntry> forward; // the one Forward goes to first
 
     bool operator==(const SessionTab&) const = default;
 };
@@ -42,6 +52,9 @@ inline constexpr wchar_t RunMarkerFileName[] = L"session.running";
 // address is another page). A file is read only up to MaxSessionFileBytes.
 inline constexpr std::size_t MaxSessionTabs = 1000;
 inline constexpr std::size_t MaxSessionFileBytes = 40u << 20;
+// Back and forward entries kept per tab and way, the nearest ones: with the caps above, a file
+// of the most tabs at their longest addresses still fits in the bytes read.
+inline constexpr std::size_t MaxSessionEntries = 8;
 // A window frame past this many pixels from the origin, or larger, is not one a screen shows.
 inline constexpr int MaxWindowCoordinate = 100000;
 

@@ -232,6 +232,16 @@ void SaveLastScript(const std::wstring& file, const std::wstring& text) {
     WriteText(file, ExactScriptKey, EscapeToAscii(text) + L"\"" + EscapeToAscii(readBack) + L"\"");
 }
 
+// Read as text: a damaged value must not read as 0, which means "never".
+int ReadTabRest() {
+    const std::wstring text = ReadText(Settings.iniPath, L"tabrest", L"");
+    if (text.empty() || text.size() > 9 ||
+        !std::all_of(text.begin(), text.end(), [](wchar_t c) { return c >= L'0' && c <= L'9'; }))
+        return DefaultTabRestSeconds;
+    const int seconds = std::stoi(text);
+    return seconds <= MaxTabRestSeconds ? seconds : DefaultTabRestSeconds;
+}
+
 } // namespace
 
 void LoadSettings() {
@@ -267,6 +277,7 @@ void LoadSettings() {
     Settings.zoom = zoom >= 50 && zoom <= 200 ? zoom : 100;
     Settings.downloadfolder = ReadCutText(L"downloadfolder", L"");
     Settings.fingerprint = ReadInt(L"fingerprint", 1) != 0;
+    Settings.tabrest = ReadTabRest();
 }
 
 void SaveSettings(const ReplaceFileStep& replace) {
@@ -283,6 +294,7 @@ void SaveSettings(const ReplaceFileStep& replace) {
         WriteInt(file, L"zoom", Settings.zoom);
         WriteText(file, L"downloadfolder", Settings.downloadfolder);
         WriteFlag(file, L"fingerprint", Settings.fingerprint);
+        WriteInt(file, L"tabrest", Settings.tabrest);
     };
     ChangeSettingsFile(writes, replace);
 }

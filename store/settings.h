@@ -23,10 +23,17 @@ struct SettingsRecord {
     int zoom = 100;              // percent, 50..200
     std::wstring downloadfolder; // empty: the system Downloads folder
     bool fingerprint = true;
+    // Seconds a background tab stays untouched before it gives its page up; 0 never. The
+    // settings window offers minutes; a shorter value can be written in the file.
+    int tabrest = 1800;
 };
 
 // "On startup: Continue where you left off": the tabs of the last run open again.
 inline constexpr int StartupContinue = 2;
+
+inline constexpr int DefaultTabRestSeconds = 1800;
+// A week: a longer rest interval is a damaged value.
+inline constexpr int MaxTabRestSeconds = 7 * 24 * 3600;
 
 // The one settings record, read directly by every part of the browser. A part that changes a
 // field calls SaveSettings() itself and then does the refresh the change needs.

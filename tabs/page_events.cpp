@@ -6,6 +6,7 @@
 #include "shell/shell.h"
 #include "store/address.h"
 #include "store/records.h"
+#include "tabs/saved_history.h"
 #include "tabs/speech_handlers.h"
 #include "tabs/tab_views.h"
 #include "tabs/tabs.h"
@@ -96,6 +97,8 @@ HRESULT OnSourceChanged(const std::weak_ptr<Tab>& weakTab, ICoreWebView2* sender
 
 HRESULT OnHistoryChanged(const std::weak_ptr<Tab>& weakTab, ICoreWebView2*, IUnknown*) {
     auto tab = LiveTab(weakTab);
+    if (tab)
+        NoteViewHistoryChanged(*tab);
     if (tab && IsActive(tab))
         RefreshChrome();
     return S_OK;

@@ -2,6 +2,7 @@
 
 #include "shell/shell.h"
 #include "store/address.h"
+#include "tabs/saved_history.h"
 #include "tabs/tab_views.h"
 #include "tabs/tabs.h"
 
@@ -27,10 +28,11 @@ SessionRecord CaptureSessionTabs() {
             continue;
         if (i <= ActiveIndex)
             session.active = static_cast<int>(session.tabs.size());
-        SessionTab saved{SessionAddress(tab), {}};
+        SessionTab saved{SessionAddress(tab), {}, {}, {}};
         // A title is kept only with the page it belongs to.
         if (saved.url != HomeUrl && tab.titleUrl == saved.url)
             saved.title = tab.title;
+        TabHistory(tab, &saved.back, &saved.forward);
         session.tabs.push_back(std::move(saved));
     }
     return session;
@@ -48,6 +50,8 @@ int AddRestoredTabs(const SessionRecord& session) {
             tab->titleUrl = saved.url;
         }
         tab->requestedUrl = saved.url;
+        tab->savedBack = saved.back;
+        tab->savedForward = saved.forward;
         TabList.push_back(std::move(tab));
     }
     if (!session.tabs.empty()) {

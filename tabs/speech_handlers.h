@@ -28,5 +28,8 @@ struct SpeechHandlers {
         startRecognition;
     std::function<void(const std::shared_ptr<Tab>& tab)> stopRecognition;  // "qb-stop-speech"
     std::function<void(const std::shared_ptr<Tab>& tab)> abortRecognition; // "qb-abort-speech"
+    // Whether the tab's page has speech queued or being spoken, or is listening: such a tab
+    // keeps its page (it is not put to rest).
+    std::function<bool(const std::shared_ptr<Tab>& tab)> busy;
 };
 inline SpeechHandlers Speech;

@@ -52,12 +52,15 @@ std::shared_ptr<Tab> OpenTab(const std::wstring& url, bool activate, bool incogn
     tab->incognito = incognito;
     tab->opener = opener;
     const size_t index = opener ? IndexForOpenedTab(TabList, opener.get()) : TabList.size();
+    const auto left = activate ? GetActiveTab() : nullptr;
     TabList.insert(TabList.begin() + static_cast<std::ptrdiff_t>(index), tab);
     // A tab placed before the active one moves it along.
     if (!activate && static_cast<int>(index) <= ActiveIndex)
         ++ActiveIndex;
 
     if (activate) {
+        if (left)
+            left->leftAtMs = GetTickCount64();
         ActiveIndex = static_cast<int>(index);
         for (size_t i = 0; i < TabList.size(); ++i) {
             if (TabList[i]->controller)

@@ -76,6 +76,8 @@ std::wstring TabTitle(const Tab& tab) {
 void SwitchToTab(int index) {
     if (!ValidIndex(index))
         return;
+    if (ValidIndex(ActiveIndex) && ActiveIndex != index)
+        TabList[ActiveIndex]->leftAtMs = GetTickCount64();
     ActiveIndex = index;
     LoadRestoredTab(TabList[index]);
     for (int i = 0; i < static_cast<int>(TabList.size()); ++i) {
@@ -165,6 +167,10 @@ void DetachDeadWebView(Tab& tab) {
     tab.homeNavigating = false;
     tab.darkScriptId.clear();
     tab.darkScriptAdding = false;
+    // The next view's list starts anew.
+    tab.viewForwardStale = false;
+    tab.viewEntries.clear();
+    tab.viewEntryIndex = -1;
 }
 
 void HoldNewWindow(Tab& tab, ICoreWebView2NewWindowRequestedEventArgs* request) {

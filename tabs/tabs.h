@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "store/session.h"
 #include "webview_api.h"
 
 struct Tab {
@@ -46,6 +47,21 @@ struct Tab {
     // Brought back from the saved session and not shown since: the tab has no web view yet and
     // shows its saved title; it loads url when it is first shown.
     bool restorePending = false;
+    // When the tab was last left for another one (GetTickCount64), 0 until the rest sweep first
+    // sees it in the background: how long it has been untouched decides when it may rest.
+    unsigned long long leftAtMs = 0;
+    // The page was asked whether it may rest and has not answered yet.
+    bool restAsking = false;
+    // Pages the tab can go back and forward to beyond its web view's own list (saved_history.h):
+    // those of a saved session or of a rest, which the engine cannot be given back.
+    std::vector<SessionEntry> savedBack;    // oldest first
+    std::vector<SessionEntry> savedForward; // nearest first
+    // The view's own forward entries were moved into savedForward when its current entry was
+    // replaced by a saved one: until a new page truncates them they lead nowhere right.
+    bool viewForwardStale = false;
+    // The addresses of the view's list at its last change, and its current index.
+    std::vector<std::wstring> viewEntries;
+    int viewEntryIndex = -1;
     // The tab's find bar: each tab keeps its own, shown while the tab is active.
     struct Find {
         bool open = false;

@@ -8,6 +8,7 @@
 #include "shell/shell.h"
 #include "store/address.h"
 #include "store/saved_scripts.h"
+#include "tabs/saved_history.h"
 #include "tabs/tab_views.h"
 #include "tabs/tabs.h"
 #include "ui/clipboard.h"
@@ -75,7 +76,10 @@ void OnContextMenuRequested(const std::shared_ptr<Tab>& tab, ICoreWebView2* send
     ComPtr<ICoreWebView2ContextMenuTarget> target;
     if (FAILED(args->get_ContextMenuTarget(&target)) || !target)
         return;
-    const PageMenuTarget read = ReadTarget(sender, target.Get());
+    PageMenuTarget read = ReadTarget(sender, target.Get());
+    // Back and Forward reach the tab's saved entries too, as the toolbar's do.
+    read.canGoBack = read.canGoBack || CanGoBackInTab(*tab);
+    read.canGoForward = read.canGoForward || CanGoForwardInTab(*tab);
 
     HMENU menu = CreatePopupMenu();
     if (!menu)

@@ -8,6 +8,23 @@ int ZoomItemFor(int zoom) {
     return 3;
 }
 
+int TabRestItemFor(int seconds) {
+    for (int i = 0; i < TabRestChoiceCount; ++i) {
+        if (TabRestChoices[i].seconds == seconds)
+            return i;
+    }
+    return TabRestChoiceCount;
+}
+
+std::wstring TabRestLabel(int seconds) {
+    const int item = TabRestItemFor(seconds);
+    if (item < TabRestChoiceCount)
+        return TabRestChoices[item].label;
+    if (seconds % 60 == 0)
+        return std::to_wstring(seconds / 60) + L" minutes";
+    return std::to_wstring(seconds) + (seconds == 1 ? L" second" : L" seconds");
+}
+
 void ResetSettingsRecord(SettingsRecord& settings) {
     settings.theme = 0;
     settings.desktop = false;
@@ -19,6 +36,7 @@ void ResetSettingsRecord(SettingsRecord& settings) {
     settings.zoom = 100;
     settings.downloadfolder.clear();
     settings.fingerprint = true;
+    settings.tabrest = DefaultTabRestSeconds;
 }
 
 StaticRole StaticRoleOf(int controlId) {

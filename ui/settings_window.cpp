@@ -66,7 +66,9 @@ constexpr ControlSpec kControls[] = {
     {L"STATIC", L"Empty = your system Downloads folder", 0, 7111, 170, 436, 320, 18},
     {L"STATIC", L"Browsing", 0, 7104, 16, 472, 200, 22},
     {L"STATIC", L"Page zoom:", 0, 0, 16, 500, 140, 20},
-    {L"COMBOBOX", L"", kCombo, IDC_SETTINGS_ZOOM, 170, 496, 120, 140},
+    {L"COMBOBOX", L"", kCombo, IDC_SETTINGS_ZOOM, 170, 496, 84, 140},
+    {L"STATIC", L"Rest tabs after:", SS_LEFTNOWORDWRAP, 0, 266, 500, 122, 20},
+    {L"COMBOBOX", L"", kCombo, IDC_SETTINGS_TAB_REST, 392, 496, 120, 180},
     {L"STATIC", L"Data", 0, 7105, 16, 530, 200, 22},
     {L"BUTTON", L"Clear cache", BS_PUSHBUTTON, IDC_SETTINGS_CLEAR_CACHE, 16, 556, 118, 30},
     {L"BUTTON", L"Clear history", BS_PUSHBUTTON, IDC_SETTINGS_CLEAR_HISTORY, 142, 556, 118, 30},
@@ -123,6 +125,8 @@ void OnCreate(HWND window) {
     HWND zoom = Control(window, IDC_SETTINGS_ZOOM);
     for (int level : ZoomLevels)
         AddItems(zoom, {std::to_wstring(level) + L"%"});
+    for (const auto& choice : TabRestChoices)
+        AddItems(Control(window, IDC_SETTINGS_TAB_REST), {choice.label});
     FillSettingsControls(window);
     RefreshUnprotectedSites();
 }
@@ -286,6 +290,15 @@ void OnCommand(HWND window, int id, int code) {
         ApplyZoomToAllTabs();
         return;
     }
+    case IDC_SETTINGS_TAB_REST: {
+        const int item = Selection(window, id);
+        if (!selected || item < 0 || item >= TabRestChoiceCount)
+            return;
+        Settings.tabrest = TabRestChoices[item].seconds;
+        SaveSettings();
+        FillSettingsControls(window); // an interval of the file's own is no longer offered
+        return;
+    }
     default:
         break;
     }
@@ -345,6 +358,14 @@ void FillSettingsControls(HWND window) {
                  Settings.fingerprint ? BST_CHECKED : BST_UNCHECKED, 0);
     SetWindowTextW(Control(window, IDC_SETTINGS_FOLDER), Settings.downloadfolder.c_str());
     SendMessageW(Control(window, IDC_SETTINGS_ZOOM), CB_SETCURSEL, ZoomItemFor(Settings.zoom), 0);
+    // The file's own interval shows as an item after the offered ones, while it is the setting.
+    HWND rest = Control(window, IDC_SETTINGS_TAB_REST);
+    while (SendMessageW(rest, CB_GETCOUNT, 0, 0) > TabRestChoiceCount)
+        SendMessageW(rest, CB_DELETESTRING, TabRestChoiceCount, 0);
+    const int restItem = TabRestItemFor(Settings.tabrest);
+    if (restItem == TabRestChoiceCount)
+        AddItems(rest, {TabRestLabel(Settings.tabrest)});
+    SendMessageW(rest, CB_SETCURSEL, restItem, 0);
     for (int i = 0; i < AccentColorCount; ++i)
         InvalidateRect(Control(window, IDC_SETTINGS_FIRST_SWATCH + i), nullptr, TRUE);
 }

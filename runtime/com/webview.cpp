@@ -19,7 +19,16 @@ HRESULT WebView::QueryInterface(REFIID iid, void** object) {
         *object = this;
         return S_OK;
     }
+    if (object && iid == IID_ICoreWebView2NavigationEntries) {
+        *object = static_cast<ICoreWebView2NavigationEntries*>(
+            MakeCom<NavigationEntries>(page_).Detach());
+        return S_OK;
+    }
     return ComObject::QueryInterface(iid, object);
+}
+
+HRESULT NavigationEntries::get_NavigationEntries(LPWSTR* json) {
+    return CopyOut(page_->NavigationEntriesJson(), json);
 }
 
 WebView* RuntimeWebViewOf(IUnknown* object) {

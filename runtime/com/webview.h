@@ -116,6 +116,17 @@ private:
     std::shared_ptr<Page> page_;
 };
 
+// The view's back and forward list, handed out by the view's QueryInterface as an object of its
+// own that reads the page's list when asked.
+class NavigationEntries : public ComObject<ICoreWebView2NavigationEntries> {
+public:
+    explicit NavigationEntries(std::shared_ptr<Page> page) : page_(std::move(page)) {}
+    HRESULT STDMETHODCALLTYPE get_NavigationEntries(LPWSTR* json) override;
+
+private:
+    std::shared_ptr<Page> page_;
+};
+
 class Settings : public ComObject<ICoreWebView2Settings2, ICoreWebView2Settings> {
 public:
     explicit Settings(std::weak_ptr<Page> page) : page_(std::move(page)) {}

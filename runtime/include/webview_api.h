@@ -584,3 +584,6 @@ struct ICoreWebView2_21 : public ICoreWebView2_17 {
 #include "webview_api_resource_kinds.h"
 
 #undef QB_HANDLER
+
+// The back and forward list as a host may keep it.
+#include "webview_api_history.h"

@@ -100,9 +100,13 @@ void Page::RefreshHistory(std::function<void(HistoryRead)> then, std::string com
                     return;
                 }
                 std::vector<int> ids;
+                std::vector<std::pair<std::string, std::string>> shown;
                 for (const auto& entry : entries) {
                     ids.push_back(entry.value("id", 0));
+                    shown.emplace_back(entry.value("url", std::string()),
+                                       entry.value("title", std::string()));
                 }
+                page->historyEntries_ = std::move(shown);
                 // Entries the runtime hides (and may drop at any moment) are no change.
                 bool changed = page->VisibleHistory(ids, index) !=
                                page->VisibleHistory(page->historyIds_, page->historyIndex_);
@@ -168,6 +172,25 @@ void Page::ForgetEntriesBeforeFirstPage() {
             page->RefreshHistory({});
         }
     });
+}
+
+std::wstring Page::NavigationEntriesJson() const {
+    nlohmann::json list = nlohmann::json::array();
+    int index = -1;
+    if (!closed_ && historyEntries_.size() == historyIds_.size()) {
+        for (size_t i = 0; i < historyIds_.size(); ++i) {
+            if (hiddenEntries_.count(historyIds_[i])) {
+                continue;
+            }
+            if (static_cast<int>(i) == historyIndex_) {
+                index = static_cast<int>(list.size());
+            }
+            list.push_back(
+                {{"url", historyEntries_[i].first}, {"title", historyEntries_[i].second}});
+        }
+    }
+    const nlohmann::json answer = {{"index", index}, {"entries", std::move(list)}};
+    return Widen(answer.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 }
 
 void Page::UpdateHistoryFlags() {

@@ -133,6 +133,9 @@ public:
     const std::wstring& Title() const { return title_; }
     bool CanGoBack() const { return canGoBack_; }
     bool CanGoForward() const { return canGoForward_; }
+    // The entries the host sees (those before the view's first page left out) and the current
+    // one, as JSON {"index", "entries": [{"url", "title"}]}; an empty list once closed.
+    std::wstring NavigationEntriesJson() const;
 
     PageSettings& Settings() { return settings_; }
     void ApplyScriptEnabled();
@@ -272,6 +275,8 @@ private:
     bool canGoBack_ = false;
     bool canGoForward_ = false;
     std::vector<int> historyIds_;
+    // Each entry's address and title at the last read, beside historyIds_.
+    std::vector<std::pair<std::string, std::string>> historyEntries_;
     int historyIndex_ = -1;
     int historyRefreshes_ = 0; // history requests in flight
     // Back (-1) or Forward (+1) asked for while a commit's history read was in flight: taken from

@@ -33,20 +33,42 @@ TEST(SettingsRules, ZoomItemsAndResetValues) {
     s.fingerprint = false;
     s.lastjs = L"kept()";
     s.fp_seed = 42;
+    s.tabrest = 0;
     ResetSettingsRecord(s);
     SettingsRecord expected;
     expected.lastjs = L"kept()";
     expected.fp_seed = 42;
     EXPECT_EQ(std::tie(s.theme, s.desktop, s.adblock, s.accent, s.search, s.homepage, s.startup,
-                       s.zoom, s.downloadfolder, s.fingerprint, s.lastjs, s.fp_seed),
+                       s.zoom, s.downloadfolder, s.fingerprint, s.lastjs, s.fp_seed, s.tabrest),
               std::tie(expected.theme, expected.desktop, expected.adblock, expected.accent,
                        expected.search, expected.homepage, expected.startup, expected.zoom,
                        expected.downloadfolder, expected.fingerprint, expected.lastjs,
-                       expected.fp_seed));
+                       expected.fp_seed, expected.tabrest));
     EXPECT_EQ(StaticRoleOf(7100), StaticRole::Heading);
     EXPECT_EQ(StaticRoleOf(7105), StaticRole::Heading);
     EXPECT_EQ(StaticRoleOf(7111), StaticRole::Hint);
     EXPECT_EQ(StaticRoleOf(0), StaticRole::Text);
+}
+
+TEST(SettingsRules, RestIntervalsHaveTheirItemsAndTexts) {
+    const struct {
+        int seconds;
+        int item;
+        const wchar_t* label;
+    } cases[] = {
+        {0, 0, L"Never"},
+        {300, 1, L"5 minutes"},
+        {1800, 3, L"30 minutes"},
+        {7200, 5, L"2 hours"},
+        // Intervals only the file can hold get the item after the offered ones.
+        {3, TabRestChoiceCount, L"3 seconds"},
+        {1, TabRestChoiceCount, L"1 second"},
+        {600, TabRestChoiceCount, L"10 minutes"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(TabRestItemFor(c.seconds), c.item) << c.seconds;
+        EXPECT_EQ(TabRestLabel(c.seconds), c.label) << c.seconds;
+    }
 }
 
 class SettingsWindowTest : public ToolWindowTest {
@@ -220,6 +242,27 @@ TEST_F(SettingsWindowTest, ClearingReachesEveryLiveProfileFromAnIncognitoTab) {
               3u);
     Press(window, IDC_SETTINGS_DONE);
     EXPECT_FALSE(SettingsWindow);
+}
+
+TEST_F(SettingsWindowTest, RestIntervalBoxShowsAndStoresTheInterval) {
+    Settings.tabrest = 3; // written in the file: shown as an item of its own
+    HWND window = Open();
+    HWND box = Item(window, IDC_SETTINGS_TAB_REST);
+    ASSERT_EQ(SendMessageW(box, CB_GETCOUNT, 0, 0), TabRestChoiceCount + 1);
+    EXPECT_EQ(Chosen(window, IDC_SETTINGS_TAB_REST), TabRestChoiceCount);
+    wchar_t item[64] = {};
+    SendMessageW(box, CB_GETLBTEXT, TabRestChoiceCount, reinterpret_cast<LPARAM>(item));
+    EXPECT_STREQ(item, L"3 seconds");
+
+    Choose(window, IDC_SETTINGS_TAB_REST, 0);
+    EXPECT_EQ(Settings.tabrest, 0);
+    EXPECT_EQ(Saved(L"tabrest"), L"0");
+    // Once another interval is chosen, the file's own is no longer offered.
+    EXPECT_EQ(SendMessageW(box, CB_GETCOUNT, 0, 0), TabRestChoiceCount);
+    EXPECT_EQ(Chosen(window, IDC_SETTINGS_TAB_REST), 0);
+    Choose(window, IDC_SETTINGS_TAB_REST, 4);
+    EXPECT_EQ(Settings.tabrest, 3600);
+    EXPECT_EQ(Saved(L"tabrest"), L"3600");
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "fake_engine.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace fake {
@@ -451,6 +452,39 @@ HRESULT WebView::get_CookieManager(ICoreWebView2CookieManager** m) {
 HRESULT WebView::get_Profile(ICoreWebView2Profile** p) {
     return profile->QueryInterface(IID_ICoreWebView2Profile, reinterpret_cast<void**>(p));
 }
+namespace {
+
+// The view's list, asked of the view as an object of its own, as the engine hands it out.
+class NavigationEntriesOf final : public Object<ICoreWebView2NavigationEntries> {
+public:
+    explicit NavigationEntriesOf(WebView* view) : view_(view) {}
+    HRESULT STDMETHODCALLTYPE get_NavigationEntries(LPWSTR* json) override {
+        const std::wstring& text = view_->navigationEntries;
+        *json = static_cast<LPWSTR>(CoTaskMemAlloc((text.size() + 1) * sizeof(wchar_t)));
+        if (!*json)
+            return E_OUTOFMEMORY;
+        std::copy(text.begin(), text.end(), *json);
+        (*json)[text.size()] = L'\0';
+        return S_OK;
+    }
+
+protected:
+    bool Accepts(REFIID iid) const override { return iid == IID_ICoreWebView2NavigationEntries; }
+
+private:
+    ComPtr<WebView> view_;
+};
+
+} // namespace
+
+HRESULT WebView::QueryInterface(REFIID iid, void** object) {
+    if (iid == IID_ICoreWebView2NavigationEntries && !navigationEntries.empty()) {
+        *object = static_cast<ICoreWebView2NavigationEntries*>(new NavigationEntriesOf(this));
+        return S_OK;
+    }
+    return Object::QueryInterface(iid, object);
+}
+
 bool WebView::Accepts(REFIID iid) const {
     if (iid == IID_ICoreWebView2)
         return true;

@@ -187,6 +187,11 @@ public:
     // Find calls in order: "start:<text>", "next", "previous", "stop".
     std::vector<std::wstring> finds;
 
+    // The back and forward list the view answers (ICoreWebView2NavigationEntries), as the
+    // engine's JSON; while empty the view does not offer the list, as an older engine would not.
+    std::wstring navigationEntries;
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override;
+
     // What the view reports.
     std::wstring source;
     std::wstring documentTitle;

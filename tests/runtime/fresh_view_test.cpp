@@ -83,5 +83,41 @@ TEST_F(FreshViews, AFirstPageLoadedFromTextHasNoWayBackEither) {
     EXPECT_FALSE(back);
 }
 
+// The list a host may read and keep: the view's pages with their titles, oldest first, the
+// current one marked, and nothing of the runtime's own entries before the first page.
+TEST_F(FreshViews, TheViewsListNamesItsPagesAndTheCurrentOne) {
+    Microsoft::WRL::ComPtr<ICoreWebView2NavigationEntries> list;
+    ASSERT_HRESULT_SUCCEEDED(webView->QueryInterface(
+        IID_ICoreWebView2NavigationEntries, reinterpret_cast<void**>(list.GetAddressOf())));
+    auto read = [&] {
+        LPWSTR text = nullptr;
+        EXPECT_HRESULT_SUCCEEDED(list->get_NavigationEntries(&text));
+        return Utf8(TakeString(text));
+    };
+    server->Add("/first", "<title>first</title>");
+    server->Add("/second", "<title>second \xc3\xa9</title>");
+    server->Add("/third", "<title>third</title>");
+    const std::string first = Utf8(server->Url("a.test", "/first"));
+    const std::string second = Utf8(server->Url("a.test", "/second"));
+    const std::string third = Utf8(server->Url("a.test", "/third"));
+    ASSERT_TRUE(NavigateAndWait(webView, server->Url("a.test", "/first")));
+    ASSERT_TRUE(NavigateAndWait(webView, server->Url("a.test", "/second")));
+    const std::string both = R"({"entries":[{"title":"first","url":")" + first +
+                             R"("},{"title":"second )" + std::string("\xc3\xa9") + R"(","url":")" +
+                             second + R"("}],"index":)";
+    EXPECT_TRUE(PumpUntil([&] { return read() == both + "1}"; })) << read();
+
+    ASSERT_HRESULT_SUCCEEDED(webView->GoBack());
+    EXPECT_TRUE(PumpUntil([&] { return read() == both + "0}"; })) << read();
+
+    // A page put in place of the current entry takes its place in the list.
+    Evaluate(webView, L"location.replace('/third')");
+    EXPECT_TRUE(PumpUntil([&] {
+        return read() == R"({"entries":[{"title":"third","url":")" + third +
+                             R"("},{"title":"second )" + std::string("\xc3\xa9") + R"(","url":")" +
+                             second + R"("}],"index":0})";
+    })) << read();
+}
+
 } // namespace
 } // namespace qbtest

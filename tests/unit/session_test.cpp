@@ -14,6 +14,9 @@ SessionRecord ThreeTabs() {
                     {L"https://b.test/\u00e9", L"B \u00fcber \u6f22\u5b57 \"quoted\"\t\\"}};
     session.active = 2;
     session.window = SessionWindow{-8, 10, 1200, 900, true};
+    // Where Back and Forward lead from the first tab.
+    session.tabs[0].back = {{L"https://older.test/", L"Older"}, {L"https://old.test/", L""}};
+    session.tabs[0].forward = {{L"https://newer.test/é", L"Newer 漢"}};
     return session;
 }
 
@@ -75,6 +78,39 @@ TEST(SessionFile, WritingKeepsToTheCaps) {
     EXPECT_EQ(read->tabs.size(), MaxSessionTabs);
     EXPECT_EQ(read->tabs[0].url, L"https://t.test/0");
     EXPECT_EQ(read->tabs[read->active].url, L"https://t.test/2");
+}
+
+TEST(SessionFile, BackAndForwardKeepTheNearestEntriesWithinTheCaps) {
+    std::vector<SessionEntry> many;
+    for (size_t i = 0; i < MaxSessionEntries + 5; ++i)
+        many.push_back({L"https://e.test/" + std::to_wstring(i), L"entry"});
+    SessionRecord session;
+    session.tabs = {{L"https://a.test/", L"A", many, many}};
+    // An entry whose address is too long to keep is left out, not cut.
+    session.tabs[0].back.push_back(
+        {L"https://a.test/" + std::wstring(MaxRecordUrlLength, L'x'), L"long"});
+    const auto read = ParseSession(FormatSession(session));
+    ASSERT_TRUE(read);
+    ASSERT_EQ(read->tabs.size(), 1u);
+    const auto& back = read->tabs[0].back;
+    const auto& forward = read->tabs[0].forward;
+    ASSERT_EQ(back.size(), MaxSessionEntries);
+    ASSERT_EQ(forward.size(), MaxSessionEntries);
+    // Back keeps the last entries (the nearest to the page), Forward the first.
+    EXPECT_EQ(back.back().url, L"https://e.test/" + std::to_wstring(MaxSessionEntries + 4));
+    EXPECT_EQ(back.front().url, L"https://e.test/5");
+    EXPECT_EQ(forward.front().url, L"https://e.test/0");
+
+    // Entries that are not entries are skipped; a tab without lists has none.
+    const auto odd =
+        ParseSession(R"({"tabs":[{"url":"https://a.test/","back":[7,{"title":"no url"},)"
+                     R"({"url":""},{"url":"https://b.test/","title":3}],"forward":"x"},)"
+                     R"({"url":"https://c.test/"}]})");
+    ASSERT_TRUE(odd);
+    ASSERT_EQ(odd->tabs.size(), 2u);
+    EXPECT_EQ(odd->tabs[0].back, (std::vector<SessionEntry>{{L"https://b.test/", L""}}));
+    EXPECT_TRUE(odd->tabs[0].forward.empty());
+    EXPECT_TRUE(odd->tabs[1].back.empty());
 }
 
 TEST(SessionFile, SavedSessionLoadsAndTheOneBeforeItIsKept) {

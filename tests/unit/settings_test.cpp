@@ -141,17 +141,18 @@ TEST_F(SettingsTest, LongTextIsCutTo8191Units) {
     EXPECT_TRUE(Settings.homepage.starts_with(L"https://aaa"));
 }
 
-TEST_F(SettingsTest, FirstSaveWritesElevenKeysAfterTheSeedAndLaterSavesKeepTheOrder) {
+TEST_F(SettingsTest, FirstSaveWritesTwelveKeysAfterTheSeedAndLaterSavesKeepTheOrder) {
     LoadSettings();
     Settings.theme = 1;
     Settings.zoom = 125;
     Settings.homepage = L"https://example.org/";
     Settings.downloadfolder = L"C:\\Downloads";
     Settings.lastjs = L"alert(1)";
+    Settings.tabrest = 0;
     SaveSettings();
-    std::vector<std::string> expected = {"fp_seed", "theme",  "desktop",        "adblock",
-                                         "lastjs",  "accent", "search",         "homepage",
-                                         "startup", "zoom",   "downloadfolder", "fingerprint"};
+    std::vector<std::string> expected = {
+        "fp_seed",  "theme",   "desktop", "adblock",        "lastjs",      "accent", "search",
+        "homepage", "startup", "zoom",    "downloadfolder", "fingerprint", "tabrest"};
     EXPECT_EQ(expected, Keys());
 
     Settings.accent = 4;
@@ -169,6 +170,7 @@ TEST_F(SettingsTest, FirstSaveWritesElevenKeysAfterTheSeedAndLaterSavesKeepTheOr
     EXPECT_EQ(L"https://example.org/", Settings.homepage);
     EXPECT_EQ(L"C:\\Downloads", Settings.downloadfolder);
     EXPECT_EQ(L"second()", Settings.lastjs);
+    EXPECT_EQ(0, Settings.tabrest);
     EXPECT_EQ(L"dark", Value(L"theme"));
     EXPECT_EQ(L"1", Value(L"adblock"));
 }
