@@ -558,4 +558,7 @@ struct ICoreWebView2_21 : public ICoreWebView2_17 {
         LPCWSTR javaScript, ICoreWebView2ExecuteScriptWithResultCompletedHandler* handler) = 0;
 };
 
+// Documents the host shows in its own way (PDF).
+#include "webview_api_documents.h"
+
 #undef QB_HANDLER
