@@ -12,6 +12,7 @@
 #include "content/content_protection.h"
 #include "downloads/downloads.h"
 #include "engine/engine_host.h"
+#include "pdf/pdf_viewer.h"
 #include "speech/speech.h"
 #include "startup_trace.h"
 #include "engine/profile_folders.h"
@@ -37,6 +38,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
     BeginSession();
     RegisterWindowClasses(instance);
     InstallContentProtection();
+    InstallPdfViewer(); // in front of content protection's request hook
     InstallDownloadHandling();
     InstallWebMessageBridge();
     InstallSpeech();

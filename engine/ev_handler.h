@@ -104,6 +104,9 @@ QB_EV_HANDLER_IMPL(ICoreWebView2ExecuteScriptWithResultCompletedHandler, HRESULT
                    ICoreWebView2ExecuteScriptResult*);
 QB_EV_HANDLER_IMPL(ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler, HRESULT,
                    LPCWSTR);
+// Documents the browser shows in its own way (the PDF viewer).
+QB_EV_HANDLER_IMPL(ICoreWebView2DocumentResponseReceivedEventHandler, ICoreWebView2*,
+                   ICoreWebView2DocumentResponseReceivedEventArgs*);
 
 #undef QB_EV_HANDLER_IMPL
 
