@@ -38,6 +38,7 @@
     box.append(strong, document.createTextNode(text));
     box.hidden = false;
     document.body.classList.remove('loading');
+    document.body.classList.add('failed');
   };
 
   // ---- Download: the bytes as they came, under the document's file name.
