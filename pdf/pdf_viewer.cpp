@@ -5,6 +5,7 @@
 #include <shlwapi.h>
 #include <wrl/client.h>
 
+#include <algorithm>
 #include <deque>
 #include <string_view>
 
@@ -111,7 +112,9 @@ void Answer(const std::shared_ptr<Tab>& tab, std::string_view body, int status,
 } // namespace
 
 void InstallPdfViewer() {
-    EngineHooks.documentTypes.push_back(PdfMimeType);
+    auto& types = EngineHooks.documentTypes;
+    if (std::find(types.begin(), types.end(), PdfMimeType) == types.end())
+        types.push_back(PdfMimeType);
     EngineHooks.documentResponseReceived =
         [](const std::shared_ptr<Tab>& tab, ICoreWebView2*,
            ICoreWebView2DocumentResponseReceivedEventArgs* args) { ShowPdfInViewer(tab, args); };
