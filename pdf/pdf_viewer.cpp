@@ -120,14 +120,14 @@ void InstallPdfViewer() {
            ICoreWebView2DocumentResponseReceivedEventArgs* args) { ShowPdfInViewer(tab, args); };
     // The viewer's origin comes first: its requests are the browser's own, for no filter to see.
     auto previous = EngineHooks.webResourceRequested;
-    EngineHooks.webResourceRequested = [previous](const std::shared_ptr<Tab>& tab,
-                                                  ICoreWebView2* sender,
-                                                  ICoreWebView2WebResourceRequestedEventArgs* args) {
-        if (AnswerPdfViewerRequest(tab, args))
-            return;
-        if (previous)
-            previous(tab, sender, args);
-    };
+    EngineHooks.webResourceRequested =
+        [previous](const std::shared_ptr<Tab>& tab, ICoreWebView2* sender,
+                   ICoreWebView2WebResourceRequestedEventArgs* args) {
+            if (AnswerPdfViewerRequest(tab, args))
+                return;
+            if (previous)
+                previous(tab, sender, args);
+        };
 }
 
 bool AnswerPdfViewerRequest(const std::shared_ptr<Tab>& tab,
@@ -177,14 +177,14 @@ void ShowPdfInViewer(const std::shared_ptr<Tab>& tab,
         return;
     Hold(tab, id, ReadAll(content.Get()));
 
-    const std::string page = BuildPdfViewerPage(PdfDocumentAddress(id), PdfFileName(disposition, uri));
+    const std::string page =
+        BuildPdfViewerPage(PdfDocumentAddress(id), PdfFileName(disposition, uri));
     ComPtr<IStream> stream;
     *stream.GetAddressOf() = SHCreateMemStream(reinterpret_cast<const BYTE*>(page.data()),
                                                static_cast<UINT>(page.size()));
     ComPtr<ICoreWebView2WebResourceResponse> response;
-    if (SUCCEEDED(environment->CreateWebResourceResponse(stream.Get(), 200, L"OK",
-                                                         PdfViewerPageHeaders().c_str(),
-                                                         &response)) &&
+    if (SUCCEEDED(environment->CreateWebResourceResponse(
+            stream.Get(), 200, L"OK", PdfViewerPageHeaders().c_str(), &response)) &&
         response)
         args->put_Response(response.Get());
 }

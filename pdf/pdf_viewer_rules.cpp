@@ -109,51 +109,70 @@ std::wstring PdfFileName(const std::wstring& contentDisposition, const std::wstr
     return name;
 }
 
+namespace {
+
+// The viewer's page, with {origin}, {name} and {document} in place of the values. Button labels
+// are drawn from data-label by the style sheet, so that find in page counts the document's
+// words, not the toolbar's.
+constexpr char kViewerPage[] = R"(<!DOCTYPE html>
+<html lang="en"><head><meta charset="utf-8">
+<meta name="color-scheme" content="light dark">
+<title>{name}</title>
+<link rel="stylesheet" href="{origin}/viewer.css">
+</head><body class="loading">
+<div id="toolbar" role="toolbar">
+<span id="file-name" data-label="{name}"></span>
+<span class="group document-tools">
+<button id="previous" type="button" title="Previous page" data-label="‹"></button>
+<input id="page-number" type="text" inputmode="numeric" autocomplete="off" aria-label="Page number" value="1">
+<span id="page-count" data-label="/ 1"></span>
+<button id="next" type="button" title="Next page" data-label="›"></button>
+</span>
+<span class="group document-tools">
+<button id="zoom-out" type="button" title="Zoom out" data-label="−"></button>
+<span id="zoom-value" data-label="100%"></span>
+<button id="zoom-in" type="button" title="Zoom in" data-label="+"></button>
+<button id="fit-width" type="button" title="Fit to width" data-label="Fit width"></button>
+</span>
+<span class="group">
+<button id="download" type="button" title="Save the original file" data-label="Download"></button>
+</span>
+</div>
+<div id="pages"></div>
+<div id="message" role="alert" hidden></div>
+<script src="{origin}/pdf.js"></script>
+<script id="viewer" src="{origin}/viewer.js" data-document="{document}" data-name="{name}"></script>
+</body></html>
+)";
+
+// The page's policy: only the viewer's own scripts run (the library's worker starts from a blob
+// that imports the worker script of the origin), and only the viewer's origin is reached.
+constexpr wchar_t kViewerPageHeaders[] =
+    L"Content-Type: text/html; charset=utf-8\r\n"
+    L"Content-Security-Policy: default-src 'none'; script-src {origin}; "
+    L"worker-src blob: {origin}; connect-src {origin}; style-src {origin} 'unsafe-inline'; "
+    L"img-src blob: data:; font-src data: blob:; object-src 'none'; base-uri 'none'; "
+    L"form-action 'none'; frame-src 'none'\r\n"
+    L"X-Content-Type-Options: nosniff\r\n"
+    L"Referrer-Policy: no-referrer\r\n"
+    L"Cache-Control: no-store";
+
+template <class String> String Filled(String text, const String& field, const String& value) {
+    for (size_t at = text.find(field); at != String::npos; at = text.find(field, at + value.size()))
+        text.replace(at, field.size(), value);
+    return text;
+}
+
+} // namespace
+
 std::string BuildPdfViewerPage(const std::wstring& documentAddress, const std::wstring& fileName) {
-    const std::string origin = Utf8(PdfViewerOrigin);
-    const std::string name = Utf8(EscapeMarkup(fileName, true));
-    const std::string address = Utf8(EscapeMarkup(documentAddress, true));
-    // Button labels are drawn from data-label by the style sheet, so that find in page counts
-    // the document's words, not the toolbar's.
-    return "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
-           "<meta name=\"color-scheme\" content=\"light dark\">"
-           "<title>" + name + "</title>"
-           "<link rel=\"stylesheet\" href=\"" + origin + "/viewer.css\"></head>"
-           "<body class=\"loading\">"
-           "<div id=\"toolbar\" role=\"toolbar\">"
-           "<span id=\"file-name\" data-label=\"" + name + "\"></span>"
-           "<span class=\"group document-tools\">"
-           "<button id=\"previous\" type=\"button\" title=\"Previous page\" data-label=\"\u2039\"></button>"
-           "<input id=\"page-number\" type=\"text\" inputmode=\"numeric\" autocomplete=\"off\" "
-           "aria-label=\"Page number\" value=\"1\">"
-           "<span id=\"page-count\" data-label=\"/ 1\"></span>"
-           "<button id=\"next\" type=\"button\" title=\"Next page\" data-label=\"\u203a\"></button>"
-           "</span><span class=\"group document-tools\">"
-           "<button id=\"zoom-out\" type=\"button\" title=\"Zoom out\" data-label=\"\u2212\"></button>"
-           "<span id=\"zoom-value\" data-label=\"100%\"></span>"
-           "<button id=\"zoom-in\" type=\"button\" title=\"Zoom in\" data-label=\"+\"></button>"
-           "<button id=\"fit-width\" type=\"button\" title=\"Fit to width\" data-label=\"Fit width\"></button>"
-           "</span><span class=\"group\">"
-           "<button id=\"download\" type=\"button\" title=\"Save the original file\" "
-           "data-label=\"Download\"></button></span></div>"
-           "<div id=\"pages\"></div>"
-           "<div id=\"message\" role=\"alert\" hidden></div>"
-           "<script src=\"" + origin + "/pdf.js\"></script>"
-           "<script id=\"viewer\" src=\"" + origin + "/viewer.js\" data-document=\"" + address +
-           "\" data-name=\"" + name + "\"></script>"
-           "</body></html>\n";
+    std::string page = kViewerPage;
+    // The values go in last, escaped, so that nothing in them is read as a field.
+    page = Filled<std::string>(page, "{origin}", Utf8(PdfViewerOrigin));
+    page = Filled<std::string>(page, "{document}", Utf8(EscapeMarkup(documentAddress, true)));
+    return Filled<std::string>(page, "{name}", Utf8(EscapeMarkup(fileName, true)));
 }
 
 std::wstring PdfViewerPageHeaders() {
-    const std::wstring origin = PdfViewerOrigin;
-    // The library's worker starts from a blob that imports the worker script of the origin.
-    return L"Content-Type: text/html; charset=utf-8\r\n"
-           L"Content-Security-Policy: default-src 'none'; script-src " + origin +
-           L"; worker-src blob: " + origin + L"; connect-src " + origin +
-           L"; style-src " + origin + L" 'unsafe-inline'; img-src blob: data:; "
-           L"font-src data: blob:; object-src 'none'; base-uri 'none'; form-action 'none'; "
-           L"frame-src 'none'\r\n"
-           L"X-Content-Type-Options: nosniff\r\n"
-           L"Referrer-Policy: no-referrer\r\n"
-           L"Cache-Control: no-store";
+    return Filled<std::wstring>(kViewerPageHeaders, L"{origin}", PdfViewerOrigin);
 }

@@ -120,11 +120,23 @@
   window.addEventListener('scroll', () => { trackCurrent(); }, { passive: true });
 
   // ---- Drawing: pages are drawn as they come near the window, at the window's pixel density.
+  // A page that moves a window's height away gives its drawing back: a long document read to
+  // its end would otherwise hold a full-size bitmap of every page.
   const near = new Set();
+  const release = (entry) => {
+    const canvas = entry.box.querySelector('canvas');
+    if (canvas) { canvas.width = 0; canvas.height = 0; canvas.remove(); }
+    entry.drawn = 0;
+    if (entry.page && !entry.drawing) entry.page.cleanup();
+  };
   const observer = new IntersectionObserver((entries) => {
     for (const e of entries) {
       const index = Number(e.target.dataset.index);
-      if (e.isIntersecting) near.add(index); else near.delete(index);
+      if (e.isIntersecting) {
+        near.add(index);
+      } else if (near.delete(index)) {
+        release(pages[index]);
+      }
     }
     drawVisible();
   }, { rootMargin: '100% 0px' });
@@ -145,9 +157,16 @@
       const canvas = document.createElement('canvas');
       canvas.width = Math.floor(viewport.width);
       canvas.height = Math.floor(viewport.height);
-      canvas.style.width = entry.box.style.width;
-      canvas.style.height = entry.box.style.height;
+      // Stretched with its box until a new zoom's drawing replaces it.
+      canvas.style.width = '100%';
+      canvas.style.height = '100%';
       await page.render({ canvasContext: canvas.getContext('2d', { alpha: false }), viewport }).promise;
+      if (!near.has(index)) {
+        // Scrolled away while it drew.
+        canvas.width = 0;
+        entry.drawn = 0;
+        return;
+      }
       const old = entry.box.querySelector('canvas');
       if (old) { old.width = 0; old.remove(); }
       entry.box.prepend(canvas);

@@ -138,8 +138,8 @@ bool OffersDocument(const nlohmann::json& params, const std::vector<std::string>
     if (types.empty() || !params.is_object() || params.value("resourceType", "") != "Document") {
         return false;
     }
-    const auto& status = params.contains("responseStatusCode") ? params["responseStatusCode"]
-                                                               : nlohmann::json();
+    const auto& status =
+        params.contains("responseStatusCode") ? params["responseStatusCode"] : nlohmann::json();
     if (!status.is_number_integer() || status.get<int>() < 200 || status.get<int>() > 299) {
         return false;
     }
@@ -314,8 +314,8 @@ void Interception::OfferDocument(cdp::Connection& connection, const std::string&
     std::string disposition = ResponseHeader(params, "content-disposition");
     std::weak_ptr<Interception> self = weak_from_this();
     std::weak_ptr<cdp::Connection> weakConnection = connection_;
-    connection.Send(
-        sessionId, "Fetch.getResponseBody", {{"requestId", requestId}},
+    cdp::FetchGetResponseBody(
+        connection, sessionId, requestId,
         [self, weakConnection, sessionId, requestId, url, mimeType,
          disposition](const cdp::Reply& reply) {
             auto connection = weakConnection.lock();

@@ -70,9 +70,8 @@ protected:
     }
 
     // The response the viewer page got, and the document address it names.
-    static fake::WebResourceResponse* Show(const std::shared_ptr<Tab>& tab,
-                                           const std::wstring& uri, const std::string& bytes,
-                                           std::wstring* documentAddress,
+    static fake::WebResourceResponse* Show(const std::shared_ptr<Tab>& tab, const std::wstring& uri,
+                                           const std::string& bytes, std::wstring* documentAddress,
                                            const std::wstring& disposition = {}) {
         ComPtr<DocumentArgs> args;
         args.Attach(new DocumentArgs(uri, disposition, bytes));
@@ -137,8 +136,8 @@ TEST_F(PdfViewer, ADocumentsBytesGoToItsOwnTabOnly) {
         std::shared_ptr<Tab> tab;
         std::wstring uri;
     } refused[] = {
-        {other, address},                                    // another tab knows the address
-        {tab, PdfDocumentAddress(std::wstring(32, L'0'))},   // a guessed id
+        {other, address},                                     // another tab knows the address
+        {tab, PdfDocumentAddress(std::wstring(32, L'0'))},    // a guessed id
         {tab, std::wstring(PdfViewerOrigin) + L"/document/"}, // no id
         {tab, std::wstring(PdfViewerOrigin) + L"/etc/passwd"},
     };

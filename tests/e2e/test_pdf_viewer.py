@@ -1,8 +1,9 @@
 """A PDF as a user meets it: a click on a link to a PDF shows its first page in the browser's own
 viewer (a white page with dark writing on the screen, its words read back by OCR), the tab takes
-the document's title, find in page counts the document's words ("1 of 3" read from the find
+the document's title, the page box takes the reader to the last page (drawn once it comes into
+view), find in page counts the document's words on every page ("1 of 3" read from the find
 bar), "Download" saves the file as it came, and a damaged PDF says so in words on the screen.
-The PDF is made here: small, two pages, in a standard font."""
+The PDF is made here: small, twelve short pages in a standard font."""
 import os
 import shutil
 import sys
@@ -43,7 +44,8 @@ def make_pdf(pages, title):
 
 
 REPORT = make_pdf([["Lighthouse keepers", "watch the harbour"],
-                   ["A second lighthouse", "and a third LIGHTHOUSE"]], "Harbour Report")
+                   ["A second lighthouse", "and a third LIGHTHOUSE"]] +
+                  [[f"Chapter {n}", "tides and weather"] for n in range(3, 13)], "Harbour Report")
 # A PDF's opening and then nothing a reader can use.
 BROKEN = b"%PDF-1.4\n1 0 obj\n<< /Type /Catalog /Pages 9 0 R >>\nendobj\ngarbage\n"
 
@@ -93,6 +95,14 @@ def shows_a_written_page(browser):
     return white > 2000 and dark > 50
 
 
+def element_centre(browser, element_id):
+    """The client-area point at the middle of one of the viewer's controls."""
+    box = browser.evaluate_in_page(
+        REPORT_URL, f"(r => [r.x + r.width / 2, r.y + r.height / 2])"
+                    f"(document.getElementById('{element_id}').getBoundingClientRect())")
+    return int(box[0]), int(box[1]) + 87
+
+
 def words_on_screen(browser, name):
     shot, (x, y, width, height) = page_area(browser, name)
     return " ".join(qbe2e.read_text(shot, x, y, width, min(height, 400)).split()).lower()
@@ -127,6 +137,24 @@ def journey(downloads):
                          20, "the first page's words on the screen")
         qbe2e.log(f"the viewer shows: {words!r}")
 
+        # Pages are drawn as they come into view: the last one not yet, until the page box
+        # takes the reader there.
+        drawn = "Array.from(document.querySelectorAll('.page'), p => !!p.querySelector('canvas'))"
+        assert browser.evaluate_in_page(REPORT_URL, drawn)[-1] is False
+        browser.click(*element_centre(browser, "page-number"))
+        xdotool("key", "--clearmodifiers", "ctrl+a")
+        xdotool("type", "12")
+        xdotool("key", "Return")
+        wait_for(lambda: "chapter 12" in words_on_screen(browser, "last"), 20,
+                 "the last page's words on the screen")
+        assert browser.evaluate_in_page(REPORT_URL, drawn)[-1] is True
+        browser.click(*element_centre(browser, "page-number"))
+        xdotool("key", "--clearmodifiers", "ctrl+a")
+        xdotool("type", "1")
+        xdotool("key", "Return")
+        wait_for(lambda: "lighthouse" in words_on_screen(browser, "back"), 20,
+                 "the first page again")
+
         # Find in page reaches the document's words on every page.
         browser.click(300, 400)
         time.sleep(0.3)
@@ -140,8 +168,7 @@ def journey(downloads):
         wait_for(lambda: find_bar(browser) is None, 15, "the bar to close")
 
         # "Download" saves the bytes that came.
-        width, _ = browser.client_size()
-        browser.click(width - 50, 88 + 20)
+        browser.click(*element_centre(browser, "download"))
         saved = os.path.join(downloads, "report.pdf")
         wait_for(lambda: os.path.exists(saved) and open(saved, "rb").read() == REPORT, 30,
                  "the original file in the download folder")

@@ -15,7 +15,8 @@ using DocumentResponses = EngineSuite;
 
 ComPtr<ICoreWebView2_70> Documents(ICoreWebView2* webView) {
     ComPtr<ICoreWebView2_70> documents;
-    webView->QueryInterface(IID_ICoreWebView2_70, reinterpret_cast<void**>(documents.GetAddressOf()));
+    webView->QueryInterface(IID_ICoreWebView2_70,
+                            reinterpret_cast<void**>(documents.GetAddressOf()));
     return documents;
 }
 
@@ -77,11 +78,11 @@ TEST(DocumentResponseRules, OnlySuccessfulNonAttachmentResponsesOfATakenTypeAreO
     };
     for (const auto& c : cases) {
         std::string mimeType;
-        EXPECT_EQ(c.offered, rt::OffersDocument(paused(c.resourceType, c.status, c.contentType,
-                                                       c.disposition),
-                                                types, &mimeType))
-            << c.resourceType << " " << c.status << " '" << c.contentType << "' '"
-            << c.disposition << "'";
+        EXPECT_EQ(c.offered,
+                  rt::OffersDocument(paused(c.resourceType, c.status, c.contentType, c.disposition),
+                                     types, &mimeType))
+            << c.resourceType << " " << c.status << " '" << c.contentType << "' '" << c.disposition
+            << "'";
         if (c.offered) {
             EXPECT_EQ("application/pdf", mimeType);
         }
@@ -116,12 +117,11 @@ TEST_F(DocumentResponses, TheHandlerGetsTheWholeBodyAndItsResponseShowsAtTheSame
                 one.contentAgain = ReadAll(stream.Get());
                 seen.push_back(one);
                 const char html[] = "<title>shown instead</title><p>in place</p>";
-                ComPtr<IStream> body(SHCreateMemStream(reinterpret_cast<const BYTE*>(html),
-                                                       sizeof(html) - 1));
+                ComPtr<IStream> body(
+                    SHCreateMemStream(reinterpret_cast<const BYTE*>(html), sizeof(html) - 1));
                 ComPtr<ICoreWebView2WebResourceResponse> response;
                 EXPECT_HRESULT_SUCCEEDED(environment->CreateWebResourceResponse(
-                    body.Get(), 200, L"OK", L"Content-Type: text/html; charset=utf-8",
-                    &response));
+                    body.Get(), 200, L"OK", L"Content-Type: text/html; charset=utf-8", &response));
                 return args->put_Response(response.Get());
             })
             .Get(),

@@ -26,7 +26,8 @@ TEST(PdfViewerRequests, OnlyTheViewersOwnOriginAndItsKnownPathsAreItsParts) {
         {L"https://pdf.quellisbrowser.invalid/pdf.js#x", PdfViewerPart::Library},
         {L"https://pdf.quellisbrowser.invalid/pdf.worker.js", PdfViewerPart::Worker},
         {L"https://pdf.quellisbrowser.invalid/document/" + id, PdfViewerPart::Document},
-        {L"https://pdf.quellisbrowser.invalid/document/" + id + L"?download", PdfViewerPart::Document},
+        {L"https://pdf.quellisbrowser.invalid/document/" + id + L"?download",
+         PdfViewerPart::Document},
         // The origin with a wrong path is still answered, never sent on.
         {L"https://pdf.quellisbrowser.invalid", PdfViewerPart::Unknown},
         {L"https://pdf.quellisbrowser.invalid/", PdfViewerPart::Unknown},
@@ -92,8 +93,7 @@ TEST(PdfViewerPage, ANameOrAddressStaysTextAndOnlyTheViewersScriptsAreNamed) {
                                   std::sregex_iterator(page.begin(), page.end(), anyScript),
                                   std::sregex_iterator())));
     const std::wstring headers = PdfViewerPageHeaders();
-    EXPECT_NE(std::wstring::npos,
-              headers.find(L"script-src https://pdf.quellisbrowser.invalid;"));
+    EXPECT_NE(std::wstring::npos, headers.find(L"script-src https://pdf.quellisbrowser.invalid;"));
     EXPECT_EQ(std::wstring::npos, headers.find(L"unsafe-eval"));
 }
 
