@@ -85,7 +85,12 @@
   $('zoom-in').addEventListener('click', () => stepZoom(1));
   $('zoom-out').addEventListener('click', () => stepZoom(-1));
   $('fit-width').addEventListener('click', () => applyZoom(fitZoom(), true));
-  window.addEventListener('resize', () => { if (fitWidth && pages.length) applyZoom(fitZoom(), true); });
+  // A new window width refits; the browser's own zoom changes the pixel density, for which the
+  // pages in view are drawn again.
+  window.addEventListener('resize', () => {
+    if (!pages.length) return;
+    if (fitWidth) applyZoom(fitZoom(), true); else drawVisible();
+  });
 
   // ---- Page navigation
   const goTo = (number) => {
