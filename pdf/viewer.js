@@ -274,7 +274,10 @@
 
     pdf.getMetadata().then(({ info, metadata }) => {
       const title = (metadata && metadata.get('dc:title')) || (info && info.Title);
-      if (typeof title === 'string' && title.trim()) document.title = title.trim();
+      if (typeof title === 'string' && title.trim()) {
+        document.title = title.trim();
+        setLabel($('file-name'), document.title);
+      }
     }).catch(() => {});
 
     const first = await pdf.getPage(1).catch(() => null);

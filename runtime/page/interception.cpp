@@ -146,6 +146,23 @@ bool OffersDocument(const nlohmann::json& params, const std::vector<std::string>
     if (IsAttachment(ResponseHeader(params, "content-disposition"))) {
         return false;
     }
+    // A document to show is asked for as a page, with an Accept header that names HTML; a link's
+    // download attribute fetches with none, and what it fetches is a download.
+    const auto request = params.value("request", nlohmann::json::object());
+    const auto requestHeaders =
+        request.is_object() ? request.value("headers", nlohmann::json::object()) : nlohmann::json();
+    bool asksForPage = false;
+    if (requestHeaders.is_object()) {
+        for (const auto& [name, value] : requestHeaders.items()) {
+            if (SameHeaderName(name, "accept") && value.is_string() &&
+                Lower(value.get<std::string>()).find("text/html") != std::string::npos) {
+                asksForPage = true;
+            }
+        }
+    }
+    if (!asksForPage) {
+        return false;
+    }
     std::string type = MimeTypeOf(ResponseHeader(params, "content-type"));
     if (type.empty() || std::find(types.begin(), types.end(), type) == types.end()) {
         return false;

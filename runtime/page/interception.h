@@ -26,8 +26,9 @@ std::string MimeTypeOf(const std::string& contentType);
 // Whether a Content-Disposition header makes the response a download.
 bool IsAttachment(const std::string& contentDisposition);
 // Whether a paused document response (Fetch.requestPaused at the response stage) goes to the
-// host as a document of one of types: a 2xx response of such a type, no attachment. Sets
-// mimeType to the response's type when it does.
+// host as a document of one of types: a 2xx response of such a type to a request for a page to
+// show (not a download: no attachment, not a link's download attribute). Sets mimeType to the
+// response's type when it does.
 bool OffersDocument(const nlohmann::json& params, const std::vector<std::string>& types,
                     std::string* mimeType);
 

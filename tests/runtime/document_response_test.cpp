@@ -41,9 +41,10 @@ struct Seen {
 // Bytes no text conversion keeps: a NUL, high bytes, a lone CR.
 const std::string kPdfBytes("%PDF-1.4\n\x00\x01\xff\xfe\r%%EOF", 20);
 
-TEST(DocumentResponseRules, OnlySuccessfulNonAttachmentResponsesOfATakenTypeAreOffered) {
+TEST(DocumentResponseRules, OnlyPagesAskedForOfATakenTypeAreOfferedNeverDownloads) {
+    const char* const page = "text/html,application/xhtml+xml,*/*;q=0.8";
     auto paused = [](const char* resourceType, int status, const char* type,
-                     const char* disposition) {
+                     const char* disposition, const char* accept) {
         nlohmann::json headers = nlohmann::json::array();
         if (*type) {
             headers.push_back({{"name", "Content-Type"}, {"value", type}});
@@ -51,10 +52,16 @@ TEST(DocumentResponseRules, OnlySuccessfulNonAttachmentResponsesOfATakenTypeAreO
         if (*disposition) {
             headers.push_back({{"name", "content-disposition"}, {"value", disposition}});
         }
-        return nlohmann::json{{"requestId", "r"},
-                              {"resourceType", resourceType},
-                              {"responseStatusCode", status},
-                              {"responseHeaders", headers}};
+        nlohmann::json requestHeaders = nlohmann::json::object();
+        if (*accept) {
+            requestHeaders["Accept"] = accept;
+        }
+        return nlohmann::json{
+            {"requestId", "r"},
+            {"request", {{"url", "http://a.test/a.pdf"}, {"headers", requestHeaders}}},
+            {"resourceType", resourceType},
+            {"responseStatusCode", status},
+            {"responseHeaders", headers}};
     };
     const std::vector<std::string> types = {"application/pdf"};
     const struct {
@@ -62,32 +69,37 @@ TEST(DocumentResponseRules, OnlySuccessfulNonAttachmentResponsesOfATakenTypeAreO
         int status;
         const char* contentType;
         const char* disposition;
+        const char* accept;
         bool offered;
     } cases[] = {
-        {"Document", 200, "application/pdf", "", true},
-        {"Document", 200, "Application/PDF; charset=binary", "", true},
-        {"Document", 206, " application/pdf ", "inline; filename=a.pdf", true},
-        {"Document", 200, "application/pdf", "attachment; filename=a.pdf", false},
-        {"Document", 200, "application/pdf", " ATTACHMENT", false},
-        {"Document", 200, "application/pdfx", "", false},
-        {"Document", 200, "text/html", "", false},
-        {"Document", 200, "", "", false},
-        {"Document", 404, "application/pdf", "", false},
-        {"Document", 302, "application/pdf", "", false},
-        {"Script", 200, "application/pdf", "", false},
+        {"Document", 200, "application/pdf", "", page, true},
+        {"Document", 200, "Application/PDF; charset=binary", "", "TEXT/HTML", true},
+        {"Document", 206, " application/pdf ", "inline; filename=a.pdf", page, true},
+        {"Document", 200, "application/pdf", "attachment; filename=a.pdf", page, false},
+        {"Document", 200, "application/pdf", " ATTACHMENT", page, false},
+        // A link's download attribute asks for no page.
+        {"Document", 200, "application/pdf", "", "", false},
+        {"Document", 200, "application/pdf", "", "*/*", false},
+        {"Document", 200, "application/pdfx", "", page, false},
+        {"Document", 200, "text/html", "", page, false},
+        {"Document", 200, "", "", page, false},
+        {"Document", 404, "application/pdf", "", page, false},
+        {"Document", 302, "application/pdf", "", page, false},
+        {"Script", 200, "application/pdf", "", page, false},
     };
     for (const auto& c : cases) {
         std::string mimeType;
-        EXPECT_EQ(c.offered,
-                  rt::OffersDocument(paused(c.resourceType, c.status, c.contentType, c.disposition),
-                                     types, &mimeType))
+        EXPECT_EQ(c.offered, rt::OffersDocument(paused(c.resourceType, c.status, c.contentType,
+                                                       c.disposition, c.accept),
+                                                types, &mimeType))
             << c.resourceType << " " << c.status << " '" << c.contentType << "' '" << c.disposition
-            << "'";
+            << "' '" << c.accept << "'";
         if (c.offered) {
             EXPECT_EQ("application/pdf", mimeType);
         }
     }
-    EXPECT_FALSE(rt::OffersDocument(paused("Document", 200, "application/pdf", ""), {}, nullptr));
+    EXPECT_FALSE(
+        rt::OffersDocument(paused("Document", 200, "application/pdf", "", page), {}, nullptr));
 }
 
 TEST_F(DocumentResponses, TheHandlerGetsTheWholeBodyAndItsResponseShowsAtTheSameAddress) {
@@ -172,7 +184,9 @@ TEST_F(DocumentResponses, OtherResponsesAndAnAttachmentGoTheirUsualWay) {
                 LPWSTR text = nullptr;
                 operation->get_Uri(&text);
                 downloads.push_back(TakeString(text));
-                return args->put_ResultFilePath((target.Path() + L"\\saved.pdf").c_str());
+                std::wstring path =
+                    target.Path() + L"\\saved" + std::to_wstring(downloads.size()) + L".pdf";
+                return args->put_ResultFilePath(path.c_str());
             })
             .Get(),
         nullptr);
@@ -192,6 +206,15 @@ TEST_F(DocumentResponses, OtherResponsesAndAnAttachmentGoTheirUsualWay) {
     ASSERT_HRESULT_SUCCEEDED(webView->Navigate(saved.c_str()));
     ASSERT_TRUE(PumpUntil([&] { return !downloads.empty(); }));
     EXPECT_EQ(std::vector<std::wstring>{saved}, downloads);
+    EXPECT_EQ(std::vector<std::wstring>{left}, seen);
+
+    // A link with the download attribute saves the PDF, however inline its server sends it.
+    server->Add("/linked.pdf", Route{kPdfBytes, "application/pdf"});
+    server->Add("/links", "<title>links</title><a download href='/linked.pdf'>get</a>");
+    ASSERT_TRUE(NavigateAndWait(webView, server->Url("a.test", "/links"), &success));
+    Evaluate(webView, L"document.querySelector('a').click(), 1");
+    ASSERT_TRUE(PumpUntil([&] { return downloads.size() == 2; }));
+    EXPECT_EQ(server->Url("a.test", "/linked.pdf"), downloads[1]);
     EXPECT_EQ(std::vector<std::wstring>{left}, seen);
 }
 
