@@ -27,8 +27,8 @@ struct ICoreWebView2_70 : public ICoreWebView2_21 {
 };
 
 // One document response, raised on the GUI thread once its whole body has arrived. The view
-// shows the response a handler put, with the document's address; without one, the response as
-// received.
+// shows the response a handler put, with the document's address and the cookies the server set;
+// without one, the response as received.
 struct ICoreWebView2DocumentResponseReceivedEventArgs : public IUnknown {
     // The document's address (without its fragment).
     virtual HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) = 0;

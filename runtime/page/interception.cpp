@@ -109,11 +109,13 @@ std::optional<std::string> BodyOf(const nlohmann::json& result) {
 // Answers a paused request with the host's response.
 void Fulfill(const std::weak_ptr<cdp::Connection>& weakConnection, cdp::Connection& connection,
              const std::string& sessionId, const std::string& requestId,
-             const WebResourceResponse& response) {
+             const WebResourceResponse& response,
+             const std::vector<std::pair<std::string, std::string>>& moreHeaders = {}) {
+    auto headers = response.headers;
+    headers.insert(headers.end(), moreHeaders.begin(), moreHeaders.end());
     cdp::FetchFulfillRequest(
-        connection, sessionId, requestId, response.statusCode, response.reasonPhrase,
-        response.headers, response.body,
-        [weakConnection, sessionId, requestId](const cdp::Reply& reply) {
+        connection, sessionId, requestId, response.statusCode, response.reasonPhrase, headers,
+        response.body, [weakConnection, sessionId, requestId](const cdp::Reply& reply) {
             // A response Chromium refuses (a malformed header, an impossible status) fails the
             // request: letting it through would reach the server the host meant to keep away.
             if (auto connection = weakConnection.lock(); connection && !reply.ok) {
@@ -329,12 +331,21 @@ void Interception::OfferDocument(cdp::Connection& connection, const std::string&
     const auto request = params.value("request", nlohmann::json::object());
     std::string url = WithoutFragment(request.is_object() ? request.value("url", "") : "");
     std::string disposition = ResponseHeader(params, "content-disposition");
+    // The cookies the server set come with whatever document shows in place of its own.
+    std::vector<std::pair<std::string, std::string>> cookies;
+    const auto headers = params.value("responseHeaders", nlohmann::json::array());
+    for (const auto& header : headers.is_array() ? headers : nlohmann::json::array()) {
+        if (header.is_object() && SameHeaderName(header.value("name", ""), "set-cookie") &&
+            header["value"].is_string()) {
+            cookies.emplace_back("Set-Cookie", header["value"].get<std::string>());
+        }
+    }
     std::weak_ptr<Interception> self = weak_from_this();
     std::weak_ptr<cdp::Connection> weakConnection = connection_;
     cdp::FetchGetResponseBody(
         connection, sessionId, requestId,
-        [self, weakConnection, sessionId, requestId, url, mimeType,
-         disposition](const cdp::Reply& reply) {
+        [self, weakConnection, sessionId, requestId, url, mimeType, disposition,
+         cookies](const cdp::Reply& reply) {
             auto connection = weakConnection.lock();
             if (!connection) {
                 return;
@@ -357,7 +368,7 @@ void Interception::OfferDocument(cdp::Connection& connection, const std::string&
                 cdp::FetchContinueRequest(*connection, sessionId, requestId);
                 return;
             }
-            Fulfill(weakConnection, *connection, sessionId, requestId, *response.Get());
+            Fulfill(weakConnection, *connection, sessionId, requestId, *response.Get(), cookies);
         });
 }
 

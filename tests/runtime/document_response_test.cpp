@@ -104,7 +104,8 @@ TEST(DocumentResponseRules, OnlyPagesAskedForOfATakenTypeAreOfferedNeverDownload
 
 TEST_F(DocumentResponses, TheHandlerGetsTheWholeBodyAndItsResponseShowsAtTheSameAddress) {
     server->Add("/doc.pdf", Route{kPdfBytes, "application/pdf",
-                                  "Content-Disposition: inline; filename=\"doc.pdf\"\r\n"});
+                                  "Content-Disposition: inline; filename=\"doc.pdf\"\r\n"
+                                  "Set-Cookie: visit=1; Path=/\r\n"});
     auto documents = Documents(webView);
     ASSERT_TRUE(documents);
     ASSERT_HRESULT_SUCCEEDED(documents->AddDocumentResponseFilter(L"application/pdf"));
@@ -149,8 +150,9 @@ TEST_F(DocumentResponses, TheHandlerGetsTheWholeBodyAndItsResponseShowsAtTheSame
     EXPECT_EQ(L"inline; filename=\"doc.pdf\"", seen[0].contentDisposition);
     EXPECT_TRUE(seen[0].content == kPdfBytes) << "the body differs from what was served";
     EXPECT_TRUE(seen[0].contentAgain == kPdfBytes) << "a second stream did not start over";
-    EXPECT_EQ(nlohmann::json({"shown instead", Utf8(url) + "#page=2"}).dump(),
-              Evaluate(webView, L"[document.title, location.href]"));
+    // The document shown is the handler's; the cookie the server set is set all the same.
+    EXPECT_EQ(nlohmann::json({"shown instead", Utf8(url) + "#page=2", "visit=1"}).dump(),
+              Evaluate(webView, L"[document.title, location.href, document.cookie]"));
 }
 
 TEST_F(DocumentResponses, OtherResponsesAndAnAttachmentGoTheirUsualWay) {
