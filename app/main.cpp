@@ -14,6 +14,7 @@
 #include "downloads/downloads.h"
 #include "engine/engine_host.h"
 #include "nav/site_shield.h"
+#include "pdf/pdf_viewer.h"
 #include "speech/speech.h"
 #include "startup_trace.h"
 #include "engine/profile_folders.h"
@@ -39,6 +40,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
     BeginSession();
     RegisterWindowClasses(instance);
     InstallContentProtection();
+    InstallPdfViewer(); // in front of content protection's request hook
     InstallDownloadHandling();
     InstallWebMessageBridge();
     InstallSpeech();

@@ -108,6 +108,9 @@ QB_EV_HANDLER_IMPL(ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHand
                    LPCWSTR);
 QB_EV_HANDLER_IMPL(ICoreWebView2PrintToPdfCompletedHandler, HRESULT, BOOL);
 QB_EV_HANDLER_IMPL(ICoreWebView2SavePageCompletedHandler, HRESULT, BOOL);
+// Documents the browser shows in its own way (the PDF viewer).
+QB_EV_HANDLER_IMPL(ICoreWebView2DocumentResponseReceivedEventHandler, ICoreWebView2*,
+                   ICoreWebView2DocumentResponseReceivedEventArgs*);
 
 #undef QB_EV_HANDLER_IMPL
 

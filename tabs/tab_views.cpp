@@ -272,4 +272,15 @@ void SetupWebView(const std::shared_ptr<Tab>& tab) {
                 tab, EngineHooks.findResultChanged),
             [&](auto* h) { return webview17->add_FindResultChanged(h, nullptr); });
     }
+    ComPtr<ICoreWebView2_70> webview70;
+    if (!EngineHooks.documentTypes.empty() &&
+        SUCCEEDED(webview->QueryInterface(IID_ICoreWebView2_70,
+                                          reinterpret_cast<void**>(webview70.GetAddressOf())))) {
+        WithHandler<ICoreWebView2DocumentResponseReceivedEventHandler>(
+            TabEvent<ICoreWebView2, ICoreWebView2DocumentResponseReceivedEventArgs>(
+                tab, EngineHooks.documentResponseReceived),
+            [&](auto* h) { return webview70->add_DocumentResponseReceived(h, nullptr); });
+        for (const auto& type : EngineHooks.documentTypes)
+            webview70->AddDocumentResponseFilter(type.c_str());
+    }
 }

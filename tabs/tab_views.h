@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "webview_api.h"
 
@@ -71,5 +72,11 @@ struct WebViewHooks {
     std::function<void(const std::shared_ptr<Tab>&, ICoreWebView2*,
                        ICoreWebView2NavigationCompletedEventArgs*)>
         navigationCompleted;
+    // Document types the browser shows in its own way (the PDF viewer), and the handler that
+    // answers each such document (registered when the engine offers it and a type is named).
+    std::vector<std::wstring> documentTypes;
+    std::function<void(const std::shared_ptr<Tab>&, ICoreWebView2*,
+                       ICoreWebView2DocumentResponseReceivedEventArgs*)>
+        documentResponseReceived;
 };
 extern WebViewHooks EngineHooks;

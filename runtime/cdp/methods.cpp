@@ -305,6 +305,12 @@ void FetchFulfillRequest(Connection& connection, const std::string& sessionId,
     connection.Send(sessionId, "Fetch.fulfillRequest", std::move(params), std::move(done));
 }
 
+void FetchGetResponseBody(Connection& connection, const std::string& sessionId,
+                          const std::string& requestId, ReplyCallback done) {
+    connection.Send(sessionId, "Fetch.getResponseBody", {{"requestId", requestId}},
+                    std::move(done));
+}
+
 void FetchFailRequest(Connection& connection, const std::string& sessionId,
                       const std::string& requestId, const std::string& reason, ReplyCallback done) {
     connection.Send(sessionId, "Fetch.failRequest",

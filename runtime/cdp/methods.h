@@ -99,6 +99,9 @@ void FetchFulfillRequest(Connection& connection, const std::string& sessionId,
                          const std::string& requestId, int status, const std::string& phrase,
                          const std::vector<std::pair<std::string, std::string>>& headers,
                          const std::string& body, ReplyCallback done = {});
+// The whole body of a request paused at the response stage: "body", "base64Encoded".
+void FetchGetResponseBody(Connection& connection, const std::string& sessionId,
+                          const std::string& requestId, ReplyCallback done);
 void FetchFailRequest(Connection& connection, const std::string& sessionId,
                       const std::string& requestId, const std::string& reason,
                       ReplyCallback done = {});

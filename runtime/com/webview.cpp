@@ -246,6 +246,17 @@ HRESULT WebView::SaveUri(LPCWSTR uri, LPCWSTR resultFilePath,
     });
 }
 
+HRESULT WebView::AddDocumentResponseFilter(LPCWSTR mimeType) {
+    return page_->AddDocumentResponseFilter(mimeType ? mimeType : L"");
+}
+HRESULT WebView::add_DocumentResponseReceived(
+    ICoreWebView2DocumentResponseReceivedEventHandler* handler, EventRegistrationToken* token) {
+    return page_->documentResponseReceived.Add(handler, token);
+}
+HRESULT WebView::remove_DocumentResponseReceived(EventRegistrationToken token) {
+    return page_->documentResponseReceived.Remove(token);
+}
+
 HRESULT WebView::get_CookieManager(ICoreWebView2CookieManager** cookieManager) {
     if (!cookieManager) {
         return E_POINTER;

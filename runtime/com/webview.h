@@ -12,9 +12,10 @@ inline constexpr IID IID_RuntimeWebView = {
     0x6f1c2d7a, 0x93b4, 0x4e0f, {0x8a, 0x51, 0x2c, 0x7e, 0x0d, 0x94, 0xb3, 0x16}};
 
 class WebView
-    : public ComObject<ICoreWebView2_40, ICoreWebView2_7, ICoreWebView2_21, ICoreWebView2_17,
-                       ICoreWebView2_11, ICoreWebView2_16, ICoreWebView2_15, ICoreWebView2_14,
-                       ICoreWebView2_13, ICoreWebView2_4, ICoreWebView2_2, ICoreWebView2> {
+    : public ComObject<ICoreWebView2_70, ICoreWebView2_40, ICoreWebView2_7, ICoreWebView2_21,
+                       ICoreWebView2_17, ICoreWebView2_11, ICoreWebView2_16, ICoreWebView2_15,
+                       ICoreWebView2_14, ICoreWebView2_13, ICoreWebView2_4, ICoreWebView2_2,
+                       ICoreWebView2> {
 public:
     explicit WebView(std::shared_ptr<Page> page);
     ~WebView() override;
@@ -111,6 +112,12 @@ public:
                                        ICoreWebView2SavePageCompletedHandler* handler) override;
     HRESULT STDMETHODCALLTYPE SaveUri(LPCWSTR uri, LPCWSTR resultFilePath,
                                       ICoreWebView2SavePageCompletedHandler* handler) override;
+    // ICoreWebView2_70
+    HRESULT STDMETHODCALLTYPE AddDocumentResponseFilter(LPCWSTR mimeType) override;
+    HRESULT STDMETHODCALLTYPE
+    add_DocumentResponseReceived(ICoreWebView2DocumentResponseReceivedEventHandler* handler,
+                                 EventRegistrationToken* token) override;
+    HRESULT STDMETHODCALLTYPE remove_DocumentResponseReceived(EventRegistrationToken token) override;
 
 private:
     std::shared_ptr<Page> page_;

@@ -582,6 +582,8 @@ struct ICoreWebView2_21 : public ICoreWebView2_17 {
 // Printing and saving the page.
 #include "webview_api_page_files.h"
 #include "webview_api_resource_kinds.h"
+// Documents the host shows in its own way (PDF).
+#include "webview_api_documents.h"
 
 #undef QB_HANDLER
 

@@ -1,5 +1,7 @@
 #include "objects/web_resource.h"
 
+#include <shlwapi.h>
+
 namespace rt {
 
 WebResourceResponse* WebResourceResponse::From(ICoreWebView2WebResourceResponse* response) {
@@ -47,6 +49,28 @@ HRESULT WebResourceRequestedArgs::get_Request(ICoreWebView2WebResourceRequest** 
 }
 
 HRESULT WebResourceRequestedArgs::put_Response(ICoreWebView2WebResourceResponse* response) {
+    if (!response) {
+        response_.Reset();
+        return S_OK;
+    }
+    WebResourceResponse* ours = WebResourceResponse::From(response);
+    if (!ours) {
+        return E_INVALIDARG;
+    }
+    response_ = ours;
+    return S_OK;
+}
+
+HRESULT DocumentResponseArgs::get_Content(IStream** content) {
+    if (!content) {
+        return E_POINTER;
+    }
+    *content = SHCreateMemStream(reinterpret_cast<const BYTE*>(body_.data()),
+                                 static_cast<UINT>(body_.size()));
+    return *content ? S_OK : E_OUTOFMEMORY;
+}
+
+HRESULT DocumentResponseArgs::put_Response(ICoreWebView2WebResourceResponse* response) {
     if (!response) {
         response_.Reset();
         return S_OK;

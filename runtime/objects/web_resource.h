@@ -70,4 +70,31 @@ private:
     COREWEBVIEW2_WEB_RESOURCE_KIND kind_;
 };
 
+// A document response of a type the host takes over, with its whole body.
+class DocumentResponseArgs : public ComObject<ICoreWebView2DocumentResponseReceivedEventArgs> {
+public:
+    DocumentResponseArgs(std::wstring uri, std::wstring mimeType, std::wstring contentDisposition,
+                         std::string body)
+        : uri_(std::move(uri)), mimeType_(std::move(mimeType)),
+          contentDisposition_(std::move(contentDisposition)), body_(std::move(body)) {}
+    HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override { return CopyOut(uri_, uri); }
+    HRESULT STDMETHODCALLTYPE get_MimeType(LPWSTR* mimeType) override {
+        return CopyOut(mimeType_, mimeType);
+    }
+    HRESULT STDMETHODCALLTYPE get_ContentDisposition(LPWSTR* contentDisposition) override {
+        return CopyOut(contentDisposition_, contentDisposition);
+    }
+    HRESULT STDMETHODCALLTYPE get_Content(IStream** content) override;
+    HRESULT STDMETHODCALLTYPE put_Response(ICoreWebView2WebResourceResponse* response) override;
+
+    const ComPtr<WebResourceResponse>& Response() const { return response_; }
+
+private:
+    std::wstring uri_;
+    std::wstring mimeType_;
+    std::wstring contentDisposition_;
+    std::string body_;
+    ComPtr<WebResourceResponse> response_;
+};
+
 } // namespace rt

@@ -2,10 +2,12 @@
 
 #include "browser/launcher.h"
 #include "cdp/methods.h"
+#include "core/base64.h"
 #include "objects/web_resource.h"
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
 
 namespace rt {
 
@@ -81,7 +83,121 @@ bool SameHeaderName(const std::string& a, const char* b) {
            });
 }
 
+std::string Lower(std::string text) {
+    for (char& c : text) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return text;
+}
+
+std::string Trimmed(const std::string& text) {
+    size_t first = text.find_first_not_of(" \t");
+    if (first == std::string::npos) {
+        return {};
+    }
+    size_t last = text.find_last_not_of(" \t");
+    return text.substr(first, last - first + 1);
+}
+
+// The first value of a header of a paused response ("" when absent).
+std::string ResponseHeader(const nlohmann::json& params, const char* name) {
+    const auto headers = params.value("responseHeaders", nlohmann::json::array());
+    if (!headers.is_array()) {
+        return {};
+    }
+    for (const auto& header : headers) {
+        if (header.is_object() && SameHeaderName(header.value("name", std::string()), name)) {
+            const auto& value = header["value"];
+            return value.is_string() ? value.get<std::string>() : std::string();
+        }
+    }
+    return {};
+}
+
+// A paused response's body as bytes; nullopt when Chromium's reply holds none.
+std::optional<std::string> BodyOf(const nlohmann::json& result) {
+    if (!result.is_object() || !result.contains("body") || !result["body"].is_string()) {
+        return std::nullopt;
+    }
+    const std::string& body = result["body"].get_ref<const std::string&>();
+    if (!result.value("base64Encoded", false)) {
+        return body;
+    }
+    auto bytes = DecodeBase64(body);
+    if (!bytes) {
+        return std::nullopt;
+    }
+    return std::string(bytes->begin(), bytes->end());
+}
+
+// Answers a paused request with the host's response.
+void Fulfill(const std::weak_ptr<cdp::Connection>& weakConnection, cdp::Connection& connection,
+             const std::string& sessionId, const std::string& requestId,
+             const WebResourceResponse& response,
+             const std::vector<std::pair<std::string, std::string>>& moreHeaders = {}) {
+    auto headers = response.headers;
+    headers.insert(headers.end(), moreHeaders.begin(), moreHeaders.end());
+    cdp::FetchFulfillRequest(
+        connection, sessionId, requestId, response.statusCode, response.reasonPhrase, headers,
+        response.body, [weakConnection, sessionId, requestId](const cdp::Reply& reply) {
+            // A response Chromium refuses (a malformed header, an impossible status) fails the
+            // request: letting it through would reach the server the host meant to keep away.
+            if (auto connection = weakConnection.lock(); connection && !reply.ok) {
+                cdp::FetchFailRequest(*connection, sessionId, requestId, "Failed");
+            }
+        });
+}
+
 } // namespace
+
+std::string MimeTypeOf(const std::string& contentType) {
+    return Lower(Trimmed(contentType.substr(0, contentType.find(';'))));
+}
+
+bool IsAttachment(const std::string& contentDisposition) {
+    return Lower(Trimmed(contentDisposition.substr(0, contentDisposition.find(';')))) ==
+           "attachment";
+}
+
+bool OffersDocument(const nlohmann::json& params, const std::vector<std::string>& types,
+                    std::string* mimeType) {
+    if (types.empty() || !params.is_object() || params.value("resourceType", "") != "Document") {
+        return false;
+    }
+    const auto& status =
+        params.contains("responseStatusCode") ? params["responseStatusCode"] : nlohmann::json();
+    if (!status.is_number_integer() || status.get<int>() < 200 || status.get<int>() > 299) {
+        return false;
+    }
+    if (IsAttachment(ResponseHeader(params, "content-disposition"))) {
+        return false;
+    }
+    // A document to show is asked for as a page, with an Accept header that names HTML; a link's
+    // download attribute fetches with none, and what it fetches is a download.
+    const auto request = params.value("request", nlohmann::json::object());
+    const auto requestHeaders =
+        request.is_object() ? request.value("headers", nlohmann::json::object()) : nlohmann::json();
+    bool asksForPage = false;
+    if (requestHeaders.is_object()) {
+        for (const auto& [name, value] : requestHeaders.items()) {
+            if (SameHeaderName(name, "accept") && value.is_string() &&
+                Lower(value.get<std::string>()).find("text/html") != std::string::npos) {
+                asksForPage = true;
+            }
+        }
+    }
+    if (!asksForPage) {
+        return false;
+    }
+    std::string type = MimeTypeOf(ResponseHeader(params, "content-type"));
+    if (type.empty() || std::find(types.begin(), types.end(), type) == types.end()) {
+        return false;
+    }
+    if (mimeType) {
+        *mimeType = type;
+    }
+    return true;
+}
 
 nlohmann::json FetchPatternsFor(const std::wstring& uri,
                                 COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) {
@@ -123,6 +239,18 @@ HRESULT Interception::AddFilter(const std::wstring& uri,
         }
     }
     EnableEverywhere();
+    return S_OK;
+}
+
+HRESULT Interception::AddDocumentType(const std::wstring& mimeType) {
+    std::string type = MimeTypeOf(Narrow(mimeType));
+    if (type.empty() || type.find('/') == std::string::npos) {
+        return E_INVALIDARG;
+    }
+    if (std::find(documentTypes_.begin(), documentTypes_.end(), type) == documentTypes_.end()) {
+        documentTypes_.push_back(type);
+    }
+    WatchDocumentResponses();
     return S_OK;
 }
 
@@ -192,8 +320,14 @@ void Interception::OnPaused(cdp::Connection& connection, const std::string& sess
         return;
     }
     if (IsResponseStage(params)) {
-        // Only document responses pause there, for their headers.
+        // Only document responses pause there: for their headers, and for the documents the
+        // host takes over.
         RememberDocument(params);
+        std::string mimeType;
+        if (OffersDocument(params, documentTypes_, &mimeType)) {
+            OfferDocument(connection, sessionId, requestId, params, mimeType);
+            return;
+        }
         cdp::FetchContinueRequest(connection, sessionId, requestId);
         return;
     }
@@ -215,16 +349,53 @@ void Interception::OnPaused(cdp::Connection& connection, const std::string& sess
         cdp::FetchContinueRequest(connection, sessionId, requestId);
         return;
     }
+    Fulfill(connection_, connection, sessionId, requestId, *response.Get());
+}
+
+void Interception::OfferDocument(cdp::Connection& connection, const std::string& sessionId,
+                                 const std::string& requestId, const nlohmann::json& params,
+                                 const std::string& mimeType) {
+    const auto request = params.value("request", nlohmann::json::object());
+    std::string url = WithoutFragment(request.is_object() ? request.value("url", "") : "");
+    std::string disposition = ResponseHeader(params, "content-disposition");
+    // The cookies the server set come with whatever document shows in place of its own.
+    std::vector<std::pair<std::string, std::string>> cookies;
+    const auto headers = params.value("responseHeaders", nlohmann::json::array());
+    for (const auto& header : headers.is_array() ? headers : nlohmann::json::array()) {
+        if (header.is_object() && SameHeaderName(header.value("name", ""), "set-cookie") &&
+            header["value"].is_string()) {
+            cookies.emplace_back("Set-Cookie", header["value"].get<std::string>());
+        }
+    }
+    std::weak_ptr<Interception> self = weak_from_this();
     std::weak_ptr<cdp::Connection> weakConnection = connection_;
-    cdp::FetchFulfillRequest(
-        connection, sessionId, requestId, response->statusCode, response->reasonPhrase,
-        response->headers, response->body,
-        [weakConnection, sessionId, requestId](const cdp::Reply& reply) {
-            // A response Chromium refuses (a malformed header, an impossible status) fails the
-            // request: letting it through would reach the server the host meant to keep away.
-            if (auto connection = weakConnection.lock(); connection && !reply.ok) {
-                cdp::FetchFailRequest(*connection, sessionId, requestId, "Failed");
+    cdp::FetchGetResponseBody(
+        connection, sessionId, requestId,
+        [self, weakConnection, sessionId, requestId, url, mimeType, disposition,
+         cookies](const cdp::Reply& reply) {
+            auto connection = weakConnection.lock();
+            if (!connection) {
+                return;
             }
+            auto interception = self.lock();
+            auto body = reply.ok ? BodyOf(reply.result) : std::nullopt;
+            if (!interception || !body) {
+                // The view shows what it can of the response as it came.
+                cdp::FetchContinueRequest(*connection, sessionId, requestId);
+                return;
+            }
+            auto args = MakeCom<DocumentResponseArgs>(Widen(url), Widen(mimeType),
+                                                      Widen(disposition), std::move(*body));
+            try {
+                interception->raiseDocument_(args.Get());
+            } catch (...) {
+            }
+            const auto& response = args->Response();
+            if (!response) {
+                cdp::FetchContinueRequest(*connection, sessionId, requestId);
+                return;
+            }
+            Fulfill(weakConnection, *connection, sessionId, requestId, *response.Get(), cookies);
         });
 }
 

@@ -49,10 +49,15 @@ std::vector<std::shared_ptr<Page>> PagesOf(const Browser& browser) {
 
 void Page::Attach(std::function<void(bool ok)> ready) {
     std::weak_ptr<Page> weak = weak_from_this();
-    interception_ =
-        std::make_shared<Interception>([weak](ICoreWebView2WebResourceRequestedEventArgs* args) {
+    interception_ = std::make_shared<Interception>(
+        [weak](ICoreWebView2WebResourceRequestedEventArgs* args) {
             if (auto page = weak.lock()) {
                 page->webResourceRequested.Invoke(page->Sender().Get(), args);
+            }
+        },
+        [weak](ICoreWebView2DocumentResponseReceivedEventArgs* args) {
+            if (auto page = weak.lock()) {
+                page->documentResponseReceived.Invoke(page->Sender().Get(), args);
             }
         });
     interception_->SetMainFrameId(targetId_);
@@ -265,6 +270,13 @@ HRESULT Page::AddWebResourceRequestedFilter(const std::wstring& uri,
         return kClosed;
     }
     return interception_->AddFilter(uri, context);
+}
+
+HRESULT Page::AddDocumentResponseFilter(const std::wstring& mimeType) {
+    if (closed_) {
+        return kClosed;
+    }
+    return interception_->AddDocumentType(mimeType);
 }
 
 HRESULT Page::AddDownloadStartingHandler(ICoreWebView2DownloadStartingEventHandler* handler,

@@ -116,6 +116,8 @@ public:
     HRESULT RemoveScript(const std::wstring& id);
     HRESULT AddWebResourceRequestedFilter(const std::wstring& uri,
                                           COREWEBVIEW2_WEB_RESOURCE_CONTEXT context);
+    // Documents of this type go to the host before the view shows them.
+    HRESULT AddDocumentResponseFilter(const std::wstring& mimeType);
     HRESULT AddDownloadStartingHandler(ICoreWebView2DownloadStartingEventHandler* handler,
                                        EventRegistrationToken* token);
     // Find in page (find.cpp); text is read by Start only.
@@ -176,6 +178,7 @@ public:
     HandlerList<ICoreWebView2RenderProcessFailedEventHandler> processFailed;
     HandlerList<ICoreWebView2ContextMenuRequestedEventHandler> contextMenuRequested;
     HandlerList<ICoreWebView2FindResultChangedEventHandler> findResultChanged;
+    HandlerList<ICoreWebView2DocumentResponseReceivedEventHandler> documentResponseReceived;
 
 private:
     struct Context {

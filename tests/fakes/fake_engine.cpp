@@ -634,6 +634,10 @@ HRESULT Environment::CreateWebResourceResponse(IStream* content, int statusCode,
     made->statusCode = statusCode;
     made->reasonPhrase = reasonPhrase ? reasonPhrase : L"";
     made->headers = headers ? headers : L"";
+    char buffer[4096];
+    ULONG read = 0;
+    while (content && SUCCEEDED(content->Read(buffer, sizeof(buffer), &read)) && read > 0)
+        made->body.append(buffer, read);
     responses.push_back(made);
     return made.CopyTo(response);
 }

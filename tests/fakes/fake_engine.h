@@ -362,6 +362,7 @@ public:
     int statusCode = 0;
     std::wstring reasonPhrase;
     std::wstring headers;
+    std::string body; // the content stream's bytes
 
 protected:
     bool Accepts(REFIID iid) const override;
