@@ -330,6 +330,8 @@ class Browser:
             env["WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS"] += " --remote-debugging-port=0"
         self.log = open(os.path.join(self.root, "browser.log"), "w")
         self.started_at = time.monotonic()
+        # Later starts run in the same environment, as a user's starts would.
+        self.env = env
         self.process = subprocess.Popen(["wine", self.exe], env=env, stdin=subprocess.DEVNULL,
                                         stdout=self.log, stderr=subprocess.STDOUT)
         self.window = wait_for(lambda: self._main_window(), 60, "the main window")
@@ -399,8 +401,9 @@ class Browser:
     def start_again(self, *args):
         """A later start of the browser on the session's profile, as a user would make it;
         returns the process."""
-        return subprocess.Popen(["wine", self.exe, *args], stdin=subprocess.DEVNULL,
-                                stdout=self.log, stderr=subprocess.STDOUT)
+        return subprocess.Popen(["wine", self.exe, *args], env=getattr(self, "env", None),
+                                stdin=subprocess.DEVNULL, stdout=self.log,
+                                stderr=subprocess.STDOUT)
 
     def _kill_session_chromium(self):
         for pid in self.session_chromium():
