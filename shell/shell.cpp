@@ -18,10 +18,14 @@ LRESULT CALLBACK LetAnsweredBoxGo(int code, WPARAM wParam, LPARAM lParam) {
     if (code == HC_ACTION) {
         const auto* call = reinterpret_cast<const CWPSTRUCT*>(lParam);
         wchar_t name[8] = {};
-        if (call->message == WM_COMMAND && HIWORD(call->wParam) == BN_CLICKED &&
-            LOWORD(call->wParam) >= IDOK && LOWORD(call->wParam) <= IDCONTINUE &&
-            GetClassNameW(call->hwnd, name, 8) && lstrcmpW(name, L"#32770") == 0 &&
-            IsWindowVisible(call->hwnd)) {
+        // Only a button the box has ends it: a close asked of a Yes/No box (Alt+F4 on it
+        // comes as Cancel) leaves it up.
+        HWND button = call->message == WM_COMMAND && HIWORD(call->wParam) == BN_CLICKED &&
+                              LOWORD(call->wParam) >= IDOK && LOWORD(call->wParam) <= IDCONTINUE
+                          ? GetDlgItem(call->hwnd, LOWORD(call->wParam))
+                          : nullptr;
+        if (button && IsWindowEnabled(button) && GetClassNameW(call->hwnd, name, 8) &&
+            lstrcmpW(name, L"#32770") == 0 && IsWindowVisible(call->hwnd)) {
             ClearWindowFromScreen(call->hwnd);
             // The change reaches the display now, before the owner is drawn again.
             MsgWaitForMultipleObjectsEx(0, nullptr, 0, QS_ALLINPUT, 0);
