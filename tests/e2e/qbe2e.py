@@ -261,7 +261,7 @@ class Browser:
 
     def __init__(self, exe, probe_exe, pages=None, redirects=None, hosts=("alpha.qb-e2e.test", "beta.qb-e2e.test"),
                  settings=None, handlers=None, downloads_folder=None, devtools_port=True,
-                 files=None):
+                 files=None, start_args=()):
         if not os.environ.get("DISPLAY"):
             skip("no display: run through tools/test, which provides one")
         if not shutil.which("xdotool") or not shutil.which("import"):
@@ -285,6 +285,8 @@ class Browser:
         self.process = None
         self.window = None
         self.origin = None
+        # The command line's arguments after the program, for the first start.
+        self.start_args = tuple(start_args)
         if settings or files:
             os.makedirs(self.data)
         if settings:
@@ -332,8 +334,9 @@ class Browser:
         self.started_at = time.monotonic()
         # Later starts run in the same environment, as a user's starts would.
         self.env = env
-        self.process = subprocess.Popen(["wine", self.exe], env=env, stdin=subprocess.DEVNULL,
-                                        stdout=self.log, stderr=subprocess.STDOUT)
+        self.process = subprocess.Popen(["wine", self.exe, *self.start_args], env=env,
+                                        stdin=subprocess.DEVNULL, stdout=self.log,
+                                        stderr=subprocess.STDOUT)
         self.window = wait_for(lambda: self._main_window(), 60, "the main window")
         return self
 
