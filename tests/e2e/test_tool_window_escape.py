@@ -60,9 +60,13 @@ def main():
             xdotool("key", "Escape")
             pressed = time.monotonic()
             seconds = None
+            # Counted to the moment the screenshot that shows the page was asked for, so that a
+            # slow screenshot on a busy machine does not count; a window that waits out Wine's
+            # two seconds before it goes is still plainly over.
             while time.monotonic() - pressed < 3:
+                asked = time.monotonic()
                 if share_green(browser, inside) > 0.95:
-                    seconds = time.monotonic() - pressed
+                    seconds = asked - pressed
                     break
             qbe2e.log(f"{title}: the page shows again after one Escape in "
                       f"{seconds if seconds is None else f'{seconds:.2f} s'}")
