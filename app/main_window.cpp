@@ -159,21 +159,16 @@ LRESULT OnCtlColorListBox(HDC dc) {
     return reinterpret_cast<LRESULT>(WindowBrush());
 }
 
-// An empty window region leaves nothing of the window to draw: it is off the screen at once,
-// though still shown.
 BOOL CALLBACK ClearFromScreen(HWND window, LPARAM) {
-    if (IsWindowVisible(window)) {
-        // The window owns the region from here on.
-        if (HRGN nothing = CreateRectRgn(0, 0, 0, 0);
-            nothing && !SetWindowRgn(window, nothing, TRUE))
-            DeleteObject(nothing);
-    }
+    ClearWindowFromScreen(window);
     return TRUE;
 }
 
-BOOL CALLBACK HideOne(HWND window, LPARAM) {
+// Without its visible style a window is destroyed without a hide first (see
+// DestroyWindowAtOnce); owned windows go with the main window, so each of them loses it too.
+BOOL CALLBACK DropVisibleStyle(HWND window, LPARAM) {
     if (IsWindowVisible(window))
-        ShowWindow(window, SW_HIDE);
+        SendMessageW(window, WM_SETREDRAW, FALSE, 0);
     return TRUE;
 }
 
@@ -181,15 +176,15 @@ BOOL CALLBACK HideOne(HWND window, LPARAM) {
 // profile is flushed or can be deleted). The user is done with the browser once they said Yes:
 // every window of it leaves the screen first, and the clean-up happens behind them.
 void HideBrowserWindows() {
-    // Hiding alone can linger: under Wine without a window manager each hidden window (or one
-    // moved off every monitor, which Wine hides too) first waits up to two seconds for a
-    // manager's answer. An empty region takes effect at once, so every window leaves the
-    // screen that way first, and is hidden after.
+    // A hide can linger: under Wine without a window manager each hidden window (or one moved
+    // off every monitor, which Wine hides too) first waits up to two seconds for a manager's
+    // answer, with the thread blocked. An empty region takes effect at once, and no window is
+    // hidden at all: they are destroyed without their visible style.
     EnumThreadWindows(GetCurrentThreadId(), ClearFromScreen, 0);
     // Wine sends window changes to the X display when the thread next waits for messages; a
     // wait of no time sends them now (a peek would not when a message is queued).
     MsgWaitForMultipleObjectsEx(0, nullptr, 0, QS_ALLINPUT, 0);
-    EnumThreadWindows(GetCurrentThreadId(), HideOne, 0);
+    EnumThreadWindows(GetCurrentThreadId(), DropVisibleStyle, 0);
 }
 
 LRESULT OnClose(HWND window) {

@@ -146,22 +146,34 @@ std::optional<std::wstring> HandedAddress(const COPYDATASTRUCT* data) {
     return AcceptableAddress(text);
 }
 
+namespace {
+
+// A start that runs the browser opens its own address too, after the first tab, as a later
+// start's would be: with two starts at the same moment, either may be the one that runs.
+bool RunWithOwnAddress(const std::wstring& handed) {
+    if (!handed.empty())
+        HandedTabs.push_back(ResolveAddressInput(handed));
+    return true;
+}
+
+} // namespace
+
 bool ClaimProfileOrHandOver(const std::wstring& address) {
+    // An address that no typing could give is dropped; the new tab still opens.
+    const std::wstring handed = AcceptableAddress(address).value_or(L"");
     const std::wstring name = ClaimName();
     ProfileClaim = CreateMutexW(nullptr, TRUE, name.c_str());
     // Without the object (another user's of the same name, or no name space) nothing can be
     // shared either way: run as before.
     if (!ProfileClaim || GetLastError() != ERROR_ALREADY_EXISTS)
-        return true;
-    // An address that no typing could give is dropped; the new tab still opens.
-    const std::wstring handed = AcceptableAddress(address).value_or(L"");
+        return RunWithOwnAddress(handed);
     const std::wstring mark = MarkName(name);
     const ULONGLONG deadline = GetTickCount64() + kHandOverWaitMs;
     do {
         // The first browser has ended (cleanly or not): this one takes the profile over.
         const DWORD wait = WaitForSingleObject(ProfileClaim, 0);
         if (wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED)
-            return true;
+            return RunWithOwnAddress(handed);
         if (HWND window = FindProfileWindow(mark); window && HandOver(window, handed))
             return false;
         Sleep(kHandOverRetryMs);

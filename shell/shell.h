@@ -99,3 +99,13 @@ struct MainWindowHooks {
     std::function<void()> stopSpeechWorker;           // at shutdown
 };
 extern MainWindowHooks MainHooks;
+
+// Takes a top-level window of this thread off the screen at once and destroys it, giving the
+// keyboard to its owner first. Hiding a captioned window, as DestroyWindow does, makes Wine
+// without a window manager wait up to two seconds for a manager's answer before the window
+// leaves the screen, with the thread blocked: this way no hide is asked for.
+void DestroyWindowAtOnce(HWND window);
+
+// Takes a window off the screen at once while it stays shown as far as the system knows (an
+// empty window region), and has the change reach the display now.
+void ClearWindowFromScreen(HWND window);

@@ -1,5 +1,6 @@
 #include "store/data_folder.h"
 
+#include <sddl.h>
 #include <shlobj.h>
 
 #include <algorithm>
@@ -37,7 +38,59 @@ struct FileHandle {
     bool valid() const { return handle != INVALID_HANDLE_VALUE; }
 };
 
+// The text form of the SID of the user the process runs as; empty when it cannot be read.
+std::wstring CurrentUserSidText() {
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) {
+        return L"";
+    }
+    std::wstring text;
+    DWORD size = 0;
+    GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+    std::string buffer(size, '\0');
+    if (size && GetTokenInformation(token, TokenUser, buffer.data(), size, &size)) {
+        LPWSTR sid = nullptr;
+        if (ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid, &sid)) {
+            text = sid;
+            LocalFree(sid);
+        }
+    }
+    CloseHandle(token);
+    return text;
+}
+
+// A descriptor whose only entry gives the user the rights named in SDDL, not taken from the
+// folder above.
+struct UserOnlyDescriptor {
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    SECURITY_ATTRIBUTES attributes{sizeof(SECURITY_ATTRIBUTES), nullptr, FALSE};
+    explicit UserOnlyDescriptor(const wchar_t* entry) {
+        const std::wstring sid = CurrentUserSidText();
+        const std::wstring text = L"D:P(A;" + std::wstring(entry) + L";;;" + sid + L")";
+        if (!sid.empty() && ConvertStringSecurityDescriptorToSecurityDescriptorW(
+                                text.c_str(), SDDL_REVISION_1, &descriptor, nullptr)) {
+            attributes.lpSecurityDescriptor = descriptor;
+        }
+    }
+    UserOnlyDescriptor(const UserOnlyDescriptor&) = delete;
+    UserOnlyDescriptor& operator=(const UserOnlyDescriptor&) = delete;
+    ~UserOnlyDescriptor() { LocalFree(descriptor); }
+    SECURITY_ATTRIBUTES* get() { return descriptor ? &attributes : nullptr; }
+};
+
 } // namespace
+
+SECURITY_ATTRIBUTES* UserOnlyFolderAccess() {
+    // Everything, passed on to what the folder holds.
+    static UserOnlyDescriptor folder(L"OICI;FA");
+    return folder.get();
+}
+
+SECURITY_ATTRIBUTES* UserOnlyFileAccess() {
+    // Reading, writing, replacing and deleting; a data file is nothing to run.
+    static UserOnlyDescriptor file(L";FRFWSDRCWDWO");
+    return file.get();
+}
 
 std::wstring DataFolder() {
     std::wstring folder = OverriddenFolder();
@@ -51,7 +104,7 @@ std::wstring DataFolder() {
         }
         folder += L"\\QuellisBrowser";
     }
-    CreateDirectoryW(folder.c_str(), nullptr);
+    CreateDirectoryW(folder.c_str(), UserOnlyFolderAccess());
     return folder;
 }
 
@@ -192,7 +245,8 @@ namespace {
 
 // Creates or truncates the file, writes every byte and flushes it to the disk.
 bool WriteAndFlush(const std::wstring& path, const std::string& bytes) {
-    FileHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+    // A new file is its user's alone: the records say where the user went and what they keep.
+    FileHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, UserOnlyFileAccess(), CREATE_ALWAYS,
                                 FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.valid()) {
         return false;

@@ -10,6 +10,14 @@
 // backslash. Cheap: callers ask for it before every file access.
 std::wstring DataFolder();
 
+// What the browser creates for its user (the data folder, its files, the engines' folders) is
+// that user's alone: a descriptor with one entry, for the user the process runs as (for a
+// folder, inherited by what it holds). Wine turns it into the owner's mode bits (and the
+// group's, which it gives the owner too: on Debian, the user's own group) with none for others.
+// Null when it cannot be made (the system's default then applies).
+SECURITY_ATTRIBUTES* UserOnlyFolderAccess();
+SECURITY_ATTRIBUTES* UserOnlyFileAccess();
+
 // Points DataFolder() at another folder (created like the real one) so tests never touch the
 // user's data; an empty path restores the real folder.
 void OverrideDataFolder(const std::wstring& folder);

@@ -1,5 +1,6 @@
 #include "ui/donation_window.h"
 
+#include "shell/shell.h"
 #include "store/settings.h"
 #include "ui/clipboard.h"
 #include "ui/donation_rules.h"
@@ -86,7 +87,7 @@ void OnCommand(HWND window, int id, int code) {
     } else if (id == IDC_DONATE_COPY && code == BN_CLICKED) {
         CopyAddress(window);
     } else if (id == IDC_DONATE_CLOSE && code == BN_CLICKED) {
-        DestroyWindow(window);
+        DestroyWindowAtOnce(window);
     }
 }
 

@@ -164,7 +164,7 @@ void SaveEditForm(EditForm& form) {
     } else {
         RefreshHomeTabs();
     }
-    DestroyWindow(form.window); // frees form
+    DestroyWindowAtOnce(form.window); // frees form
 }
 
 void DeleteEditForm(EditForm& form) {
@@ -181,7 +181,7 @@ void DeleteEditForm(EditForm& form) {
     } else if (!DeleteShortcutAt(current)) {
         return;
     }
-    DestroyWindow(form.window); // frees form
+    DestroyWindowAtOnce(form.window); // frees form
 }
 
 LRESULT CALLBACK EditFormProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -207,7 +207,7 @@ LRESULT CALLBACK EditFormProc(HWND window, UINT message, WPARAM wParam, LPARAM l
                 DeleteEditForm(*form);
             break;
         case IDC_EDIT_CANCEL:
-            DestroyWindow(window);
+            DestroyWindowAtOnce(window);
             break;
         default:
             break;
@@ -225,7 +225,7 @@ LRESULT CALLBACK EditFormProc(HWND window, UINT message, WPARAM wParam, LPARAM l
         return 1;
     }
     case WM_CLOSE:
-        DestroyWindow(window);
+        DestroyWindowAtOnce(window);
         return 0;
     case WM_DESTROY:
         std::erase_if(OpenForms, [window](const auto& form) { return form->window == window; });

@@ -147,7 +147,7 @@ void RunTabsAction(ListPanel& panel, int action) {
     case 5:
         if (index >= 0)
             RequestCommand(IDM_SELECT_TAB, index);
-        DestroyWindow(panel.window);
+        DestroyWindowAtOnce(panel.window);
         break;
     default:
         break;
@@ -156,7 +156,7 @@ void RunTabsAction(ListPanel& panel, int action) {
 
 void RunEntryAction(ListPanel& panel, int action) {
     if (action == 5) {
-        DestroyWindow(panel.window);
+        DestroyWindowAtOnce(panel.window);
         return;
     }
     const int row = SelectedRow(panel);
@@ -166,10 +166,10 @@ void RunEntryAction(ListPanel& panel, int action) {
     const bool history = panel.mode == PanelMode::History;
     if (action == 0 || action == 1) {
         NavigateTo(entry.url);
-        DestroyWindow(panel.window);
+        DestroyWindowAtOnce(panel.window);
     } else if (history && action == 2) {
         CreateNewTab(entry.url, true, false);
-        DestroyWindow(panel.window);
+        DestroyWindowAtOnce(panel.window);
     } else if (history && action == 3) {
         CopyTextToClipboard(panel.window, entry.url);
     } else if (!history && action == 2) {

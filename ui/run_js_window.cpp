@@ -1,6 +1,7 @@
 #include "ui/run_js_window.h"
 
 #include "scripts/script_saving.h"
+#include "shell/shell.h"
 #include "store/settings.h"
 #include "tabs/run_javascript.h"
 #include "tabs/tabs.h"
@@ -101,7 +102,7 @@ void OnCommand(HWND window, int id) {
         SetWindowTextW(RunJs.codeEdit, L"");
         break;
     case IDC_RUNJS_CLOSE:
-        DestroyWindow(window);
+        DestroyWindowAtOnce(window);
         break;
     default:
         break;

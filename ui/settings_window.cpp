@@ -326,7 +326,7 @@ void OnCommand(HWND window, int id, int code) {
         ResetSettings(window);
         break;
     case IDC_SETTINGS_DONE:
-        DestroyWindow(window);
+        DestroyWindowAtOnce(window);
         break;
     default:
         break;

@@ -184,7 +184,8 @@ LRESULT ToolWindowDefProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
     case WM_DRAWITEM:
         return DrawToolButton(reinterpret_cast<const DRAWITEMSTRUCT*>(lParam)) ? TRUE : FALSE;
     case WM_CLOSE:
-        DestroyWindow(window);
+        // Escape or the close box: the window leaves the screen at once.
+        DestroyWindowAtOnce(window);
         return 0;
     case WM_ACTIVATE:
         // The control that had the keyboard gets it back when the window is active again.

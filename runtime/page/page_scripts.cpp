@@ -110,6 +110,45 @@ const char* const kEngineHelperScript = R"JS((() => {
     };
     setTimeout(() => { if (!e.defaultPrevented) send('contextmenu', info); }, 0);
   }, true);
+
+  // Links with the download attribute: the engine takes ten such downloads a second from one
+  // document and drops the rest without a word. A start past nine in the last second is held
+  // here and made again as the second frees (at most a thousand wait); a click that a listener
+  // of the page cancelled starts nothing. The decision is taken after the page's own listeners:
+  // one added to the window while the click is under way runs last there.
+  const perSecond = 9, mostWaiting = 1000;
+  const recent = [];
+  const waiting = [];
+  let pacing = false;
+  const hasRoom = () => {
+    const now = performance.now();
+    while (recent.length && now - recent[0] >= 1000) recent.shift();
+    return recent.length < perSecond;
+  };
+  const startWaiting = () => {
+    while (waiting.length && hasRoom()) {
+      recent.push(performance.now());
+      const held = waiting.shift();
+      const link = document.createElement('a');
+      link.href = held.href;
+      link.download = held.name;
+      link.click();
+    }
+    pacing = waiting.length > 0;
+    if (pacing) setTimeout(startWaiting, Math.max(10, 1010 - (performance.now() - recent[0])));
+  };
+  const decide = (e) => {
+    if (e.defaultPrevented || e.button !== 0) return;
+    const node = e.target;
+    const el = node instanceof Element ? node : (node && node.parentElement) || null;
+    const link = el ? el.closest('a[download][href], area[download][href]') : null;
+    if (!link) return;
+    if (!pacing && hasRoom()) { recent.push(performance.now()); return; }
+    e.preventDefault();
+    if (waiting.length < mostWaiting) waiting.push({ href: link.href, name: link.download });
+    if (!pacing) { pacing = true; setTimeout(startWaiting, 0); }
+  };
+  addEventListener('click', () => addEventListener('click', decide, { once: true }), true);
 })();)JS";
 
 } // namespace rt

@@ -261,7 +261,7 @@ class Browser:
 
     def __init__(self, exe, probe_exe, pages=None, redirects=None, hosts=("alpha.qb-e2e.test", "beta.qb-e2e.test"),
                  settings=None, handlers=None, downloads_folder=None, devtools_port=True,
-                 files=None):
+                 files=None, start_args=()):
         if not os.environ.get("DISPLAY"):
             skip("no display: run through tools/test, which provides one")
         if not shutil.which("xdotool") or not shutil.which("import"):
@@ -285,6 +285,8 @@ class Browser:
         self.process = None
         self.window = None
         self.origin = None
+        # The command line's arguments after the program, for the first start.
+        self.start_args = tuple(start_args)
         if settings or files:
             os.makedirs(self.data)
         if settings:
@@ -330,8 +332,11 @@ class Browser:
             env["WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS"] += " --remote-debugging-port=0"
         self.log = open(os.path.join(self.root, "browser.log"), "w")
         self.started_at = time.monotonic()
-        self.process = subprocess.Popen(["wine", self.exe], env=env, stdin=subprocess.DEVNULL,
-                                        stdout=self.log, stderr=subprocess.STDOUT)
+        # Later starts run in the same environment, as a user's starts would.
+        self.env = env
+        self.process = subprocess.Popen(["wine", self.exe, *self.start_args], env=env,
+                                        stdin=subprocess.DEVNULL, stdout=self.log,
+                                        stderr=subprocess.STDOUT)
         self.window = wait_for(lambda: self._main_window(), 60, "the main window")
         return self
 
@@ -399,8 +404,9 @@ class Browser:
     def start_again(self, *args):
         """A later start of the browser on the session's profile, as a user would make it;
         returns the process."""
-        return subprocess.Popen(["wine", self.exe, *args], stdin=subprocess.DEVNULL,
-                                stdout=self.log, stderr=subprocess.STDOUT)
+        return subprocess.Popen(["wine", self.exe, *args], env=getattr(self, "env", None),
+                                stdin=subprocess.DEVNULL, stdout=self.log,
+                                stderr=subprocess.STDOUT)
 
     def _kill_session_chromium(self):
         for pid in self.session_chromium():

@@ -29,14 +29,18 @@ def main():
 
         question = ask()
         qbe2e.xdotool("windowactivate", question, check=False)
-        qbe2e.xdotool("key", "--window", question, "n")
+        # The box ends on the key's press: its release may find it gone, which xdotool
+        # reports; what the answer did is checked next.
+        qbe2e.xdotool("key", "--window", question, "n", check=False)
         wait_for(lambda: not qbe2e.find_windows("^Exit$"), 10, "the question to go")
 
         # The browser answers the close box again, so No kept it running.
         question = ask()
         assert browser.process.poll() is None, "No must keep the browser running"
         qbe2e.xdotool("windowactivate", question, check=False)
-        qbe2e.xdotool("key", "--window", question, "y")
+        # The box ends on the key's press: its release may find it gone, which xdotool
+        # reports; what the answer did is checked next.
+        qbe2e.xdotool("key", "--window", question, "y", check=False)
         code = browser.wait_exit(60)
         assert code is not None, "Yes must end the process"
         wait_for(lambda: not browser.session_chromium(), 30, "the session's Chromium to end")

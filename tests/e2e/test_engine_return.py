@@ -102,7 +102,9 @@ def main():
         qbe2e.xdotool("key", "--clearmodifiers", "alt+F4")
         question = wait_for(lambda: qbe2e.find_windows("^Exit$"), 15, "the question")[0]
         qbe2e.xdotool("windowactivate", question, check=False)
-        qbe2e.xdotool("key", "--window", question, "y")
+        # The box ends on the key's press: its release may find it gone, which xdotool
+        # reports; what the answer did is checked next.
+        qbe2e.xdotool("key", "--window", question, "y", check=False)
         said_yes = time.monotonic()
         assert browser.wait_exit(30) is not None, "the browser did not end"
         log(f"ended {time.monotonic() - said_yes:.1f} s after Yes")

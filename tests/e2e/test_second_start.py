@@ -1,6 +1,6 @@
 """A second start of the browser while one runs: it starts no second engine, ends at once, and
 the running window comes to the front with a new tab at the address it was given (or the usual
-new-tab page without one)."""
+new-tab page without one). A first start given an address opens it too, beside its first tab."""
 import subprocess
 import sys
 
@@ -48,6 +48,14 @@ def main():
         # Still one engine, the first one; no second browser window.
         assert browser.engine_pids() == [engine], browser.engine_pids()
         assert len(qbe2e.find_windows(qbe2e.MAIN_TITLE)) == 1, qbe2e.find_windows(qbe2e.MAIN_TITLE)
+
+    # The first start of a profile, given an address: the address shows in front, after the
+    # first tab.
+    with qbe2e.session(pages=PAGES, start_args=(TWO,)) as browser:
+        wait_for(lambda: browser.probe().get("caption") == "Quellis Browser - Page two", 60,
+                 "the start's own address in front")
+        assert browser.probe()["address"] == TWO
+        assert tab_count(browser) == 2, browser.pages()
     print("PASS")
 
 

@@ -144,7 +144,9 @@ def main():
         key("alt+F4")
         question = wait_for(lambda: qbe2e.find_windows("^Exit$"), 15, "the question")[0]
         qbe2e.xdotool("windowactivate", question, check=False)
-        qbe2e.xdotool("key", "--window", question, "y")
+        # The box ends on the key's press: its release may find it gone, which xdotool
+        # reports; what the answer did is checked next.
+        qbe2e.xdotool("key", "--window", question, "y", check=False)
         assert browser.wait_exit(30) is not None, "the browser did not end"
         browser._kill_session_chromium()
         with open(os.path.join(browser.data, "settings.ini"), "w") as f:

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace qbtest {
 namespace {
 
@@ -276,6 +278,60 @@ TEST(DownloadsOfADeadEngine, ARunningDownloadEndsInterruptedWhenItsEngineDies) {
         EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(path.c_str()));
     }
     SetEnvironmentVariableW(L"WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS", nullptr);
+}
+
+
+TEST_F(Downloads, TwentyLinksWithTheDownloadAttributeClickedAtOnceAllStartAndCancelledOnesNone) {
+    // The engine alone takes ten a second from a document and drops the rest.
+    std::vector<std::wstring> names;
+    TempFolder target;
+    ComPtr<ICoreWebView2_4> webView4;
+    ASSERT_HRESULT_SUCCEEDED(webView->QueryInterface(IID_PPV_ARGS(&webView4)));
+    webView4->add_DownloadStarting(
+        Handler<ICoreWebView2DownloadStartingEventHandler>(
+            [&](ICoreWebView2*, ICoreWebView2DownloadStartingEventArgs* args) {
+                LPWSTR text = nullptr;
+                args->get_ResultFilePath(&text);
+                std::wstring proposed = TakeString(text);
+                names.push_back(proposed.substr(proposed.find_last_of(L'\\') + 1));
+                const std::wstring path =
+                    target.Path() + L"\\" + std::to_wstring(names.size()) + L".bin";
+                return args->put_ResultFilePath(path.c_str());
+            })
+            .Get(),
+        nullptr);
+    std::string links;
+    for (int i = 0; i < 24; ++i) {
+        const std::string name = (i % 6 == 5 ? "no" : "many") + std::to_string(i);
+        server->Add("/" + name, Route{"body", "application/octet-stream",
+                                      "Content-Disposition: attachment; filename=\"" + name +
+                                          ".bin\"\r\n"});
+        links += "<a href='/" + name + "' download>" + name + "</a> ";
+    }
+    server->Add("/last", Route{"body", "application/octet-stream",
+                               "Content-Disposition: attachment; filename=\"last.bin\"\r\n"});
+    // The page cancels the clicks on its "no" links in a listener of its window, which runs
+    // after the runtime's own.
+    server->Add("/many",
+                links + "<a id=last href='/last' download>last</a><script>addEventListener("
+                        "'click', e => { if (e.target.textContent.startsWith('no')) "
+                        "e.preventDefault(); });</script>");
+    ASSERT_TRUE(NavigateAndWait(webView, server->Url("a.test", "/many")));
+    Evaluate(webView, L"document.querySelectorAll('a:not(#last)').forEach(a => a.click()), 1");
+    ASSERT_TRUE(PumpUntil([&] { return names.size() >= 20; }, 20000)) << names.size();
+    // Held starts go in their order: once the last link's download starts, none is left.
+    Evaluate(webView, L"document.getElementById('last').click(), 1");
+    ASSERT_TRUE(PumpUntil([&] { return !names.empty() && names.back() == L"last.bin"; }, 20000));
+    // Downloads under way at once may start in any order.
+    std::vector<std::wstring> expected;
+    for (int i = 0; i < 24; ++i) {
+        if (i % 6 != 5)
+            expected.push_back(L"many" + std::to_wstring(i) + L".bin");
+    }
+    names.pop_back();
+    std::sort(expected.begin(), expected.end());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(expected, names);
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include <aclapi.h>
 #include <gtest/gtest.h>
 
 #include "store/data_folder.h"
@@ -157,4 +158,59 @@ TEST(AtomicEdit, AFileThatCannotBeReadIsLeftAloneAndAMissingOneStartsEmpty) {
     CloseHandle(holder);
     EXPECT_EQ(1, edits);
     EXPECT_EQ("[General]\r\nzoom=90\r\n", folder.ReadBytes(L"settings.ini"));
+}
+
+namespace {
+
+// Whether every entry that grants anything on the object names the user the test runs as (or
+// the system itself, which Wine always lists), and at least one names the user: nobody else may
+// read it.
+bool OnlyTheUserMayUse(const std::wstring& path) {
+    PACL dacl = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (GetNamedSecurityInfoW(path.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                              nullptr, &dacl, nullptr, &descriptor) != ERROR_SUCCESS)
+        return false;
+    HANDLE token = nullptr;
+    OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token);
+    DWORD size = 0;
+    GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+    std::string user(size, '\0');
+    GetTokenInformation(token, TokenUser, user.data(), size, &size);
+    CloseHandle(token);
+    PSID userSid = reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid;
+    SID_IDENTIFIER_AUTHORITY nt = SECURITY_NT_AUTHORITY;
+    PSID systemSid = nullptr;
+    AllocateAndInitializeSid(&nt, 1, SECURITY_LOCAL_SYSTEM_RID, 0, 0, 0, 0, 0, 0, 0, &systemSid);
+    bool granted = false, others = !dacl; // no list at all lets everybody in
+    for (DWORD i = 0; dacl && i < dacl->AceCount; ++i) {
+        ACE_HEADER* header = nullptr;
+        if (!GetAce(dacl, i, reinterpret_cast<void**>(&header)) ||
+            header->AceType != ACCESS_ALLOWED_ACE_TYPE)
+            continue;
+        auto* ace = reinterpret_cast<ACCESS_ALLOWED_ACE*>(header);
+        if (!ace->Mask)
+            continue;
+        PSID sid = reinterpret_cast<PSID>(&ace->SidStart);
+        if (EqualSid(sid, userSid))
+            granted = true;
+        else if (!systemSid || !EqualSid(sid, systemSid))
+            others = true;
+    }
+    FreeSid(systemSid);
+    LocalFree(descriptor);
+    return granted && !others;
+}
+
+} // namespace
+
+TEST(DataFolder, TheFolderAndTheFilesWrittenInItAreTheUsersAlone) {
+    TempDataFolder folder;
+    const std::wstring data = DataFolder();
+    ASSERT_TRUE(WriteUtf8File(data + L"\\history.txt", L"a\tb\n"));
+    ASSERT_TRUE(EditFileAtomically(data + L"\\settings.ini", [](const std::wstring& copy) {
+        WritePrivateProfileStringW(L"General", L"theme", L"1", copy.c_str());
+    }));
+    for (const std::wstring& path : {data, data + L"\\history.txt", data + L"\\settings.ini"})
+        EXPECT_TRUE(OnlyTheUserMayUse(path)) << path;
 }
