@@ -327,6 +327,14 @@ TEST_F(DownloadsPanelTest, TheButtonsRingFillsClockwiseFromTheTopWithTheShareRec
                 EXPECT_LE(counts[q], kSpill) << c.received << "% quadrant " << q;
         }
     }
+    // A download barely begun is at most a sliver at the top, never a whole ring.
+    for (const INT64 received : {6, 9}) {
+        args->operation->Progress(received, 1000);
+        const auto counts = RingQuadrants();
+        EXPECT_LE(counts[0], 3 * kSpill) << received << " of 1000";
+        for (int q = 1; q < 4; ++q)
+            EXPECT_LE(counts[q], kSpill) << received << " of 1000 quadrant " << q;
+    }
     // Nothing runs: no ring.
     args->operation->Finish(COREWEBVIEW2_DOWNLOAD_STATE_INTERRUPTED);
     EXPECT_EQ(RingQuadrants(), (std::array<int, 4>{}));
