@@ -258,7 +258,10 @@ LRESULT CALLBACK ListProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam)
         const auto actions = downloads::ActionsFor(download->outcome);
         if (button >= 0) {
             Panel->focusedButton = button;
-            RunAction(*download, actions[button]);
+            // A double-click's first click pressed the button already; the row may offer
+            // another one in its place by now (Retry where Cancel was).
+            if (message == WM_LBUTTONDOWN)
+                RunAction(*download, actions[button]);
         } else if (message == WM_LBUTTONDBLCLK && download->outcome == Outcome::Finished) {
             OpenSessionDownload(download->id);
         }

@@ -59,20 +59,39 @@ protected:
             rows.push_back(DownloadsPanelRowText(row));
         return rows;
     }
-    // A click where the row's button is painted.
-    void ClickButton(int row, int button) {
+    // Where the row's button is painted, in the list's client coordinates.
+    LPARAM ButtonPoint(int row, int button) {
         RECT rowRect{};
         SendMessageW(List(), LB_GETITEMRECT, row, reinterpret_cast<LPARAM>(&rowRect));
         const auto download =
             FindSessionDownload(static_cast<int>(SendMessageW(List(), LB_GETITEMDATA, row, 0)));
-        ASSERT_TRUE(download);
+        if (!download) {
+            ADD_FAILURE() << "no download in row " << row;
+            return 0;
+        }
         const auto actions = downloads::ActionsFor(download->outcome);
         const auto rects = downloads_panel::ButtonRects(rowRect.right - rowRect.left, actions);
-        ASSERT_LT(button, static_cast<int>(rects.size()));
-        const int x = rowRect.left + (rects[button].left + rects[button].right) / 2;
-        const int y = rowRect.top + (rects[button].top + rects[button].bottom) / 2;
-        SendMessageW(List(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
-        SendMessageW(List(), WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+        if (button >= static_cast<int>(rects.size())) {
+            ADD_FAILURE() << "no button " << button << " in row " << row;
+            return 0;
+        }
+        return MAKELPARAM(rowRect.left + (rects[button].left + rects[button].right) / 2,
+                          rowRect.top + (rects[button].top + rects[button].bottom) / 2);
+    }
+    // A click where the row's button is painted.
+    void ClickButton(int row, int button) {
+        const LPARAM at = ButtonPoint(row, button);
+        SendMessageW(List(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+        SendMessageW(List(), WM_LBUTTONUP, 0, at);
+    }
+    // A double-click there; between runs after its first click.
+    void DoubleClickButton(int row, int button, const std::function<void()>& between) {
+        const LPARAM at = ButtonPoint(row, button);
+        SendMessageW(List(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+        SendMessageW(List(), WM_LBUTTONUP, 0, at);
+        between();
+        SendMessageW(List(), WM_LBUTTONDBLCLK, MK_LBUTTON, at);
+        SendMessageW(List(), WM_LBUTTONUP, 0, at);
     }
     void Key(UINT key) {
         SendMessageW(List(), WM_KEYDOWN, key, 0);
@@ -161,6 +180,26 @@ TEST_F(DownloadsPanelTest, EachButtonActsOnTheDownloadOfItsOwnRow) {
                                                       L"newer.zip | 5 B \u00b7 Done | Open | "
                                                       L"Show in folder"}));
     again->operation->Finish(COREWEBVIEW2_DOWNLOAD_STATE_INTERRUPTED);
+}
+
+TEST_F(DownloadsPanelTest, ADoubleClickOnAButtonPressesItOnce) {
+    // The first click cancels, the download ends before the second, and Retry now stands where
+    // Cancel stood: the second click of the double-click must not ask for the file again.
+    auto cancelled = Start(L"cancelled.zip");
+    ASSERT_TRUE(Panel());
+    const size_t navigations = ViewOf(tab_)->navigations.size();
+    DoubleClickButton(0, 0, [&] {
+        EXPECT_EQ(cancelled->operation->cancelCalls, 1);
+        cancelled->operation->Finish(COREWEBVIEW2_DOWNLOAD_STATE_INTERRUPTED);
+    });
+    EXPECT_EQ(ViewOf(tab_)->navigations.size(), navigations) << "no retry";
+    EXPECT_EQ(ShownRows(), std::vector<std::wstring>{L"cancelled.zip | Cancelled | Retry"});
+
+    // Open opens the file once.
+    auto done = Start(L"done.zip");
+    Arrive(done);
+    DoubleClickButton(0, 0, [] {});
+    EXPECT_EQ(opened_, std::vector<std::wstring>{folder_ + L"\\done.zip "});
 }
 
 TEST_F(DownloadsPanelTest, AFileThatIsGoneIsToldOfRatherThanOpened) {
