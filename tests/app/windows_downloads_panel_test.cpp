@@ -69,7 +69,7 @@ protected:
             ADD_FAILURE() << "no download in row " << row;
             return 0;
         }
-        const auto actions = downloads::ActionsFor(download->outcome);
+        const auto actions = ActionsOf(*download);
         const auto rects = downloads_panel::ButtonRects(rowRect.right - rowRect.left, actions);
         if (button >= static_cast<int>(rects.size())) {
             ADD_FAILURE() << "no button " << button << " in row " << row;
@@ -200,6 +200,24 @@ TEST_F(DownloadsPanelTest, ADoubleClickOnAButtonPressesItOnce) {
     Arrive(done);
     DoubleClickButton(0, 0, [] {});
     EXPECT_EQ(opened_, std::vector<std::wstring>{folder_ + L"\\done.zip "});
+}
+
+TEST_F(DownloadsPanelTest, ADownloadWithNoWebAddressIsNotAskedForAgain) {
+    // A page's own data: or blob: address is no place to ask again: loaded in the tab it would
+    // be a page made up by the one that started the download, shown as if the browser's own.
+    const std::wstring made[] = {L"data:text/html,<script>alert(1)</script>",
+                                 L"blob:https://files.test/6f1c0a6e-1111-4222-8333-944455556666"};
+    for (const std::wstring& uri : made) {
+        auto args = ViewOf(tab_)->FireDownloadStarting(uri, L"attachment; filename=\"made.html\"");
+        args->operation->Finish(COREWEBVIEW2_DOWNLOAD_STATE_INTERRUPTED);
+        ASSERT_TRUE(Panel());
+        EXPECT_EQ(ShownRows().front(), L"made.html | Failed") << uri;
+        const size_t navigations = ViewOf(tab_)->navigations.size();
+        Enter();
+        RetrySessionDownload(SessionDownloads().front()->id);
+        EXPECT_EQ(ViewOf(tab_)->navigations.size(), navigations) << uri;
+        EXPECT_EQ(ShownRows().front(), L"made.html | Failed") << "the row stays: " << uri;
+    }
 }
 
 TEST_F(DownloadsPanelTest, AFileThatIsGoneIsToldOfRatherThanOpened) {
