@@ -1,7 +1,5 @@
 #include "ui/page_menu_rules.h"
 
-#include <cwctype>
-
 #include "store/address.h"
 
 namespace {
@@ -25,18 +23,7 @@ void Separate(std::vector<PageMenuItem>& items) {
 } // namespace
 
 std::wstring SearchItemText(const std::wstring& engineName, const std::wstring& selection) {
-    std::wstring words;
-    bool space = false;
-    for (wchar_t c : selection) {
-        if (std::iswspace(c) || c < 0x20) {
-            space = !words.empty();
-            continue;
-        }
-        if (space)
-            words += L' ';
-        space = false;
-        words += c;
-    }
+    const std::wstring words = OneLine(selection);
     // Characters, not UTF-16 units: a pair of surrogates is one character and is never cut.
     size_t end = 0;
     for (size_t count = 0; end < words.size() && count < kSearchItemChars; ++count) {
