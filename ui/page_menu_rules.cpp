@@ -36,17 +36,23 @@ std::wstring SearchItemText(const std::wstring& engineName, const std::wstring& 
     return MenuText(L"Search " + engineName + L" for \u201C" + shown + L"\u201D");
 }
 
+bool CanOpenInTab(const std::wstring& address) {
+    return !address.empty() && !IsInternalUrl(address);
+}
+
 std::vector<PageMenuItem> BuildPageMenu(const PageMenuTarget& target,
                                         const std::wstring& engineName) {
     std::vector<PageMenuItem> items;
     if (!target.link.empty()) {
-        items.push_back({kPageMenuOpenLinkInNewTab, L"Open link in new tab"});
-        items.push_back({kPageMenuOpenLinkInIncognitoTab, L"Open link in incognito tab"});
+        const bool opens = CanOpenInTab(target.link);
+        items.push_back({kPageMenuOpenLinkInNewTab, L"Open link in new tab", !opens});
+        items.push_back({kPageMenuOpenLinkInIncognitoTab, L"Open link in incognito tab", !opens});
         items.push_back({kPageMenuCopyLinkAddress, L"Copy link address"});
     }
     if (!target.source.empty()) {
         Separate(items);
-        items.push_back({kPageMenuOpenImageInNewTab, L"Open image in new tab"});
+        items.push_back(
+            {kPageMenuOpenImageInNewTab, L"Open image in new tab", !CanOpenInTab(target.source)});
         items.push_back({kPageMenuCopyImageAddress, L"Copy image address"});
         // The image is fetched again from its address: one the page made up has none to fetch.
         items.push_back({kPageMenuSaveImageAs, L"Save image as\u2026", !IsHttpUrl(target.source)});
