@@ -4,6 +4,7 @@
 
 #include <wrl/client.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <utility>
@@ -101,12 +102,17 @@ void DrawDownloadsRing(HDC dc, int cx, int cy, double share, COLORREF track, COL
         Ellipse(dc, cx - kRadius, cy - kRadius, cx + kRadius, cy + kRadius);
         return;
     }
-    const double angle = share * 2 * 3.14159265358979;
-    const int endX = cx + static_cast<int>(kRadius * std::sin(angle));
-    const int endY = cy - static_cast<int>(kRadius * std::cos(angle));
-    const int previous = SetArcDirection(dc, AD_CLOCKWISE);
-    Arc(dc, cx - kRadius, cy - kRadius, cx + kRadius, cy + kRadius, cx, cy - kRadius, endX, endY);
-    SetArcDirection(dc, previous);
+    // A line through points of the ring rather than Arc: an arc whose ends fall on the same
+    // pixel is a whole circle to GDI, and a download barely begun would show as done.
+    const double sweep = share * 2 * 3.14159265358979;
+    const int steps = std::max(1, static_cast<int>(std::ceil(share * 120)));
+    std::vector<POINT> points;
+    for (int i = 0; i <= steps; ++i) {
+        const double angle = sweep * i / steps;
+        points.push_back({cx + static_cast<int>(std::lround(kRadius * std::sin(angle))),
+                          cy - static_cast<int>(std::lround(kRadius * std::cos(angle)))});
+    }
+    Polyline(dc, points.data(), static_cast<int>(points.size()));
 }
 
 bool IsToolbarButton(UINT id) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "shell/shell.h"
+#include "store/address.h"
 #include "tabs/tabs.h"
 
 namespace {
@@ -61,6 +62,10 @@ std::shared_ptr<SessionDownload> FindSessionDownload(int id) {
             return download;
     }
     return nullptr;
+}
+
+std::vector<downloads::Action> ActionsOf(const SessionDownload& download) {
+    return downloads::ActionsFor(download.outcome, IsHttpUrl(download.uri));
 }
 
 downloads::Progress ProgressOf(const SessionDownload& download) {
@@ -184,8 +189,8 @@ void ShowSessionDownloadInFolder(int id) {
 
 void RetrySessionDownload(int id) {
     const auto download = FindSessionDownload(id);
-    if (!download || (download->outcome != downloads::Outcome::Failed &&
-                      download->outcome != downloads::Outcome::Cancelled))
+    const auto actions = download ? ActionsOf(*download) : std::vector<downloads::Action>{};
+    if (std::find(actions.begin(), actions.end(), downloads::Action::Retry) == actions.end())
         return;
     const auto tab = TabForRetry(*download);
     if (!tab) {

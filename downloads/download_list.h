@@ -36,6 +36,11 @@ struct SessionDownload {
 const std::vector<std::shared_ptr<SessionDownload>>& SessionDownloads();
 std::shared_ptr<SessionDownload> FindSessionDownload(int id);
 
+// The buttons of its row. Only a download from a web address is asked for again: a page's own
+// data: or blob: address, loaded in a tab, would be a page that page made up, shown there as if
+// it were the browser's own.
+std::vector<downloads::Action> ActionsOf(const SessionDownload& download);
+
 // What the panel shows of one download now (its pace and time left included).
 downloads::Progress ProgressOf(const SessionDownload& download);
 // The share of all running downloads that has arrived; nothing when none runs.

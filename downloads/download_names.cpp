@@ -1,5 +1,7 @@
 #include "downloads/download_names.h"
 
+#include <windows.h>
+
 #include <algorithm>
 #include <array>
 #include <cwctype>
@@ -24,6 +26,47 @@ bool IsBidiOrInvisibleFormat(wchar_t c) {
 bool IsForbidden(wchar_t c) {
     return c < 0x20 || std::wstring_view(L"\"*/:<>?\\|").find(c) != std::wstring_view::npos ||
            IsBidiOrInvisibleFormat(c);
+}
+
+int HexValue(wchar_t c) {
+    if (c >= L'0' && c <= L'9')
+        return c - L'0';
+    if (c >= L'a' && c <= L'f')
+        return c - L'a' + 10;
+    if (c >= L'A' && c <= L'F')
+        return c - L'A' + 10;
+    return -1;
+}
+
+// An address's path segment as a person reads it: its %XX escapes undone as UTF-8. A segment
+// with a broken escape, a character outside ASCII or bytes that are no UTF-8 stays as it is.
+std::wstring Unescaped(const std::wstring& segment) {
+    std::string bytes;
+    for (size_t i = 0; i < segment.size(); ++i) {
+        const wchar_t c = segment[i];
+        if (c >= 0x80)
+            return segment;
+        if (c != L'%') {
+            bytes += static_cast<char>(c);
+            continue;
+        }
+        const int high = i + 2 < segment.size() ? HexValue(segment[i + 1]) : -1;
+        const int low = high >= 0 ? HexValue(segment[i + 2]) : -1;
+        if (low < 0)
+            return segment;
+        bytes += static_cast<char>(high * 16 + low);
+        i += 2;
+    }
+    if (bytes.empty())
+        return segment;
+    const int length = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes.data(),
+                                           static_cast<int>(bytes.size()), nullptr, 0);
+    if (length <= 0)
+        return segment;
+    std::wstring text(static_cast<size_t>(length), L'\0');
+    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes.data(), static_cast<int>(bytes.size()),
+                        text.data(), length);
+    return text;
 }
 
 std::wstring TrimWhiteSpace(const std::wstring& text) {
@@ -96,7 +139,7 @@ std::wstring NameFromUri(const std::wstring& uri) {
     const size_t slash = address.rfind(L'/');
     if (slash == std::wstring::npos || slash + 1 == address.size())
         return kFallbackName;
-    return address.substr(slash + 1);
+    return Unescaped(address.substr(slash + 1));
 }
 
 std::wstring SafeDownloadName(const std::wstring& name) {

@@ -14,8 +14,9 @@ inline constexpr size_t MaxDownloadNameLength = 200;
 // trimmed. No decoding; empty when there is no such parameter.
 std::wstring NameFromContentDisposition(const std::wstring& contentDisposition);
 
-// The last path segment of an address without its query and fragment; "download" when that is
-// empty or the address has no "/". Empty only for an empty address.
+// The last path segment of an address without its query and fragment, its %XX escapes undone
+// as UTF-8 (left as they are when they spell no UTF-8); "download" when that is empty or the
+// address has no "/". Empty only for an empty address. Not yet made safe.
 std::wstring NameFromUri(const std::wstring& uri);
 
 // A name that stays a plain file inside its folder and shows what it is: the characters Windows

@@ -18,7 +18,7 @@ std::wstring OneDecimal(double value, const wchar_t* unit) {
 
 } // namespace
 
-std::vector<Action> ActionsFor(Outcome outcome) {
+std::vector<Action> ActionsFor(Outcome outcome, bool canAskAgain) {
     switch (outcome) {
     case Outcome::Running:
         return {Action::Cancel};
@@ -26,6 +26,8 @@ std::vector<Action> ActionsFor(Outcome outcome) {
         return {Action::Open, Action::ShowInFolder};
     case Outcome::Failed:
     case Outcome::Cancelled:
+        if (!canAskAgain)
+            return {};
         return {Action::Retry};
     }
     return {};

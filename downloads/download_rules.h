@@ -17,9 +17,10 @@ namespace downloads {
 enum class Outcome { Running, Finished, Failed, Cancelled };
 
 // What a row offers: Cancel while running, Open and Show in folder once done, Retry after a
-// failure or a cancel.
+// failure or a cancel when the download can be asked for again (canAskAgain: it came from a web
+// address).
 enum class Action { Cancel, Open, ShowInFolder, Retry };
-std::vector<Action> ActionsFor(Outcome outcome);
+std::vector<Action> ActionsFor(Outcome outcome, bool canAskAgain = true);
 const wchar_t* ActionText(Action action);
 
 // "0 B", "512 B", "1.5 KB", "120 KB", "3.2 MB", "1.1 GB" (units of 1024, the next one from 1000

@@ -1,7 +1,5 @@
 #include "downloads/page_file_names.h"
 
-#include <cwctype>
-
 #include "downloads/download_names.h"
 #include "store/address.h"
 
@@ -9,28 +7,12 @@ namespace {
 
 constexpr wchar_t kFallbackStem[] = L"page";
 
-// Line breaks and tabs of a title are its layout, not its name: one space stands for each run.
-std::wstring RunTogether(const std::wstring& text) {
-    std::wstring words;
-    bool space = false;
-    for (wchar_t c : text) {
-        if (std::iswspace(c)) {
-            space = !words.empty();
-            continue;
-        }
-        if (space)
-            words += L' ';
-        space = false;
-        words += c;
-    }
-    return words;
-}
-
 } // namespace
 
 std::wstring PageFileName(const std::wstring& title, const std::wstring& url,
                           const std::wstring& extension) {
-    std::wstring stem = RunTogether(title);
+    // Line breaks and tabs of a title are its layout, not its name.
+    std::wstring stem = OneLine(title);
     // Dots at the stem's end would stand before the extension ("Notes..pdf").
     while (!stem.empty() && (stem.back() == L'.' || stem.back() == L' '))
         stem.pop_back();

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <set>
+#include <utility>
 
 #include "downloads/download_names.h"
 #include "downloads/downloads.h"
@@ -117,6 +118,22 @@ void Report(const std::wstring& path, HRESULT result, BOOL success, const std::w
         Notify(failed + FileNameOf(path), Warning);
 }
 
+// Has the engine write the file at path: start hands it the completion handler. The path counts
+// as taken until the end, which a toast tells with done or failed before the file's name.
+template <typename Handler, typename Start>
+void WritePageFile(const std::wstring& path, const wchar_t* done, const wchar_t* failed,
+                   Start&& start) {
+    WritingPaths.insert(PathKey(path));
+    const HRESULT started = WithHandler<Handler>(
+        [path, done, failed](HRESULT result, BOOL success) {
+            Report(path, result, success, done, failed);
+            return S_OK;
+        },
+        std::forward<Start>(start));
+    if (FAILED(started))
+        Report(path, started, FALSE, L"", failed);
+}
+
 } // namespace
 
 std::function<std::wstring(const std::wstring&, const std::wstring&,
@@ -137,17 +154,11 @@ void PrintPageToPdf(const std::shared_ptr<Tab>& tab) {
                    {{L"PDF document", L".pdf"}}, &type);
     if (path.empty())
         return;
-    WritingPaths.insert(PathKey(path));
-    const HRESULT started = WithHandler<ICoreWebView2PrintToPdfCompletedHandler>(
-        [path](HRESULT result, BOOL success) {
-            Report(path, result, success, L"Saved as PDF: ", L"Could not save as PDF: ");
-            return S_OK;
-        },
+    WritePageFile<ICoreWebView2PrintToPdfCompletedHandler>(
+        path, L"Saved as PDF: ", L"Could not save as PDF: ",
         [&](ICoreWebView2PrintToPdfCompletedHandler* handler) {
             return printer->PrintToPdf(path.c_str(), nullptr, handler);
         });
-    if (FAILED(started))
-        Report(path, started, FALSE, L"", L"Could not save as PDF: ");
 }
 
 void SavePageAs(const std::shared_ptr<Tab>& tab) {
@@ -172,17 +183,11 @@ void SavePageAs(const std::shared_ptr<Tab>& tab) {
         kind = COREWEBVIEW2_SAVE_PAGE_KIND_HTML_ONLY;
     else if (EndsWithNoCase(path, L".mhtml") || EndsWithNoCase(path, L".mht"))
         kind = COREWEBVIEW2_SAVE_PAGE_KIND_SINGLE_FILE;
-    WritingPaths.insert(PathKey(path));
-    const HRESULT started = WithHandler<ICoreWebView2SavePageCompletedHandler>(
-        [path](HRESULT result, BOOL success) {
-            Report(path, result, success, L"Page saved: ", L"Could not save the page: ");
-            return S_OK;
-        },
+    WritePageFile<ICoreWebView2SavePageCompletedHandler>(
+        path, L"Page saved: ", L"Could not save the page: ",
         [&](ICoreWebView2SavePageCompletedHandler* handler) {
             return saver->SavePage(path.c_str(), kind, handler);
         });
-    if (FAILED(started))
-        Report(path, started, FALSE, L"", L"Could not save the page: ");
 }
 
 void SaveImageAs(const std::shared_ptr<Tab>& tab, const std::wstring& uri) {
@@ -202,15 +207,9 @@ void SaveImageAs(const std::shared_ptr<Tab>& tab, const std::wstring& uri) {
     const std::wstring path = AskPathFor(tab, L"Save image as", name, types, &type);
     if (path.empty())
         return;
-    WritingPaths.insert(PathKey(path));
-    const HRESULT started = WithHandler<ICoreWebView2SavePageCompletedHandler>(
-        [path](HRESULT result, BOOL success) {
-            Report(path, result, success, L"Image saved: ", L"Could not save the image: ");
-            return S_OK;
-        },
+    WritePageFile<ICoreWebView2SavePageCompletedHandler>(
+        path, L"Image saved: ", L"Could not save the image: ",
         [&](ICoreWebView2SavePageCompletedHandler* handler) {
             return saver->SaveUri(uri.c_str(), path.c_str(), handler);
         });
-    if (FAILED(started))
-        Report(path, started, FALSE, L"", L"Could not save the image: ");
 }

@@ -38,6 +38,22 @@ std::wstring ToLower(const std::wstring& text) {
     return lower;
 }
 
+std::wstring OneLine(const std::wstring& text) {
+    std::wstring words;
+    bool space = false;
+    for (wchar_t c : text) {
+        if (std::iswspace(c) || c < 0x20) {
+            space = !words.empty();
+            continue;
+        }
+        if (space)
+            words += L' ';
+        space = false;
+        words += c;
+    }
+    return words;
+}
+
 bool StartsWith(const std::wstring& text, const std::wstring& prefix) {
     return text.size() >= prefix.size() && text.compare(0, prefix.size(), prefix) == 0;
 }

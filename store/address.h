@@ -22,6 +22,9 @@ const SearchEngine& CurrentSearchEngine();
 
 std::wstring Trim(const std::wstring& text);
 std::wstring ToLower(const std::wstring& text);
+// Text laid out over lines as one line: each run of white space and control characters is one
+// space, and none is left at either end.
+std::wstring OneLine(const std::wstring& text);
 bool StartsWith(const std::wstring& text, const std::wstring& prefix);
 
 bool IsJavaScriptUrl(const std::wstring& text);

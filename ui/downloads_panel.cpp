@@ -69,7 +69,7 @@ void FollowSelection() {
         Panel->focusedButton = 0;
     }
     if (download) {
-        const int count = static_cast<int>(downloads::ActionsFor(download->outcome).size());
+        const int count = static_cast<int>(ActionsOf(*download).size());
         Panel->focusedButton = std::clamp(Panel->focusedButton, 0, std::max(0, count - 1));
     }
 }
@@ -98,7 +98,7 @@ void PressFocusedButton() {
     const auto download = DownloadOfRow(SelectedRow());
     if (!download)
         return;
-    const auto actions = downloads::ActionsFor(download->outcome);
+    const auto actions = ActionsOf(*download);
     if (Panel->focusedButton < static_cast<int>(actions.size()))
         RunAction(*download, actions[Panel->focusedButton]);
 }
@@ -185,7 +185,7 @@ void DrawRow(const DRAWITEMSTRUCT& item) {
         colors.outline);
 
     const int width = r.right - r.left;
-    const auto actions = downloads::ActionsFor(download->outcome);
+    const auto actions = ActionsOf(*download);
     const auto offset = [&r](RECT box) {
         OffsetRect(&box, r.left, r.top);
         return box;
@@ -239,7 +239,7 @@ std::pair<int, int> HitTest(HWND list, POINT point) {
     if (!download ||
         SendMessageW(list, LB_GETITEMRECT, row, reinterpret_cast<LPARAM>(&rowRect)) == LB_ERR)
         return {-1, -1};
-    const auto actions = downloads::ActionsFor(download->outcome);
+    const auto actions = ActionsOf(*download);
     const POINT inRow{point.x - rowRect.left, point.y - rowRect.top};
     return {row, layout::ButtonAt(rowRect.right - rowRect.left, actions, inRow)};
 }
@@ -255,10 +255,13 @@ LRESULT CALLBACK ListProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam)
         if (!Panel || !download)
             return result;
         FollowSelection();
-        const auto actions = downloads::ActionsFor(download->outcome);
+        const auto actions = ActionsOf(*download);
         if (button >= 0) {
             Panel->focusedButton = button;
-            RunAction(*download, actions[button]);
+            // A double-click's first click pressed the button already; the row may offer
+            // another one in its place by now (Retry where Cancel was).
+            if (message == WM_LBUTTONDOWN)
+                RunAction(*download, actions[button]);
         } else if (message == WM_LBUTTONDBLCLK && download->outcome == Outcome::Finished) {
             OpenSessionDownload(download->id);
         }
@@ -270,8 +273,7 @@ LRESULT CALLBACK ListProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam)
         if (Panel && (wParam == VK_LEFT || wParam == VK_RIGHT)) {
             FollowSelection();
             const auto download = DownloadOfRow(SelectedRow());
-            const int count =
-                download ? static_cast<int>(downloads::ActionsFor(download->outcome).size()) : 0;
+            const int count = download ? static_cast<int>(ActionsOf(*download).size()) : 0;
             Panel->focusedButton = std::clamp(Panel->focusedButton + (wParam == VK_LEFT ? -1 : 1),
                                               0, std::max(0, count - 1));
             InvalidateRect(list, nullptr, FALSE);
@@ -348,7 +350,7 @@ std::wstring DownloadsPanelRowText(int row) {
     if (!download)
         return {};
     std::wstring text = download->name + L" | " + downloads::StatusLine(ProgressOf(*download));
-    for (Action action : downloads::ActionsFor(download->outcome))
+    for (Action action : ActionsOf(*download))
         text += std::wstring(L" | ") + downloads::ActionText(action);
     return text;
 }

@@ -103,11 +103,11 @@ void RunPageMenuCommand(const std::shared_ptr<Tab>& tab, const PageMenuTarget& t
     const bool inFront = tab && tab->alive && tab == GetActiveTab();
     switch (command) {
     case kPageMenuOpenLinkInNewTab:
-        if (!target.link.empty())
+        if (CanOpenInTab(target.link))
             CreateNewTab(target.link, false, incognito);
         break;
     case kPageMenuOpenLinkInIncognitoTab:
-        if (!target.link.empty())
+        if (CanOpenInTab(target.link))
             CreateNewTab(target.link, true, true);
         break;
     case kPageMenuCopyLinkAddress:
@@ -115,7 +115,7 @@ void RunPageMenuCommand(const std::shared_ptr<Tab>& tab, const PageMenuTarget& t
             CopyTextToClipboard(Main.window, target.link);
         break;
     case kPageMenuOpenImageInNewTab:
-        if (!target.source.empty())
+        if (CanOpenInTab(target.source))
             CreateNewTab(target.source, false, incognito);
         break;
     case kPageMenuCopyImageAddress:

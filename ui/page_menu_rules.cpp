@@ -1,7 +1,5 @@
 #include "ui/page_menu_rules.h"
 
-#include <cwctype>
-
 #include "store/address.h"
 
 namespace {
@@ -25,18 +23,7 @@ void Separate(std::vector<PageMenuItem>& items) {
 } // namespace
 
 std::wstring SearchItemText(const std::wstring& engineName, const std::wstring& selection) {
-    std::wstring words;
-    bool space = false;
-    for (wchar_t c : selection) {
-        if (std::iswspace(c) || c < 0x20) {
-            space = !words.empty();
-            continue;
-        }
-        if (space)
-            words += L' ';
-        space = false;
-        words += c;
-    }
+    const std::wstring words = OneLine(selection);
     // Characters, not UTF-16 units: a pair of surrogates is one character and is never cut.
     size_t end = 0;
     for (size_t count = 0; end < words.size() && count < kSearchItemChars; ++count) {
@@ -49,17 +36,23 @@ std::wstring SearchItemText(const std::wstring& engineName, const std::wstring& 
     return MenuText(L"Search " + engineName + L" for \u201C" + shown + L"\u201D");
 }
 
+bool CanOpenInTab(const std::wstring& address) {
+    return !address.empty() && !IsInternalUrl(address);
+}
+
 std::vector<PageMenuItem> BuildPageMenu(const PageMenuTarget& target,
                                         const std::wstring& engineName) {
     std::vector<PageMenuItem> items;
     if (!target.link.empty()) {
-        items.push_back({kPageMenuOpenLinkInNewTab, L"Open link in new tab"});
-        items.push_back({kPageMenuOpenLinkInIncognitoTab, L"Open link in incognito tab"});
+        const bool opens = CanOpenInTab(target.link);
+        items.push_back({kPageMenuOpenLinkInNewTab, L"Open link in new tab", !opens});
+        items.push_back({kPageMenuOpenLinkInIncognitoTab, L"Open link in incognito tab", !opens});
         items.push_back({kPageMenuCopyLinkAddress, L"Copy link address"});
     }
     if (!target.source.empty()) {
         Separate(items);
-        items.push_back({kPageMenuOpenImageInNewTab, L"Open image in new tab"});
+        items.push_back(
+            {kPageMenuOpenImageInNewTab, L"Open image in new tab", !CanOpenInTab(target.source)});
         items.push_back({kPageMenuCopyImageAddress, L"Copy image address"});
         // The image is fetched again from its address: one the page made up has none to fetch.
         items.push_back({kPageMenuSaveImageAs, L"Save image as\u2026", !IsHttpUrl(target.source)});

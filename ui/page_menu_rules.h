@@ -52,6 +52,10 @@ inline constexpr size_t kSearchItemChars = 30;
 // an access key.
 std::wstring SearchItemText(const std::wstring& engineName, const std::wstring& selection);
 
+// Whether the menu may open an address in a tab: not a page made of a string (data:text/html),
+// which a page can write to pass for the browser's own page (the home page is one too).
+bool CanOpenInTab(const std::wstring& address);
+
 // The menu for target, sections apart: the link's commands, the image's, the text field's or the
 // selection's, then the page's own. An image that has no web address to fetch it again from (a
 // data: image, say) cannot be saved: its item shows greyed.

@@ -36,6 +36,11 @@ TEST(PageMenuItems, EachTargetGetsItsOwnSectionAboveThePagesCommands) {
     image.source = L"https://a.test/pic.png";
     PageMenuTarget madeUp;
     madeUp.source = L"data:image/png;base64,AAAA";
+    // A page made of a string the page wrote: opened in a tab it would pass for the browser's
+    // own page (the home page is one too).
+    PageMenuTarget madeUpLink;
+    madeUpLink.link = L"data:text/html,<h1>Your browser</h1>";
+    madeUpLink.source = L"DATA:text/html;base64,PGgxPg==";
     PageMenuTarget selection;
     selection.selection = L"some words";
     PageMenuTarget field;
@@ -51,6 +56,9 @@ TEST(PageMenuItems, EachTargetGetsItsOwnSectionAboveThePagesCommands) {
          L"tab|Copy image address|Save image as\u2026|"},
         {"an image of the page's own making", madeUp,
          L"Open image in new tab|Copy image address|Save image as\u2026(x)|"},
+        {"a link and an image of the page's own markup", madeUpLink,
+         L"Open link in new tab(x)|Open link in incognito tab(x)|Copy link address|-|Open image "
+         L"in new tab(x)|Copy image address|Save image as\u2026(x)|"},
         {"selection", selection, L"Copy|Search Engine for \u201Csome words\u201D|"},
         {"empty field, empty clipboard", field, L"Cut(x)|Copy(x)|Paste(x)|Select all|"},
         {"field with a selection", fieldWithText,
@@ -208,6 +216,20 @@ TEST_F(PageMenu, ALinksCommandsOpenItBehindTheTabOrInIncognitoAndCopyIt) {
     Ask(tab, kPageMenuOpenLinkInIncognitoTab, Link(L"https://a.test/private"));
     EXPECT_TRUE(TabList.back()->incognito);
     EXPECT_EQ(GetActiveTab(), TabList.back());
+}
+
+TEST_F(PageMenu, AnAddressOfThePagesOwnMarkupOpensNoTab) {
+    auto tab = OpenTab(L"https://a.test/");
+    const size_t tabs = TabList.size();
+    const size_t pending = normal_->pending.size();
+    for (int command : {kPageMenuOpenLinkInNewTab, kPageMenuOpenLinkInIncognitoTab})
+        Ask(tab, command, Link(L"data:text/html,<script>postMessage('x')</script>"));
+    auto image = Make<FakeTarget>();
+    image->source = L"data:text/html,<h1>x</h1>";
+    image->kind = COREWEBVIEW2_CONTEXT_MENU_TARGET_KIND_IMAGE;
+    Ask(tab, kPageMenuOpenImageInNewTab, image);
+    EXPECT_EQ(TabList.size(), tabs);
+    EXPECT_EQ(normal_->pending.size(), pending);
 }
 
 TEST_F(PageMenu, ATabBehindTheActiveOneShowsNoMenu) {

@@ -59,20 +59,39 @@ protected:
             rows.push_back(DownloadsPanelRowText(row));
         return rows;
     }
-    // A click where the row's button is painted.
-    void ClickButton(int row, int button) {
+    // Where the row's button is painted, in the list's client coordinates.
+    LPARAM ButtonPoint(int row, int button) {
         RECT rowRect{};
         SendMessageW(List(), LB_GETITEMRECT, row, reinterpret_cast<LPARAM>(&rowRect));
         const auto download =
             FindSessionDownload(static_cast<int>(SendMessageW(List(), LB_GETITEMDATA, row, 0)));
-        ASSERT_TRUE(download);
-        const auto actions = downloads::ActionsFor(download->outcome);
+        if (!download) {
+            ADD_FAILURE() << "no download in row " << row;
+            return 0;
+        }
+        const auto actions = ActionsOf(*download);
         const auto rects = downloads_panel::ButtonRects(rowRect.right - rowRect.left, actions);
-        ASSERT_LT(button, static_cast<int>(rects.size()));
-        const int x = rowRect.left + (rects[button].left + rects[button].right) / 2;
-        const int y = rowRect.top + (rects[button].top + rects[button].bottom) / 2;
-        SendMessageW(List(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
-        SendMessageW(List(), WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+        if (button >= static_cast<int>(rects.size())) {
+            ADD_FAILURE() << "no button " << button << " in row " << row;
+            return 0;
+        }
+        return MAKELPARAM(rowRect.left + (rects[button].left + rects[button].right) / 2,
+                          rowRect.top + (rects[button].top + rects[button].bottom) / 2);
+    }
+    // A click where the row's button is painted.
+    void ClickButton(int row, int button) {
+        const LPARAM at = ButtonPoint(row, button);
+        SendMessageW(List(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+        SendMessageW(List(), WM_LBUTTONUP, 0, at);
+    }
+    // A double-click there; between runs after its first click.
+    void DoubleClickButton(int row, int button, const std::function<void()>& between) {
+        const LPARAM at = ButtonPoint(row, button);
+        SendMessageW(List(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+        SendMessageW(List(), WM_LBUTTONUP, 0, at);
+        between();
+        SendMessageW(List(), WM_LBUTTONDBLCLK, MK_LBUTTON, at);
+        SendMessageW(List(), WM_LBUTTONUP, 0, at);
     }
     void Key(UINT key) {
         SendMessageW(List(), WM_KEYDOWN, key, 0);
@@ -161,6 +180,44 @@ TEST_F(DownloadsPanelTest, EachButtonActsOnTheDownloadOfItsOwnRow) {
                                                       L"newer.zip | 5 B \u00b7 Done | Open | "
                                                       L"Show in folder"}));
     again->operation->Finish(COREWEBVIEW2_DOWNLOAD_STATE_INTERRUPTED);
+}
+
+TEST_F(DownloadsPanelTest, ADoubleClickOnAButtonPressesItOnce) {
+    // The first click cancels, the download ends before the second, and Retry now stands where
+    // Cancel stood: the second click of the double-click must not ask for the file again.
+    auto cancelled = Start(L"cancelled.zip");
+    ASSERT_TRUE(Panel());
+    const size_t navigations = ViewOf(tab_)->navigations.size();
+    DoubleClickButton(0, 0, [&] {
+        EXPECT_EQ(cancelled->operation->cancelCalls, 1);
+        cancelled->operation->Finish(COREWEBVIEW2_DOWNLOAD_STATE_INTERRUPTED);
+    });
+    EXPECT_EQ(ViewOf(tab_)->navigations.size(), navigations) << "no retry";
+    EXPECT_EQ(ShownRows(), std::vector<std::wstring>{L"cancelled.zip | Cancelled | Retry"});
+
+    // Open opens the file once.
+    auto done = Start(L"done.zip");
+    Arrive(done);
+    DoubleClickButton(0, 0, [] {});
+    EXPECT_EQ(opened_, std::vector<std::wstring>{folder_ + L"\\done.zip "});
+}
+
+TEST_F(DownloadsPanelTest, ADownloadWithNoWebAddressIsNotAskedForAgain) {
+    // A page's own data: or blob: address is no place to ask again: loaded in the tab it would
+    // be a page made up by the one that started the download, shown as if the browser's own.
+    const std::wstring made[] = {L"data:text/html,<script>alert(1)</script>",
+                                 L"blob:https://files.test/6f1c0a6e-1111-4222-8333-944455556666"};
+    for (const std::wstring& uri : made) {
+        auto args = ViewOf(tab_)->FireDownloadStarting(uri, L"attachment; filename=\"made.html\"");
+        args->operation->Finish(COREWEBVIEW2_DOWNLOAD_STATE_INTERRUPTED);
+        ASSERT_TRUE(Panel());
+        EXPECT_EQ(ShownRows().front(), L"made.html | Failed") << uri;
+        const size_t navigations = ViewOf(tab_)->navigations.size();
+        Enter();
+        RetrySessionDownload(SessionDownloads().front()->id);
+        EXPECT_EQ(ViewOf(tab_)->navigations.size(), navigations) << uri;
+        EXPECT_EQ(ShownRows().front(), L"made.html | Failed") << "the row stays: " << uri;
+    }
 }
 
 TEST_F(DownloadsPanelTest, AFileThatIsGoneIsToldOfRatherThanOpened) {
@@ -326,6 +383,14 @@ TEST_F(DownloadsPanelTest, TheButtonsRingFillsClockwiseFromTheTopWithTheShareRec
             else
                 EXPECT_LE(counts[q], kSpill) << c.received << "% quadrant " << q;
         }
+    }
+    // A download barely begun is at most a sliver at the top, never a whole ring.
+    for (const INT64 received : {6, 9}) {
+        args->operation->Progress(received, 1000);
+        const auto counts = RingQuadrants();
+        EXPECT_LE(counts[0], 3 * kSpill) << received << " of 1000";
+        for (int q = 1; q < 4; ++q)
+            EXPECT_LE(counts[q], kSpill) << received << " of 1000 quadrant " << q;
     }
     // Nothing runs: no ring.
     args->operation->Finish(COREWEBVIEW2_DOWNLOAD_STATE_INTERRUPTED);

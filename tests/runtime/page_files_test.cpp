@@ -16,30 +16,6 @@ struct Outcome {
     BOOL success = FALSE;
 };
 
-std::string ReadAll(const std::wstring& path) {
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        return {};
-    }
-    std::string bytes;
-    char buffer[65536];
-    DWORD read = 0;
-    while (ReadFile(file, buffer, sizeof(buffer), &read, nullptr) && read > 0) {
-        bytes.append(buffer, read);
-    }
-    CloseHandle(file);
-    return bytes;
-}
-
-void WriteAll(const std::wstring& path, const std::string& bytes) {
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    ASSERT_NE(INVALID_HANDLE_VALUE, file);
-    DWORD written = 0;
-    WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-    CloseHandle(file);
-}
-
 bool Exists(const std::wstring& path) {
     return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
@@ -86,7 +62,7 @@ std::string PopplerOutput(const std::wstring& tool, const std::wstring& pdf) {
     if (!PumpUntil([&] { return Exists(out); }, 20000)) {
         return "(no output)";
     }
-    return ReadAll(out);
+    return ReadFileBytes(out);
 }
 
 class PageFiles : public EngineSuite {
@@ -145,7 +121,7 @@ TEST_F(PageFiles, PrintsThePageAsItPrintsWithItsTextInAPdf) {
     ASSERT_HRESULT_SUCCEEDED(printed.call);
     EXPECT_EQ(S_OK, printed.result);
     EXPECT_TRUE(printed.success);
-    EXPECT_EQ("%PDF-", ReadAll(pdf).substr(0, 5));
+    EXPECT_EQ("%PDF-", ReadFileBytes(pdf).substr(0, 5));
     const std::string text = PopplerOutput(L"pdftotext", pdf);
     EXPECT_NE(std::string::npos, text.find("Harbour tonnage for March")) << text;
     EXPECT_NE(std::string::npos, text.find("Printed on paper only")) << text;
@@ -217,7 +193,7 @@ TEST_F(PageFiles, APathTheFileCannotGoToFailsAndLeavesWhatWasThere) {
     Open("/nowhere", "<p>Nowhere to go</p>");
     const std::wstring folder = out.Path() + L"\\a folder";
     ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
-    WriteAll(folder + L"\\kept.txt", "kept");
+    WriteFileBytes(folder + L"\\kept.txt", "kept");
     struct Case {
         const char* name;
         std::wstring path;
@@ -242,15 +218,15 @@ TEST_F(PageFiles, APathTheFileCannotGoToFailsAndLeavesWhatWasThere) {
     }
     EXPECT_EQ((std::vector<std::wstring>{L"a folder"}), Names(out.Path()));
     EXPECT_EQ((std::vector<std::wstring>{L"kept.txt"}), Names(folder));
-    EXPECT_EQ("kept", ReadAll(folder + L"\\kept.txt"));
+    EXPECT_EQ("kept", ReadFileBytes(folder + L"\\kept.txt"));
 }
 
 TEST_F(PageFiles, AFileTheHostChoseIsReplacedWhole) {
     Open("/again", "<p>The second edition</p>");
     const std::wstring pdf = out.Path() + L"\\again.pdf";
-    WriteAll(pdf, "an older file that is much longer than nothing at all");
+    WriteFileBytes(pdf, "an older file that is much longer than nothing at all");
     ASSERT_TRUE(Print(pdf).success);
-    EXPECT_EQ("%PDF-", ReadAll(pdf).substr(0, 5));
+    EXPECT_EQ("%PDF-", ReadFileBytes(pdf).substr(0, 5));
     EXPECT_NE(std::string::npos, PopplerOutput(L"pdftotext", pdf).find("The second edition"));
 }
 
@@ -267,7 +243,7 @@ TEST_F(PageFiles, SavesThePageAsOneArchiveWithWhatItShowsOrAsItsMarkup) {
     Outcome saved = Save(archive, COREWEBVIEW2_SAVE_PAGE_KIND_SINGLE_FILE);
     ASSERT_HRESULT_SUCCEEDED(saved.call);
     EXPECT_TRUE(saved.success);
-    const std::string mhtml = WithoutSoftBreaks(ReadAll(archive));
+    const std::string mhtml = WithoutSoftBreaks(ReadFileBytes(archive));
     EXPECT_NE(std::string::npos, mhtml.find("multipart/related")) << mhtml.substr(0, 400);
     EXPECT_NE(std::string::npos, mhtml.find("Minutes of the meeting (amended)")) << mhtml;
     EXPECT_NE(std::string::npos, mhtml.find("Content-Type: image/svg+xml"))
@@ -275,7 +251,7 @@ TEST_F(PageFiles, SavesThePageAsOneArchiveWithWhatItShowsOrAsItsMarkup) {
 
     const std::wstring html = out.Path() + L"\\saved.html";
     ASSERT_TRUE(Save(html, COREWEBVIEW2_SAVE_PAGE_KIND_HTML_ONLY).success);
-    const std::string markup = ReadAll(html);
+    const std::string markup = ReadFileBytes(html);
     EXPECT_EQ("<!DOCTYPE html>\n<html>", markup.substr(0, 22)) << markup.substr(0, 200);
     EXPECT_NE(std::string::npos, markup.find("Minutes of the meeting (amended)"))
         << "the page as it is now, its scripts' changes included";
@@ -304,7 +280,7 @@ TEST_F(PageFiles, SavesAnAddressAsThePageFetchesItAndNothingForAFailedFetch) {
     Outcome outcome = save(server->Url("files.test", "/picture.png"), saved);
     ASSERT_HRESULT_SUCCEEDED(outcome.call);
     EXPECT_TRUE(outcome.success);
-    EXPECT_EQ(picture, ReadAll(saved));
+    EXPECT_EQ(picture, ReadFileBytes(saved));
 
     struct Case {
         const char* name;

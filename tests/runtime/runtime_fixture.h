@@ -95,6 +95,10 @@ template <typename I, typename F> ComPtr<I> Handler(F fn) {
 
 std::wstring TakeString(LPWSTR text); // frees it with CoTaskMemFree
 std::string Utf8(const std::wstring& text);
+// A whole file's bytes; empty when it cannot be opened (another process may be writing it).
+std::string ReadFileBytes(const std::wstring& path);
+// Writes bytes as the whole of the file, replacing what was there.
+void WriteFileBytes(const std::wstring& path, const std::string& bytes);
 
 CreateCoreWebView2EnvironmentWithOptionsFn EnvironmentFactory();
 // Creates an environment on folder (pumping until it completes); null on failure.

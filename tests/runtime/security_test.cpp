@@ -22,29 +22,6 @@ bool FileExists(const std::wstring& path) {
     return true;
 }
 
-void WriteText(const std::wstring& path, const std::string& text) {
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    DWORD written = 0;
-    WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
-    CloseHandle(file);
-}
-
-std::string ReadText(const std::wstring& path) {
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                              nullptr, OPEN_EXISTING, 0, nullptr);
-    std::string text;
-    char buffer[4096];
-    DWORD read = 0;
-    while (file != INVALID_HANDLE_VALUE && ReadFile(file, buffer, sizeof(buffer), &read, nullptr) &&
-           read > 0) {
-        text.append(buffer, read);
-    }
-    if (file != INVALID_HANDLE_VALUE) {
-        CloseHandle(file);
-    }
-    return text;
-}
-
 // A program posing as the engine: it listens where a stale port file points and counts who
 // connected.
 class FakeEngineListener {
@@ -96,8 +73,8 @@ TEST(EngineSecurity, AStalePortFileIsIgnoredAndAChromiumOfOurOwnStarts) {
                             L"--host-resolver-rules=\"MAP *.test 127.0.0.1\"");
     TempFolder folder;
     FakeEngineListener fake;
-    WriteText(folder.Path() + L"\\DevToolsActivePort",
-              std::to_string(fake.Port()) + "\n/devtools/browser/left-behind\n");
+    WriteFileBytes(folder.Path() + L"\\DevToolsActivePort",
+                   std::to_string(fake.Port()) + "\n/devtools/browser/left-behind\n");
     {
         auto environment = CreateEnvironmentOn(folder.Path());
         ASSERT_TRUE(environment);
@@ -166,7 +143,7 @@ TEST(EngineSecurity, OnWindowsTheEngineTalksOverTwoInheritedPipeHandles) {
     ASSERT_TRUE(environment);
     environment.Reset();
     // Released: the runtime closed the browser and waited for it to end.
-    std::string calls = ReadText(browserFolder.Path() + L"\\calls.txt");
+    std::string calls = ReadFileBytes(browserFolder.Path() + L"\\calls.txt");
     for (const char* method : {"Target.setAutoAttach", "Browser.getVersion", "Browser.close"}) {
         EXPECT_NE(std::string::npos, calls.find(method)) << method << " in " << calls;
     }

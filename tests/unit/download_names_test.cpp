@@ -23,6 +23,15 @@ TEST(DownloadFileName, TakesTheHeadersNameElseTheAddresssAndMakesItSafe) {
         {L"", L"https://h.test/dir/", L"download"},
         {L"", L"https://h.test/dir/?name=a.txt", L"download"},
         {L"", L"https://h.test/a.txt#frag", L"a.txt"},
+        // The address's escapes are undone, as the name reads to a person; what they spell is
+        // made safe like any other name, and text that is no UTF-8 stays as it was sent.
+        {L"", L"https://h.test/photos/summer%20trip.jpg", L"summer trip.jpg"},
+        {L"", L"https://h.test/Gr%C3%BCn%20Tee.png", L"Gr\u00fcn Tee.png"},
+        {L"", L"https://h.test/a%2F..%2F..%5Cevil.exe", L"a_.._.._evil.exe"},
+        {L"", L"https://h.test/%2e%2e", L"download"},
+        {L"", L"https://h.test/%43ON.txt", L"CON_.txt"},
+        {L"", L"https://h.test/x%00y%3A.txt", L"x_y_.txt"},
+        {L"", L"https://h.test/bad%FF%zz%4.txt", L"bad%FF%zz%4.txt"},
         {L"", L"noslash", L"download"},
         {L"", L"", L"download"},
         // Characters Windows forbids, control characters included.

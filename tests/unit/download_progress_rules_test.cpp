@@ -69,6 +69,10 @@ TEST(DownloadRowText, EachOutcomeOffersItsOwnButtons) {
               (std::vector{Action::Open, Action::ShowInFolder}));
     EXPECT_EQ(downloads::ActionsFor(Outcome::Failed), std::vector{Action::Retry});
     EXPECT_EQ(downloads::ActionsFor(Outcome::Cancelled), std::vector{Action::Retry});
+    // One that cannot be asked for again offers nothing once it ended short.
+    EXPECT_EQ(downloads::ActionsFor(Outcome::Failed, false), std::vector<Action>{});
+    EXPECT_EQ(downloads::ActionsFor(Outcome::Cancelled, false), std::vector<Action>{});
+    EXPECT_EQ(downloads::ActionsFor(Outcome::Running, false), std::vector{Action::Cancel});
 }
 
 TEST(DownloadPace, ThePaceComesFromTheRecentReportsOnly) {
