@@ -281,4 +281,36 @@ TEST_F(ListPanelTest, TabWalksTheControlsEnterActsOnARowOrButtonAndEscapeCloses)
     EXPECT_FALSE(key(Main.window, VK_ESCAPE));
 }
 
+// Wine without a window manager blocks the browser for two seconds on the hide of a captioned
+// window, with the window still on the screen: a closing tool window is destroyed unhidden.
+std::vector<UINT> HidesSeen;
+HWND Watched = nullptr;
+LRESULT CALLBACK WatchHides(int code, WPARAM wParam, LPARAM lParam) {
+    const auto* message = reinterpret_cast<const CWPSTRUCT*>(lParam);
+    if (code == HC_ACTION && message->hwnd == Watched) {
+        if (message->message == WM_SHOWWINDOW && !message->wParam)
+            HidesSeen.push_back(WM_SHOWWINDOW);
+        if (message->message == WM_WINDOWPOSCHANGING &&
+            (reinterpret_cast<const WINDOWPOS*>(message->lParam)->flags & SWP_HIDEWINDOW))
+            HidesSeen.push_back(WM_WINDOWPOSCHANGING);
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+TEST_F(ListPanelTest, AShownWindowClosedByEscapeLeavesWithoutBeingHiddenFirst) {
+    HWND history = Open(PanelMode::History, L"History");
+    ShowWindow(history, SW_SHOWNOACTIVATE);
+    ASSERT_TRUE(IsWindowVisible(history));
+    HidesSeen.clear();
+    Watched = history;
+    HHOOK hook = SetWindowsHookExW(WH_CALLWNDPROC, WatchHides, nullptr, GetCurrentThreadId());
+    ASSERT_TRUE(hook);
+    MSG escape{List(history), WM_KEYDOWN, VK_ESCAPE, 0, 0, {}};
+    EXPECT_TRUE(TranslateToolWindowKey(escape));
+    UnhookWindowsHookEx(hook);
+    Watched = nullptr;
+    EXPECT_FALSE(IsWindow(history));
+    EXPECT_EQ(HidesSeen, std::vector<UINT>{});
+}
+
 } // namespace
