@@ -93,8 +93,9 @@ HRESULT WebView::ExecuteScript(LPCWSTR javaScript,
     return page_->ExecuteScript(javaScript, handler);
 }
 
-HRESULT WebView::ExecuteScriptWithResult(
-    LPCWSTR javaScript, ICoreWebView2ExecuteScriptWithResultCompletedHandler* handler) {
+HRESULT
+WebView::ExecuteScriptWithResult(LPCWSTR javaScript,
+                                 ICoreWebView2ExecuteScriptWithResultCompletedHandler* handler) {
     if (!javaScript) {
         return E_INVALIDARG;
     }
@@ -202,6 +203,16 @@ HRESULT WebView::add_FindResultChanged(ICoreWebView2FindResultChangedEventHandle
 }
 HRESULT WebView::remove_FindResultChanged(EventRegistrationToken token) {
     return page_->findResultChanged.Remove(token);
+}
+HRESULT WebView::add_StatusBarTextChanged(ICoreWebView2StatusBarTextChangedEventHandler* handler,
+                                          EventRegistrationToken* token) {
+    return page_->statusBarTextChanged.Add(handler, token);
+}
+HRESULT WebView::remove_StatusBarTextChanged(EventRegistrationToken token) {
+    return page_->statusBarTextChanged.Remove(token);
+}
+HRESULT WebView::get_StatusBarText(LPWSTR* value) {
+    return CopyOut(page_->StatusText(), value);
 }
 
 HRESULT WebView::get_CookieManager(ICoreWebView2CookieManager** cookieManager) {

@@ -102,9 +102,9 @@ public:
     HRESULT GoForward();
     HRESULT ExecuteScript(const std::wstring& script,
                           ComPtr<ICoreWebView2ExecuteScriptCompletedHandler> handler);
-    HRESULT ExecuteScriptWithResult(
-        const std::wstring& script,
-        ComPtr<ICoreWebView2ExecuteScriptWithResultCompletedHandler> handler);
+    HRESULT
+    ExecuteScriptWithResult(const std::wstring& script,
+                            ComPtr<ICoreWebView2ExecuteScriptWithResultCompletedHandler> handler);
     // Both forms of ExecuteScript: the script evaluated in the page, done given Chromium's reply.
     HRESULT EvaluateForHost(const std::wstring& script,
                             std::function<void(const cdp::Reply&)> done);
@@ -121,6 +121,8 @@ public:
 
     const std::wstring& Source() const { return source_; }
     const std::wstring& Title() const { return title_; }
+    // The address of the link under the pointer; empty when there is none (status_text.cpp).
+    const std::wstring& StatusText() const { return statusText_; }
     bool CanGoBack() const { return canGoBack_; }
     bool CanGoForward() const { return canGoForward_; }
 
@@ -163,6 +165,7 @@ public:
     HandlerList<ICoreWebView2RenderProcessFailedEventHandler> processFailed;
     HandlerList<ICoreWebView2ContextMenuRequestedEventHandler> contextMenuRequested;
     HandlerList<ICoreWebView2FindResultChangedEventHandler> findResultChanged;
+    HandlerList<ICoreWebView2StatusBarTextChangedEventHandler> statusBarTextChanged;
 
 private:
     struct Context {
@@ -198,8 +201,13 @@ private:
     void OnNavigatedWithinDocument(const nlohmann::json& params);
     void OnFrameStoppedLoading(const nlohmann::json& params);
     void OnBindingCalled(const nlohmann::json& params);
-    void OnEngineReport(const std::string& payload);
+    void OnEngineReport(const std::string& payload, bool linksOnly = false);
     void OnContextMenuReport(const nlohmann::json& report); // context_menu.cpp
+    // A document of the main frame's origin reported the link under the pointer (status_text.cpp).
+    void OnLinkReport(const nlohmann::json& value);
+    void SetStatusText(const std::wstring& text);
+    // The origin of the main frame's document; empty while it is not known.
+    std::string MainFrameOrigin() const;
     void OnDialogOpening(const nlohmann::json& params);
     void OnDialogClosed(const nlohmann::json& params);
     void ShowNextDialog();
@@ -253,6 +261,7 @@ private:
 
     std::wstring source_;
     std::wstring title_;
+    std::wstring statusText_;
     // The shown document has reported its title since it committed. A document brought back from
     // the back-forward cache reports nothing (its title did not change); the history entry's title,
     // read before every completion, then stands in for it.
