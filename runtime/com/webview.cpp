@@ -93,9 +93,8 @@ HRESULT WebView::ExecuteScript(LPCWSTR javaScript,
     return page_->ExecuteScript(javaScript, handler);
 }
 
-HRESULT
-WebView::ExecuteScriptWithResult(LPCWSTR javaScript,
-                                 ICoreWebView2ExecuteScriptWithResultCompletedHandler* handler) {
+HRESULT WebView::ExecuteScriptWithResult(
+    LPCWSTR javaScript, ICoreWebView2ExecuteScriptWithResultCompletedHandler* handler) {
     if (!javaScript) {
         return E_INVALIDARG;
     }

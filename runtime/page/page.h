@@ -4,7 +4,8 @@
 //
 // One class, one file per concern: page.cpp (lifetime, sessions, settings), navigation.cpp,
 // history.cpp, host_scripts.cpp, messages.cpp (bindings), context_menu.cpp, dialogs.cpp,
-// frames.cpp, viewport.cpp, new_window_targets.cpp and permissions.cpp.
+// frames.cpp, viewport.cpp, new_window_targets.cpp, permissions.cpp, find.cpp and
+// status_text.cpp.
 #pragma once
 
 #include "browser/browser.h"
@@ -102,9 +103,9 @@ public:
     HRESULT GoForward();
     HRESULT ExecuteScript(const std::wstring& script,
                           ComPtr<ICoreWebView2ExecuteScriptCompletedHandler> handler);
-    HRESULT
-    ExecuteScriptWithResult(const std::wstring& script,
-                            ComPtr<ICoreWebView2ExecuteScriptWithResultCompletedHandler> handler);
+    HRESULT ExecuteScriptWithResult(
+        const std::wstring& script,
+        ComPtr<ICoreWebView2ExecuteScriptWithResultCompletedHandler> handler);
     // Both forms of ExecuteScript: the script evaluated in the page, done given Chromium's reply.
     HRESULT EvaluateForHost(const std::wstring& script,
                             std::function<void(const cdp::Reply&)> done);
