@@ -18,6 +18,7 @@
 #include "store/settings.h"
 #include "ui/page_menu.h"
 #include "ui/find_bar.h"
+#include "ui/link_bubble.h"
 #include "ui/tool_window.h"
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
@@ -43,6 +44,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
     InstallKeyboardShortcuts();
     InstallPageMenu();
     InstallFindBar();
+    InstallLinkBubble();
 
     HWND window = CreateMainWindow(instance);
     if (!window)

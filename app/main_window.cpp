@@ -15,6 +15,7 @@
 #include "engine/profile_folders.h"
 #include "nav/address_bar.h"
 #include "nav/zoom_badge.h"
+#include "ui/link_bubble.h"
 #include "startup_trace.h"
 #include "store/address.h"
 #include "store/data_folder.h"
@@ -255,6 +256,7 @@ bool RegisterWindowClasses(HINSTANCE instance) {
         {L"QBDonate", DonateWndProc},  {kPageNoticeClass, PageNoticeProc},
         {kZoomBadgeClass, ZoomBadgeProc},
         {kFindBarClass, FindBarProc},
+        {kLinkBubbleClass, LinkBubbleProc},
     };
     bool ok = true;
     for (const auto& c : classes)
@@ -394,6 +396,7 @@ void LayoutMainWindow() {
     const auto active = GetActiveTab();
     ShowPageNotice(active ? NoticeFor(*active) : TabNotice{}, l.webView);
     LayoutFindBar(l.webView);
+    LayoutLinkBubble(l.webView);
 }
 
 RECT CenteredPopupRect(const RECT& m, const RECT& a, int width, int height) {

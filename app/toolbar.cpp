@@ -12,6 +12,7 @@
 #include "app/session.h"
 #include "app/toolbar_rules.h"
 #include "nav/zoom_badge.h"
+#include "ui/link_bubble.h"
 #include "shell/shell.h"
 #include "store/settings.h"
 #include "tabs/tabs.h"
@@ -202,6 +203,7 @@ void ApplyTheme() {
     }
     RepaintToolWindows();
     RepaintFindBar();
+    RepaintLinkBubble();
 
     // Copied: regenerating a page runs engine calls, and nothing may change the list under us.
     const auto tabs = TabList;

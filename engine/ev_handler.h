@@ -104,6 +104,7 @@ QB_EV_HANDLER_IMPL(ICoreWebView2ExecuteScriptWithResultCompletedHandler, HRESULT
                    ICoreWebView2ExecuteScriptResult*);
 QB_EV_HANDLER_IMPL(ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler, HRESULT,
                    LPCWSTR);
+QB_EV_HANDLER_IMPL(ICoreWebView2StatusBarTextChangedEventHandler, ICoreWebView2*, IUnknown*);
 
 #undef QB_EV_HANDLER_IMPL
 

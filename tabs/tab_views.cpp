@@ -269,4 +269,11 @@ void SetupWebView(const std::shared_ptr<Tab>& tab) {
                 tab, EngineHooks.findResultChanged),
             [&](auto* h) { return webview17->add_FindResultChanged(h, nullptr); });
     }
+    ComPtr<ICoreWebView2_12> webview12;
+    if (SUCCEEDED(webview->QueryInterface(IID_ICoreWebView2_12,
+                                          reinterpret_cast<void**>(webview12.GetAddressOf())))) {
+        WithHandler<ICoreWebView2StatusBarTextChangedEventHandler>(
+            TabEvent<ICoreWebView2, IUnknown>(tab, EngineHooks.statusBarTextChanged),
+            [&](auto* h) { return webview12->add_StatusBarTextChanged(h, nullptr); });
+    }
 }

@@ -71,5 +71,8 @@ struct WebViewHooks {
     std::function<void(const std::shared_ptr<Tab>&, ICoreWebView2*,
                        ICoreWebView2NavigationCompletedEventArgs*)>
         navigationCompleted;
+    // The link under the pointer changed (registered when the engine tells it).
+    std::function<void(const std::shared_ptr<Tab>&, ICoreWebView2*, IUnknown*)>
+        statusBarTextChanged;
 };
 extern WebViewHooks EngineHooks;
