@@ -243,6 +243,12 @@ private:
     void SetSource(const std::wstring& source);
     void SetTitle(const std::wstring& title);
     void ApplyViewport();
+    // Asks for a picture of the page at its new size rather than waiting for the screencast,
+    // which may send none until the page next changes (viewport.cpp).
+    void AskForFrameAtSize();
+    void TakeFrameAtSize(int ask);
+    // The size the page's frames have at the current viewport and zoom.
+    std::pair<int, int> FrameSize() const;
     void RaiseNavigationStarting(const std::wstring& uri);
     void RaiseNavigationCompleted(bool success, COREWEBVIEW2_WEB_ERROR_STATUS status);
     // The execution context of the runtime's world in the main frame's document; 0 when unknown.
@@ -312,6 +318,14 @@ private:
     int height_ = 0;
     double zoom_ = 1.0;
     bool screencast_ = false;
+    bool framed_ = false;          // the screencast has brought a frame
+    bool frameAsked_ = false;      // a picture at the new size is on its way
+    DWORD frameAskedAt_ = 0;
+    int frameAsks_ = 0; // pictures asked for; the answer to the latest alone counts
+    bool frameAskedAgain_ = false; // the size changed again meanwhile
+    int frameAskTries_ = 0;        // pictures taken before the page had its new size
+    bool sizedFrameCame_ = false;  // the screencast brought a frame at the size asked for
+    bool resizedWhileHidden_ = false;
     int findCalls_ = 0;    // find calls made
     int findAnswered_ = 0; // the latest call whose result was raised
 };
