@@ -132,8 +132,7 @@ void Paint(State& s, HDC dc, RECT area) {
     info.bmiHeader.biCompression = BI_RGB;
     StretchDIBits(dc, drawn.left, drawn.top, drawn.right - drawn.left, drawn.bottom - drawn.top,
                   drawn.left, 0, drawn.right - drawn.left, drawn.bottom - drawn.top,
-                  pixels + static_cast<size_t>(drawn.top) * stride, &info, DIB_RGB_COLORS,
-                  SRCCOPY);
+                  pixels + static_cast<size_t>(drawn.top) * stride, &info, DIB_RGB_COLORS, SRCCOPY);
     if (startup_trace::Marked("first frame decoded")) {
         startup_trace::Mark("first frame painted");
     }
