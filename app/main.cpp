@@ -4,6 +4,7 @@
 #include <commctrl.h>
 #include <objbase.h>
 
+#include "app/full_screen.h"
 #include "app/keyboard.h"
 #include "app/main_window.h"
 #include "app/session.h"
@@ -45,6 +46,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
     InstallPageMenu();
     InstallFindBar();
     InstallLinkBubble();
+    InstallPageFullScreen();
 
     HWND window = CreateMainWindow(instance);
     if (!window)

@@ -105,6 +105,8 @@ QB_EV_HANDLER_IMPL(ICoreWebView2ExecuteScriptWithResultCompletedHandler, HRESULT
 QB_EV_HANDLER_IMPL(ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler, HRESULT,
                    LPCWSTR);
 QB_EV_HANDLER_IMPL(ICoreWebView2StatusBarTextChangedEventHandler, ICoreWebView2*, IUnknown*);
+QB_EV_HANDLER_IMPL(ICoreWebView2ContainsFullScreenElementChangedEventHandler, ICoreWebView2*,
+                   IUnknown*);
 
 #undef QB_EV_HANDLER_IMPL
 

@@ -275,5 +275,8 @@ void SetupWebView(const std::shared_ptr<Tab>& tab) {
         WithHandler<ICoreWebView2StatusBarTextChangedEventHandler>(
             TabEvent<ICoreWebView2, IUnknown>(tab, EngineHooks.statusBarTextChanged),
             [&](auto* h) { return webview12->add_StatusBarTextChanged(h, nullptr); });
+        WithHandler<ICoreWebView2ContainsFullScreenElementChangedEventHandler>(
+            TabEvent<ICoreWebView2, IUnknown>(tab, EngineHooks.containsFullScreenElementChanged),
+            [&](auto* h) { return webview12->add_ContainsFullScreenElementChanged(h, nullptr); });
     }
 }

@@ -74,5 +74,8 @@ struct WebViewHooks {
     // The link under the pointer changed (registered when the engine tells it).
     std::function<void(const std::shared_ptr<Tab>&, ICoreWebView2*, IUnknown*)>
         statusBarTextChanged;
+    // The page's document gained or lost its full-screen element.
+    std::function<void(const std::shared_ptr<Tab>&, ICoreWebView2*, IUnknown*)>
+        containsFullScreenElementChanged;
 };
 extern WebViewHooks EngineHooks;

@@ -213,6 +213,21 @@ HRESULT WebView::remove_StatusBarTextChanged(EventRegistrationToken token) {
 HRESULT WebView::get_StatusBarText(LPWSTR* value) {
     return CopyOut(page_->StatusText(), value);
 }
+HRESULT WebView::add_ContainsFullScreenElementChanged(
+    ICoreWebView2ContainsFullScreenElementChangedEventHandler* handler,
+    EventRegistrationToken* token) {
+    return page_->fullScreenElementChanged.Add(handler, token);
+}
+HRESULT WebView::remove_ContainsFullScreenElementChanged(EventRegistrationToken token) {
+    return page_->fullScreenElementChanged.Remove(token);
+}
+HRESULT WebView::get_ContainsFullScreenElement(BOOL* value) {
+    if (!value) {
+        return E_POINTER;
+    }
+    *value = page_->ContainsFullScreenElement() ? TRUE : FALSE;
+    return S_OK;
+}
 
 HRESULT WebView::get_CookieManager(ICoreWebView2CookieManager** cookieManager) {
     if (!cookieManager) {

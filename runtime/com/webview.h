@@ -108,6 +108,12 @@ public:
                              EventRegistrationToken* token) override;
     HRESULT STDMETHODCALLTYPE remove_StatusBarTextChanged(EventRegistrationToken token) override;
     HRESULT STDMETHODCALLTYPE get_StatusBarText(LPWSTR* value) override;
+    HRESULT STDMETHODCALLTYPE add_ContainsFullScreenElementChanged(
+        ICoreWebView2ContainsFullScreenElementChangedEventHandler* handler,
+        EventRegistrationToken* token) override;
+    HRESULT STDMETHODCALLTYPE
+    remove_ContainsFullScreenElementChanged(EventRegistrationToken token) override;
+    HRESULT STDMETHODCALLTYPE get_ContainsFullScreenElement(BOOL* value) override;
 
 private:
     std::shared_ptr<Page> page_;

@@ -90,7 +90,9 @@ void Page::OnEngineReport(const std::string& payload, bool linksOnly) {
         return;
     }
     const std::string& value = report["value"].get_ref<const std::string&>();
-    if (kind == "title") {
+    if (kind == "fullscreen") {
+        SetFullScreen(!value.empty());
+    } else if (kind == "title") {
         titleReported_ = true;
         SetTitle(Widen(value));
     } else if (kind == "cursor" && onCursor) {

@@ -252,6 +252,7 @@ void Page::OnRendererGone() {
     }
     navigating_ = false;
     SetStatusText(L"");
+    SetFullScreen(false);
     auto args = MakeCom<ProcessFailedArgs>(COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED);
     processFailed.Invoke(Sender().Get(), args.Get());
 }

@@ -124,6 +124,8 @@ public:
     const std::wstring& Title() const { return title_; }
     // The address of the link under the pointer; empty when there is none (status_text.cpp).
     const std::wstring& StatusText() const { return statusText_; }
+    // Whether the main document shows an element full screen (status_text.cpp).
+    bool ContainsFullScreenElement() const { return fullScreen_; }
     bool CanGoBack() const { return canGoBack_; }
     bool CanGoForward() const { return canGoForward_; }
 
@@ -167,6 +169,7 @@ public:
     HandlerList<ICoreWebView2ContextMenuRequestedEventHandler> contextMenuRequested;
     HandlerList<ICoreWebView2FindResultChangedEventHandler> findResultChanged;
     HandlerList<ICoreWebView2StatusBarTextChangedEventHandler> statusBarTextChanged;
+    HandlerList<ICoreWebView2ContainsFullScreenElementChangedEventHandler> fullScreenElementChanged;
 
 private:
     struct Context {
@@ -207,6 +210,7 @@ private:
     // A document of the main frame's origin reported the link under the pointer (status_text.cpp).
     void OnLinkReport(const nlohmann::json& value);
     void SetStatusText(const std::wstring& text);
+    void SetFullScreen(bool fullScreen);
     // The origin of the main frame's document; empty while it is not known.
     std::string MainFrameOrigin() const;
     void OnDialogOpening(const nlohmann::json& params);
@@ -269,6 +273,7 @@ private:
     std::wstring source_;
     std::wstring title_;
     std::wstring statusText_;
+    bool fullScreen_ = false;
     // The shown document has reported its title since it committed. A document brought back from
     // the back-forward cache reports nothing (its title did not change); the history entry's title,
     // read before every completion, then stands in for it.

@@ -98,6 +98,11 @@ const char* const kEngineHelperScript = R"JS((() => {
     if (e.isTrusted && !e.relatedTarget) hover('');
   }, { capture: true, passive: true });
 
+  // The document's full-screen element came or went (the main frame's report alone counts).
+  addEventListener('fullscreenchange', () => {
+    send('fullscreen', document.fullscreenElement ? '1' : '');
+  }, true);
+
   // The context menu: what is under the pointer is read as the request starts; it is reported
   // once the event has gone through every listener, unless one of the page's took it.
   const most = 1 << 20;

@@ -1,6 +1,7 @@
 // Where a link goes: the engine helper of the main frame's document, and of its frames of the
 // same origin, tells the address of the link under the pointer as it changes; the view raises
-// StatusBarTextChanged when the text it shows would change.
+// StatusBarTextChanged when the text it shows would change. The main document's helper tells
+// too when it gains or loses a full-screen element.
 #include "page/page_private.h"
 
 #include "browser/launcher.h"
@@ -48,6 +49,16 @@ void Page::SetStatusText(const std::wstring& text) {
     }
     statusText_ = text;
     statusBarTextChanged.Invoke(Sender().Get(), static_cast<IUnknown*>(nullptr));
+}
+
+void Page::SetFullScreen(bool fullScreen) {
+    if (fullScreen == fullScreen_) {
+        return;
+    }
+    fullScreen_ = fullScreen;
+    // The host sizes the view for full screen as it hears of it; the layout follows after.
+    fullScreenElementChanged.Invoke(Sender().Get(), static_cast<IUnknown*>(nullptr));
+    ApplyViewport();
 }
 
 } // namespace rt

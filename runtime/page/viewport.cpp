@@ -47,10 +47,12 @@ void Page::ApplyViewport() {
     if (windowId_) {
         cdp::BrowserSetContentsSize(browser_->Root(), windowId_, width_, height_);
     }
-    if (std::abs(zoom_ - 1.0) < 1e-6) {
+    if (std::abs(zoom_ - 1.0) < 1e-6 && !fullScreen_) {
         cdp::EmulationClearDeviceMetricsOverride(*session_);
     } else {
-        // Lays the page out as browser zoom would; frames come at the smaller size.
+        // Lays the page out as browser zoom would; frames come at the smaller size. A page with
+        // a full-screen element has Chromium's window at the size of its own small screen,
+        // whatever its contents size: its layout is the view's all the same.
         auto [width, height] = FrameSize();
         cdp::EmulationSetDeviceMetricsOverride(*session_, width, height, 1.0);
     }
