@@ -327,6 +327,8 @@ private:
     bool frameAsked_ = false;      // a picture at the new size is on its way
     DWORD frameAskedAt_ = 0;
     int frameAsks_ = 0; // pictures asked for; the answer to the latest alone counts
+    std::pair<int, int> askedFor_{0, 0}; // the frame size the latest picture was asked for
+    int lateFrameAsks_ = 0; // asked for by frames of another size, since the size was set
     bool frameAskedAgain_ = false; // the size changed again meanwhile
     int frameAskTries_ = 0;        // pictures taken before the page had its new size
     bool sizedFrameCame_ = false;  // the screencast brought a frame at the size asked for

@@ -8,6 +8,15 @@
 
 namespace rt {
 
+namespace {
+
+// A screencast frame of another size than the view's asks for a picture at most this often, and
+// this many times for one size.
+constexpr DWORD kLateFrameAskMs = 250;
+constexpr int kMostLateFrameAsks = 8;
+
+} // namespace
+
 void Page::FetchWindow() {
     std::weak_ptr<Page> self = weak_from_this();
     int generation = generation_;
@@ -56,6 +65,7 @@ void Page::ApplyViewport() {
         auto [width, height] = FrameSize();
         cdp::EmulationSetDeviceMetricsOverride(*session_, width, height, 1.0);
     }
+    lateFrameAsks_ = 0;
     if (screencast_) {
         AskForFrameAtSize();
     } else {
@@ -73,8 +83,9 @@ void Page::AskForFrameAtSize() {
     constexpr DWORD kLostAfterMs = 500;
     sizedFrameCame_ = false;
     if (!framed_) {
-        return; // the screencast's first frame is still to come, at the size as it is then
+        return; // the screencast's first frame is still to come; one of another size asks
     }
+    askedFor_ = FrameSize();
     if (frameAsked_ && GetTickCount() - frameAskedAt_ < kLostAfterMs) {
         frameAskedAgain_ = true;
         return;
@@ -152,6 +163,13 @@ void Page::OnScreencastFrame(const nlohmann::json& /*params*/, const cdp::Attach
     framed_ = true;
     if (std::make_pair(decoded->width, decoded->height) == FrameSize()) {
         sizedFrameCame_ = true;
+    } else if (screencast_ && !frameAsked_ && lateFrameAsks_ < kMostLateFrameAsks &&
+               (askedFor_ != FrameSize() || GetTickCount() - frameAskedAt_ >= kLateFrameAskMs)) {
+        // The screencast has not caught up with the view's size (a new window's target shown
+        // before its window had the view's size, a resize the page had not taken yet when the
+        // pictures were taken): ask again, now and then, a few times.
+        ++lateFrameAsks_;
+        AskForFrameAtSize();
     }
     if (onFrame) {
         onFrame(frame);
