@@ -5,13 +5,41 @@
 
 #include <windows.h>
 
+#include <memory>
+
 #include "shell/shell.h"
+#include "tabs/tab_views.h"
+#include "tabs/tabs.h"
 
 namespace {
 
 bool shown = false;
 WINDOWPLACEMENT savedPlacement{};
 LONG_PTR savedStyle = 0;
+// Full screen was entered for a page's element, not by the user: the page's exit leaves it.
+bool forPage = false;
+
+bool PageHasFullScreenElement(const std::shared_ptr<Tab>& tab) {
+    Microsoft::WRL::ComPtr<ICoreWebView2_12> view;
+    BOOL contains = FALSE;
+    return tab && tab->alive && tab->webview &&
+           SUCCEEDED(tab->webview->QueryInterface(IID_ICoreWebView2_12,
+                                                  reinterpret_cast<void**>(view.GetAddressOf()))) &&
+           SUCCEEDED(view->get_ContainsFullScreenElement(&contains)) && contains;
+}
+
+void OnPageFullScreen(const std::shared_ptr<Tab>& tab, ICoreWebView2*, IUnknown*) {
+    if (tab != GetActiveTab())
+        return;
+    if (PageHasFullScreenElement(tab)) {
+        if (!shown) {
+            EnterFullScreen();
+            forPage = shown;
+        }
+    } else if (shown && forPage) {
+        LeaveFullScreen();
+    }
+}
 
 } // namespace
 
@@ -42,6 +70,11 @@ void LeaveFullScreen() {
     if (!shown || !Main.window)
         return;
     shown = false;
+    forPage = false;
+    // The page's element leaves full screen with the window (its exit says so again, unheard).
+    if (auto tab = GetActiveTab(); PageHasFullScreenElement(tab))
+        tab->webview->ExecuteScript(L"document.exitFullscreen && document.exitFullscreen()",
+                                    nullptr);
     SetWindowLongPtrW(Main.window, GWL_STYLE, savedStyle);
     SetWindowPlacement(Main.window, &savedPlacement);
     SetWindowPos(Main.window, nullptr, 0, 0, 0, 0,
@@ -55,4 +88,8 @@ void ToggleFullScreen() {
         LeaveFullScreen();
     else
         EnterFullScreen();
+}
+
+void InstallPageFullScreen() {
+    EngineHooks.containsFullScreenElementChanged = OnPageFullScreen;
 }

@@ -6,3 +6,6 @@ void EnterFullScreen();
 // Puts the window back as it was before, maximized or not.
 void LeaveFullScreen();
 void ToggleFullScreen();
+// A page's own full-screen request (a video's button, requestFullscreen) shows the browser full
+// screen for it, and its exit puts the window back; Escape or F11 leaves and tells the page.
+void InstallPageFullScreen();

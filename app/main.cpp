@@ -4,6 +4,7 @@
 #include <commctrl.h>
 #include <objbase.h>
 
+#include "app/full_screen.h"
 #include "app/keyboard.h"
 #include "app/main_window.h"
 #include "app/session.h"
@@ -21,6 +22,7 @@
 #include "store/settings.h"
 #include "ui/page_menu.h"
 #include "ui/find_bar.h"
+#include "ui/link_bubble.h"
 #include "ui/tool_window.h"
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
@@ -48,6 +50,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
     InstallPageMenu();
     InstallFindBar();
     InstallSiteShield();
+    InstallLinkBubble();
+    InstallPageFullScreen();
 
     HWND window = CreateMainWindow(instance);
     if (!window)

@@ -18,6 +18,7 @@
 #include "nav/address_bar.h"
 #include "nav/site_shield.h"
 #include "nav/zoom_badge.h"
+#include "ui/link_bubble.h"
 #include "startup_trace.h"
 #include "store/address.h"
 #include "store/data_folder.h"
@@ -262,6 +263,7 @@ bool RegisterWindowClasses(HINSTANCE instance) {
         {kSiteShieldClass, SiteShieldProc}, {kProtectionPanelClass, ProtectionPanelProc},
         {kFindBarClass, FindBarProc},
         {L"QBDownloads", DownloadsPanelProc},
+        {kLinkBubbleClass, LinkBubbleProc},
     };
     bool ok = true;
     for (const auto& c : classes)
@@ -416,6 +418,7 @@ void LayoutMainWindow() {
     const auto active = GetActiveTab();
     ShowPageNotice(active ? NoticeFor(*active) : TabNotice{}, l.webView);
     LayoutFindBar(l.webView);
+    LayoutLinkBubble(l.webView);
 }
 
 RECT CenteredPopupRect(const RECT& m, const RECT& a, int width, int height) {

@@ -17,6 +17,7 @@
 #include "downloads/download_list.h"
 #include "nav/site_shield.h"
 #include "nav/zoom_badge.h"
+#include "ui/link_bubble.h"
 #include "shell/shell.h"
 #include "store/settings.h"
 #include "tabs/tabs.h"
@@ -266,6 +267,7 @@ void ApplyTheme() {
     }
     RepaintToolWindows();
     RepaintFindBar();
+    RepaintLinkBubble();
 
     // Copied: regenerating a page runs engine calls, and nothing may change the list under us.
     const auto tabs = TabList;

@@ -111,6 +111,9 @@ QB_EV_HANDLER_IMPL(ICoreWebView2SavePageCompletedHandler, HRESULT, BOOL);
 // Documents the browser shows in its own way (the PDF viewer).
 QB_EV_HANDLER_IMPL(ICoreWebView2DocumentResponseReceivedEventHandler, ICoreWebView2*,
                    ICoreWebView2DocumentResponseReceivedEventArgs*);
+QB_EV_HANDLER_IMPL(ICoreWebView2StatusBarTextChangedEventHandler, ICoreWebView2*, IUnknown*);
+QB_EV_HANDLER_IMPL(ICoreWebView2ContainsFullScreenElementChangedEventHandler, ICoreWebView2*,
+                   IUnknown*);
 
 #undef QB_EV_HANDLER_IMPL
 

@@ -283,4 +283,14 @@ void SetupWebView(const std::shared_ptr<Tab>& tab) {
         for (const auto& type : EngineHooks.documentTypes)
             webview70->AddDocumentResponseFilter(type.c_str());
     }
+    ComPtr<ICoreWebView2_12> webview12;
+    if (SUCCEEDED(webview->QueryInterface(IID_ICoreWebView2_12,
+                                          reinterpret_cast<void**>(webview12.GetAddressOf())))) {
+        WithHandler<ICoreWebView2StatusBarTextChangedEventHandler>(
+            TabEvent<ICoreWebView2, IUnknown>(tab, EngineHooks.statusBarTextChanged),
+            [&](auto* h) { return webview12->add_StatusBarTextChanged(h, nullptr); });
+        WithHandler<ICoreWebView2ContainsFullScreenElementChangedEventHandler>(
+            TabEvent<ICoreWebView2, IUnknown>(tab, EngineHooks.containsFullScreenElementChanged),
+            [&](auto* h) { return webview12->add_ContainsFullScreenElementChanged(h, nullptr); });
+    }
 }

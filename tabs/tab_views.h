@@ -78,5 +78,11 @@ struct WebViewHooks {
     std::function<void(const std::shared_ptr<Tab>&, ICoreWebView2*,
                        ICoreWebView2DocumentResponseReceivedEventArgs*)>
         documentResponseReceived;
+    // The link under the pointer changed (registered when the engine tells it).
+    std::function<void(const std::shared_ptr<Tab>&, ICoreWebView2*, IUnknown*)>
+        statusBarTextChanged;
+    // The page's document gained or lost its full-screen element.
+    std::function<void(const std::shared_ptr<Tab>&, ICoreWebView2*, IUnknown*)>
+        containsFullScreenElementChanged;
 };
 extern WebViewHooks EngineHooks;

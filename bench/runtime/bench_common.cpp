@@ -73,6 +73,12 @@ std::map<std::string, std::string> Pages() {
     pages["/second.html"] = "<!doctype html><title>second</title><body style=\"margin:0;"
                             "height:100vh;background:" +
                             CssRgb(kSecondPageColour) + "\"><h1>Second paint</h1></body>";
+    pages["/resize.html"] = "<!doctype html><title>resize</title><style>body{margin:0;"
+                            "height:100vh;background:" +
+                            CssRgb(kNarrowLayoutColour) + "}@media (min-width:" +
+                            std::to_string((kViewWidth + kWideWidth) / 2) +
+                            "px){body{background:" + CssRgb(kWideLayoutColour) +
+                            "}}</style><h1>Resize</h1>";
     pages["/animation.html"] =
         "<!doctype html><title>animation</title><style>"
         "body{margin:0;height:100vh;background:#fff}"

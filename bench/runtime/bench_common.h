@@ -22,6 +22,13 @@ constexpr COLORREF kSecondPageColour = RGB(240, 160, 0);
 constexpr COLORREF kInputColourA = RGB(255, 40, 40);
 constexpr COLORREF kInputColourB = RGB(40, 200, 40);
 bool ColourMatches(COLORREF actual, COLORREF expected);
+// The resize page's colour says which width it was laid out for: a frame of the old size,
+// stretched or not, never shows the new size's colour.
+constexpr COLORREF kNarrowLayoutColour = RGB(200, 40, 160);
+constexpr COLORREF kWideLayoutColour = RGB(40, 160, 200);
+constexpr int kWideWidth = 1000; // the wide size of the view, against kViewWidth x kViewHeight
+constexpr int kWideHeight = 700;
+constexpr int kResizeRounds = 10; // alternately wide and back
 
 constexpr int kViewWidth = 800;
 constexpr int kViewHeight = 600;
@@ -61,6 +68,7 @@ struct Figures {
     double fps = -1;                // frames during a CSS animation
     double cpuPerFrameMs = -1;      // this process's processor time per frame meanwhile
     std::vector<double> inputMs;    // mouse press until a frame shows its effect
+    std::vector<double> resizeMs;   // new bounds until a frame laid out at them is painted
     std::string note;               // why something is missing
 };
 

@@ -147,6 +147,37 @@ void MeasurePage(ICoreWebView2* webView, HWND view, const PageServer& server, Fi
     }
 }
 
+// Resizes as the browser's window does: the host window, then the view's bounds; the time runs
+// until a frame laid out at the new width is painted.
+void MeasureResize(ICoreWebView2Controller* controller, HWND host, const PageServer& server,
+                   ICoreWebView2* webView, Figures& figures) {
+    Expect(kNarrowLayoutColour);
+    webView->Navigate(Wide(server.Url("/resize.html")).c_str());
+    if (!Painted(15000)) {
+        figures.note = "the resize page never showed";
+        return;
+    }
+    PumpFor(300);
+    for (int round = 0; round < kResizeRounds; ++round) {
+        const bool wide = round % 2 == 0;
+        const int width = wide ? kWideWidth : kViewWidth;
+        const int height = wide ? kWideHeight : kViewHeight;
+        RECT frame{0, 0, width, height};
+        AdjustWindowRect(&frame, WS_OVERLAPPEDWINDOW, FALSE);
+        Expect(wide ? kWideLayoutColour : kNarrowLayoutColour);
+        const double resized = NowMs();
+        SetWindowPos(host, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        controller->put_Bounds({0, 0, width, height});
+        if (!Painted(5000)) {
+            figures.note = "no frame at the new size after resize " + std::to_string(round + 1);
+            break;
+        }
+        figures.resizeMs.push_back(gWatch.matchedMs - resized);
+        PumpFor(300);
+    }
+}
+
 } // namespace
 
 Figures RunRuntime(const PageServer& server, int round) {
@@ -207,6 +238,7 @@ Figures RunRuntime(const PageServer& server, int round) {
         controller->put_IsVisible(TRUE);
         gWatch.view = view;
         MeasurePage(webView.p, view, server, figures);
+        MeasureResize(controller.p, host, server, webView.p, figures);
         gWatch.view = nullptr;
         controller->Close();
     }

@@ -168,6 +168,17 @@ void CompareWithDirect(const bench::PageServer& server, int roundCount) {
         if (!rounds[i].runtime.note.empty())
             std::printf("round %zu, runtime: %s\n", i + 1, rounds[i].runtime.note.c_str());
     }
+    // The runtime's own figure: Chromium alone has no window to resize.
+    const std::vector<double> resizeMs = Pooled(rounds, &bench::Figures::resizeMs, false);
+    const double resize = bench::Median(resizeMs);
+    std::printf("\nresize -> first frame at the new size (runtime, %d resizes a round)\n",
+                bench::kResizeRounds);
+    Row("", "median", "range");
+    Row("resize -> first frame at the new size", Cell(resize, "ms"), Range(resizeMs));
+    if (resize < 0)
+        std::printf("summary resize_frame_ms n/a\n");
+    else
+        std::printf("summary resize_frame_ms %.1f\n", resize);
     std::printf("summary navigate_frame %s\n", navigate.ratio.c_str());
     std::printf("summary input_latency %s\n", input.ratio.c_str());
     std::printf("summary animation_fps %s\n", fps.ratio.c_str());

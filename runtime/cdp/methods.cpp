@@ -168,6 +168,10 @@ void PageStartScreencast(Session& page, ReplyCallback done) {
               std::move(done));
 }
 
+void PageCaptureScreenshot(Session& page, ReplyCallback done) {
+    page.Send("Page.captureScreenshot", {{"format", "jpeg"}, {"quality", 80}}, std::move(done));
+}
+
 void PageStopScreencast(Session& page, ReplyCallback done) {
     page.Send("Page.stopScreencast", json::object(), std::move(done));
 }

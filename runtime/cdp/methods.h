@@ -59,6 +59,8 @@ void PageRemoveScriptToEvaluateOnNewDocument(Session& page, const std::string& i
 void PageHandleJavaScriptDialog(Session& page, bool accept, const std::string& promptText,
                                 ReplyCallback done = {});
 void PageStartScreencast(Session& page, ReplyCallback done = {});
+// A JPEG of the page as it is laid out now, at the quality of the screencast's frames.
+void PageCaptureScreenshot(Session& page, ReplyCallback done);
 void PageStopScreencast(Session& page, ReplyCallback done = {});
 void PageBringToFront(Session& page, ReplyCallback done = {});
 void RuntimeEvaluate(Session& page, const std::string& expression, ReplyCallback done);

@@ -212,6 +212,31 @@ HRESULT WebView::add_FindResultChanged(ICoreWebView2FindResultChangedEventHandle
 HRESULT WebView::remove_FindResultChanged(EventRegistrationToken token) {
     return page_->findResultChanged.Remove(token);
 }
+HRESULT WebView::add_StatusBarTextChanged(ICoreWebView2StatusBarTextChangedEventHandler* handler,
+                                          EventRegistrationToken* token) {
+    return page_->statusBarTextChanged.Add(handler, token);
+}
+HRESULT WebView::remove_StatusBarTextChanged(EventRegistrationToken token) {
+    return page_->statusBarTextChanged.Remove(token);
+}
+HRESULT WebView::get_StatusBarText(LPWSTR* value) {
+    return CopyOut(page_->StatusText(), value);
+}
+HRESULT WebView::add_ContainsFullScreenElementChanged(
+    ICoreWebView2ContainsFullScreenElementChangedEventHandler* handler,
+    EventRegistrationToken* token) {
+    return page_->fullScreenElementChanged.Add(handler, token);
+}
+HRESULT WebView::remove_ContainsFullScreenElementChanged(EventRegistrationToken token) {
+    return page_->fullScreenElementChanged.Remove(token);
+}
+HRESULT WebView::get_ContainsFullScreenElement(BOOL* value) {
+    if (!value) {
+        return E_POINTER;
+    }
+    *value = page_->ContainsFullScreenElement() ? TRUE : FALSE;
+    return S_OK;
+}
 
 HRESULT WebView::PrintToPdf(LPCWSTR resultFilePath, ICoreWebView2PrintSettings* printSettings,
                             ICoreWebView2PrintToPdfCompletedHandler* handler) {

@@ -12,10 +12,10 @@ inline constexpr IID IID_RuntimeWebView = {
     0x6f1c2d7a, 0x93b4, 0x4e0f, {0x8a, 0x51, 0x2c, 0x7e, 0x0d, 0x94, 0xb3, 0x16}};
 
 class WebView
-    : public ComObject<ICoreWebView2_70, ICoreWebView2_40, ICoreWebView2_7, ICoreWebView2_21,
-                       ICoreWebView2_17, ICoreWebView2_11, ICoreWebView2_16, ICoreWebView2_15,
-                       ICoreWebView2_14, ICoreWebView2_13, ICoreWebView2_4, ICoreWebView2_2,
-                       ICoreWebView2> {
+    : public ComObject<ICoreWebView2_12, ICoreWebView2_70, ICoreWebView2_40, ICoreWebView2_7,
+                       ICoreWebView2_21, ICoreWebView2_17, ICoreWebView2_11, ICoreWebView2_16,
+                       ICoreWebView2_15, ICoreWebView2_14, ICoreWebView2_13, ICoreWebView2_4,
+                       ICoreWebView2_2, ICoreWebView2> {
 public:
     explicit WebView(std::shared_ptr<Page> page);
     ~WebView() override;
@@ -118,6 +118,18 @@ public:
     add_DocumentResponseReceived(ICoreWebView2DocumentResponseReceivedEventHandler* handler,
                                  EventRegistrationToken* token) override;
     HRESULT STDMETHODCALLTYPE remove_DocumentResponseReceived(EventRegistrationToken token) override;
+    // ICoreWebView2_12
+    HRESULT STDMETHODCALLTYPE
+    add_StatusBarTextChanged(ICoreWebView2StatusBarTextChangedEventHandler* handler,
+                             EventRegistrationToken* token) override;
+    HRESULT STDMETHODCALLTYPE remove_StatusBarTextChanged(EventRegistrationToken token) override;
+    HRESULT STDMETHODCALLTYPE get_StatusBarText(LPWSTR* value) override;
+    HRESULT STDMETHODCALLTYPE add_ContainsFullScreenElementChanged(
+        ICoreWebView2ContainsFullScreenElementChangedEventHandler* handler,
+        EventRegistrationToken* token) override;
+    HRESULT STDMETHODCALLTYPE
+    remove_ContainsFullScreenElementChanged(EventRegistrationToken token) override;
+    HRESULT STDMETHODCALLTYPE get_ContainsFullScreenElement(BOOL* value) override;
 
 private:
     std::shared_ptr<Page> page_;

@@ -34,8 +34,14 @@ void Page::OnBindingCalled(const nlohmann::json& params) {
         return;
     }
     if (name == kEngineBinding) {
-        if (mainFrame && context->second.world == kEngineWorld) {
+        if (context == contexts_.end() || context->second.world != kEngineWorld) {
+            return;
+        }
+        if (mainFrame) {
             OnEngineReport(payload);
+        } else if (!context->second.origin.empty() && context->second.origin == MainFrameOrigin()) {
+            // A frame of the page's own origin tells where its links go, and nothing else.
+            OnEngineReport(payload, true);
         }
         return;
     }
@@ -60,7 +66,7 @@ void Page::OnBindingCalled(const nlohmann::json& params) {
     webMessageReceived.Invoke(Sender().Get(), args.Get());
 }
 
-void Page::OnEngineReport(const std::string& payload) {
+void Page::OnEngineReport(const std::string& payload, bool linksOnly) {
     if (payload.size() > kMostEngineReportBytes || !JsonDepthWithin(payload)) {
         return;
     }
@@ -69,6 +75,13 @@ void Page::OnEngineReport(const std::string& payload) {
         return;
     }
     std::string kind = report.value("kind", std::string());
+    if (kind == "link") {
+        OnLinkReport(report["value"]);
+        return;
+    }
+    if (linksOnly) {
+        return;
+    }
     if (kind == "contextmenu") {
         OnContextMenuReport(report["value"]);
         return;
@@ -77,7 +90,9 @@ void Page::OnEngineReport(const std::string& payload) {
         return;
     }
     const std::string& value = report["value"].get_ref<const std::string&>();
-    if (kind == "title") {
+    if (kind == "fullscreen") {
+        SetFullScreen(!value.empty());
+    } else if (kind == "title") {
         titleReported_ = true;
         SetTitle(Widen(value));
     } else if (kind == "cursor" && onCursor) {

@@ -166,6 +166,9 @@ void Page::OnFrameNavigated(const nlohmann::json& params) {
     committed_ = true;
     failed_ = !unreachable.empty();
     titleReported_ = false;
+    // The new document has no link under the pointer until its helper says so.
+    SetStatusText(L"");
+    SetFullScreen(false); // a document's full-screen element goes with it
     // A new document may ask again, even one the user refused before.
     dialogsAsked_ = 0;
     dialogsRefused_ = false;

@@ -25,6 +25,9 @@ bool Page::AdoptTarget(const std::string& targetId, const std::string& sessionId
     dialogsRefused_ = false;
     cdp::TargetCloseTarget(browser_->Root(), targetId_);
     ++generation_;
+    framed_ = false; // the new target's screencast brings its own first frame
+    askedFor_ = {0, 0};
+    lateFrameAsks_ = 0;
     interception_->Detach(session_->Id());
     for (const auto& [frameSessionId, frame] : frames_) {
         interception_->Detach(frameSessionId);

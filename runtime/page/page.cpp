@@ -257,6 +257,8 @@ void Page::OnRendererGone() {
         RaiseNavigationCompleted(false, COREWEBVIEW2_WEB_ERROR_STATUS_UNEXPECTED_ERROR);
     }
     navigating_ = false;
+    SetStatusText(L"");
+    SetFullScreen(false);
     auto args = MakeCom<ProcessFailedArgs>(COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED);
     processFailed.Invoke(Sender().Get(), args.Get());
 }

@@ -4,7 +4,8 @@
 //
 // One class, one file per concern: page.cpp (lifetime, sessions, settings), navigation.cpp,
 // history.cpp, host_scripts.cpp, messages.cpp (bindings), context_menu.cpp, dialogs.cpp,
-// frames.cpp, viewport.cpp, new_window_targets.cpp, permissions.cpp, find.cpp and page_files.cpp.
+// frames.cpp, viewport.cpp, new_window_targets.cpp, permissions.cpp, find.cpp, page_files.cpp and
+// status_text.cpp.
 #pragma once
 
 #include "browser/browser.h"
@@ -133,6 +134,10 @@ public:
 
     const std::wstring& Source() const { return source_; }
     const std::wstring& Title() const { return title_; }
+    // The address of the link under the pointer; empty when there is none (status_text.cpp).
+    const std::wstring& StatusText() const { return statusText_; }
+    // Whether the main document shows an element full screen (status_text.cpp).
+    bool ContainsFullScreenElement() const { return fullScreen_; }
     bool CanGoBack() const { return canGoBack_; }
     bool CanGoForward() const { return canGoForward_; }
     // The entries the host sees (those before the view's first page left out) and the current
@@ -179,6 +184,8 @@ public:
     HandlerList<ICoreWebView2ContextMenuRequestedEventHandler> contextMenuRequested;
     HandlerList<ICoreWebView2FindResultChangedEventHandler> findResultChanged;
     HandlerList<ICoreWebView2DocumentResponseReceivedEventHandler> documentResponseReceived;
+    HandlerList<ICoreWebView2StatusBarTextChangedEventHandler> statusBarTextChanged;
+    HandlerList<ICoreWebView2ContainsFullScreenElementChangedEventHandler> fullScreenElementChanged;
 
 private:
     struct Context {
@@ -214,8 +221,14 @@ private:
     void OnNavigatedWithinDocument(const nlohmann::json& params);
     void OnFrameStoppedLoading(const nlohmann::json& params);
     void OnBindingCalled(const nlohmann::json& params);
-    void OnEngineReport(const std::string& payload);
+    void OnEngineReport(const std::string& payload, bool linksOnly = false);
     void OnContextMenuReport(const nlohmann::json& report); // context_menu.cpp
+    // A document of the main frame's origin reported the link under the pointer (status_text.cpp).
+    void OnLinkReport(const nlohmann::json& value);
+    void SetStatusText(const std::wstring& text);
+    void SetFullScreen(bool fullScreen);
+    // The origin of the main frame's document; empty while it is not known.
+    std::string MainFrameOrigin() const;
     void OnDialogOpening(const nlohmann::json& params);
     void OnDialogClosed(const nlohmann::json& params);
     void ShowNextDialog();
@@ -250,6 +263,12 @@ private:
     void SetSource(const std::wstring& source);
     void SetTitle(const std::wstring& title);
     void ApplyViewport();
+    // Asks for a picture of the page at its new size rather than waiting for the screencast,
+    // which may send none until the page next changes (viewport.cpp).
+    void AskForFrameAtSize();
+    void TakeFrameAtSize(int ask);
+    // The size the page's frames have at the current viewport and zoom.
+    std::pair<int, int> FrameSize() const;
     void RaiseNavigationStarting(const std::wstring& uri);
     void RaiseNavigationCompleted(bool success, COREWEBVIEW2_WEB_ERROR_STATUS status);
     // The execution context of the runtime's world in the main frame's document; 0 when unknown.
@@ -269,6 +288,8 @@ private:
 
     std::wstring source_;
     std::wstring title_;
+    std::wstring statusText_;
+    bool fullScreen_ = false;
     // The shown document has reported its title since it committed. A document brought back from
     // the back-forward cache reports nothing (its title did not change); the history entry's title,
     // read before every completion, then stands in for it.
@@ -320,6 +341,16 @@ private:
     int height_ = 0;
     double zoom_ = 1.0;
     bool screencast_ = false;
+    bool framed_ = false;          // the screencast has brought a frame
+    bool frameAsked_ = false;      // a picture at the new size is on its way
+    DWORD frameAskedAt_ = 0;
+    int frameAsks_ = 0; // pictures asked for; the answer to the latest alone counts
+    std::pair<int, int> askedFor_{0, 0}; // the frame size the latest picture was asked for
+    int lateFrameAsks_ = 0; // asked for by frames of another size, since the size was set
+    bool frameAskedAgain_ = false; // the size changed again meanwhile
+    int frameAskTries_ = 0;        // pictures taken before the page had its new size
+    bool sizedFrameCame_ = false;  // the screencast brought a frame at the size asked for
+    bool resizedWhileHidden_ = false;
     int findCalls_ = 0;    // find calls made
     int findAnswered_ = 0; // the latest call whose result was raised
 

@@ -76,6 +76,33 @@ const char* const kEngineHelperScript = R"JS((() => {
     if (kind !== cursor) { cursor = kind; send('cursor', kind); }
   }, { capture: true, passive: true });
 
+  // Where a link goes: the address of the link under the pointer (inside shadow trees too), told
+  // only when it changes; leaving the document (for the browser's chrome, or a frame's parent)
+  // leaves the link.
+  let hovered = '';
+  const linkAddress = (node) => {
+    const el = node instanceof Element ? node : (node && node.parentElement) || null;
+    const link = el ? el.closest('a[href], area[href]') : null;
+    if (!link) return '';
+    let href = link.href;
+    if (typeof href !== 'string') { // an SVG link
+      try { href = new URL(link.getAttribute('href'), document.baseURI).href; } catch (e) { href = ''; }
+    }
+    return typeof href === 'string' ? href.slice(0, 4096) : '';
+  };
+  const hover = (value) => { if (value !== hovered) { hovered = value; send('link', value); } };
+  addEventListener('mouseover', (e) => {
+    if (e.isTrusted) hover(linkAddress(e.composedPath()[0] || e.target));
+  }, { capture: true, passive: true });
+  addEventListener('mouseout', (e) => {
+    if (e.isTrusted && !e.relatedTarget) hover('');
+  }, { capture: true, passive: true });
+
+  // The document's full-screen element came or went (the main frame's report alone counts).
+  addEventListener('fullscreenchange', () => {
+    send('fullscreen', document.fullscreenElement ? '1' : '');
+  }, true);
+
   // The context menu: what is under the pointer is read as the request starts; it is reported
   // once the event has gone through every listener, unless one of the page's took it.
   const most = 1 << 20;

@@ -11,8 +11,8 @@ inline constexpr char kEngineWorld[] = "engine";
 
 // Page world: window.chrome.webview.postMessage(o) sends JSON.stringify(o).
 extern const char* const kWebViewShimScript;
-// Engine world: reports the document title as it changes, and the cursor the page shows under
-// the mouse. Invisible to pages.
+// Engine world: reports the document title as it changes, the cursor the page shows under the
+// mouse, the link under it and the context menu's target. Invisible to pages.
 extern const char* const kEngineHelperScript;
 
 // Engine world of the main frame: the find operation (find_script.cpp).

@@ -93,6 +93,19 @@ void OnMouseMove(State& s, WPARAM wParam, LPARAM lParam) {
     int buttons = ButtonsFromKeyFlags(wParam);
     s.lastPoint = PointOf(s, lParam);
     SendMouse(s, "mouseMoved", s.lastPoint, FirstHeld(buttons), buttons, 0);
+    if (!s.trackingLeave) {
+        TRACKMOUSEEVENT track{sizeof(track), TME_LEAVE, s.hwnd, 0};
+        s.trackingLeave = TrackMouseEvent(&track) != FALSE;
+    }
+}
+
+// The pointer went to the chrome or another window: the page hears it move off its area, so
+// what it shows under the pointer (hover styles, a link's address) goes with it.
+void OnMouseLeave(State& s) {
+    s.trackingLeave = false;
+    if (s.heldButtons)
+        return; // a drag goes on reporting through the capture
+    SendMouse(s, "mouseMoved", PagePoint{-1, -1}, MouseButton::None, 0, 0);
 }
 
 // Capture taken away mid-drag (a dialog, Alt+Tab): the page must not keep a button held.

@@ -7,6 +7,10 @@
 
 #include "startup_trace.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
 namespace rt::view_window {
 
 namespace {
@@ -65,6 +69,19 @@ void OnTrimTimer(State& s) {
     }
 }
 
+// Where the frame goes in the view: its own size times the zoom, from the top-left corner. A
+// frame laid out for the view's size fills it exactly (whatever the zoom's rounding); one of
+// another size (it has not caught up with a resize) is shown at its own scale, not stretched,
+// and the rest of the view waits for the next frame.
+static SIZE ShownSize(const State& s, const DecodedFrame& frame, const RECT& client) {
+    const double zoom = s.zoom > 0 ? s.zoom : 1.0;
+    const LONG width = std::lround(frame.width * zoom), height = std::lround(frame.height * zoom);
+    const LONG slack = static_cast<LONG>(std::ceil(zoom));
+    if (std::labs(width - client.right) <= slack && std::labs(height - client.bottom) <= slack)
+        return {client.right, client.bottom};
+    return {std::max(1L, width), std::max(1L, height)};
+}
+
 // Paints area (client coordinates) of the view from the newest frame.
 void Paint(State& s, HDC dc, RECT area) {
     RECT client{};
@@ -77,29 +94,45 @@ void Paint(State& s, HDC dc, RECT area) {
     if (!IntersectRect(&area, &area, &client))
         return;
     const DecodedFrame& frame = *s.frame;
-    // Zoomed pages, and frames that have not caught up with a resize, are scaled to fill the
-    // view; the rest is copied as it is.
+    const SIZE shown = ShownSize(s, frame, client);
+    // What the frame does not cover (a view grown past it) is the page's canvas for now.
+    const RECT covered{0, 0, shown.cx, shown.cy};
+    RECT drawn{};
+    if (!IntersectRect(&drawn, &area, &covered)) {
+        FillRect(dc, &area, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+        return;
+    }
+    if (drawn.right < area.right) {
+        RECT right{drawn.right, area.top, area.right, area.bottom};
+        FillRect(dc, &right, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    }
+    if (drawn.bottom < area.bottom) {
+        RECT below{area.left, drawn.bottom, drawn.right, area.bottom};
+        FillRect(dc, &below, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    }
+    // Zoomed pages, and frames laid out for the view at a zoom that does not divide it evenly,
+    // are scaled; the rest is copied as it is.
     PixelBuffer scaled;
     const uint8_t* pixels = frame.bgra.data();
-    if (Scaled(s, frame)) {
-        scaled = ScaleFrame(frame, client.right, client.bottom);
+    if (shown.cx != frame.width || shown.cy != frame.height) {
+        scaled = ScaleFrame(frame, shown.cx, shown.cy);
         if (!scaled.data())
             return;
         pixels = scaled.data();
     }
     // Only the part the view needs is copied: the rows of that part alone make the bitmap, so
     // no source row offset is involved.
-    const size_t stride = static_cast<size_t>(client.right) * 4;
+    const size_t stride = static_cast<size_t>(shown.cx) * 4;
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof(info.bmiHeader);
-    info.bmiHeader.biWidth = client.right;
-    info.bmiHeader.biHeight = -(area.bottom - area.top); // top-down, as the frame's rows are
+    info.bmiHeader.biWidth = shown.cx;
+    info.bmiHeader.biHeight = -(drawn.bottom - drawn.top); // top-down, as the frame's rows are
     info.bmiHeader.biPlanes = 1;
     info.bmiHeader.biBitCount = 32;
     info.bmiHeader.biCompression = BI_RGB;
-    StretchDIBits(dc, area.left, area.top, area.right - area.left, area.bottom - area.top,
-                  area.left, 0, area.right - area.left, area.bottom - area.top,
-                  pixels + static_cast<size_t>(area.top) * stride, &info, DIB_RGB_COLORS, SRCCOPY);
+    StretchDIBits(dc, drawn.left, drawn.top, drawn.right - drawn.left, drawn.bottom - drawn.top,
+                  drawn.left, 0, drawn.right - drawn.left, drawn.bottom - drawn.top,
+                  pixels + static_cast<size_t>(drawn.top) * stride, &info, DIB_RGB_COLORS, SRCCOPY);
     if (startup_trace::Marked("first frame decoded")) {
         startup_trace::Mark("first frame painted");
     }

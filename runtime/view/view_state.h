@@ -40,6 +40,7 @@ struct ViewWindow::State {
     MouseButton seriesButton = MouseButton::None; // the button the click series belongs to
     int heldButtons = 0;                          // DevTools bits of buttons sent as pressed
     PagePoint lastPoint;
+    bool trackingLeave = false; // WM_MOUSELEAVE asked for since the pointer came in
 
     SurrogateJoiner typed;
     // Key presses the view or the host answered (clipboard and browser shortcuts): their
@@ -75,6 +76,7 @@ void OnPaint(State& s);
 void OnButtonDown(State& s, MouseButton button, WPARAM wParam, LPARAM lParam);
 void OnButtonUp(State& s, MouseButton button, WPARAM wParam, LPARAM lParam);
 void OnMouseMove(State& s, WPARAM wParam, LPARAM lParam);
+void OnMouseLeave(State& s);
 void OnCaptureChanged(State& s, HWND newCapture);
 void OnWheel(State& s, WPARAM wParam, LPARAM lParam, bool horizontal);
 

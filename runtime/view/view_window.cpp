@@ -63,6 +63,9 @@ LRESULT CALLBACK ViewProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_MOUSEMOVE:
         OnMouseMove(s, wParam, lParam);
         return 0;
+    case WM_MOUSELEAVE:
+        OnMouseLeave(s);
+        return 0;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
         OnButtonDown(s, MouseButton::Left, wParam, lParam);

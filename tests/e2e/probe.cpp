@@ -225,6 +225,17 @@ int main() {
     } else {
         std::printf("find_bar=\n");
     }
+    // The link bubble: its place in the client area when shown, and the address it holds.
+    HWND linkBubble = FindWindowExW(main, nullptr, L"QBLinkBubble", nullptr);
+    if (linkBubble && IsWindowVisible(linkBubble)) {
+        RECT bubble{};
+        GetWindowRect(linkBubble, &bubble);
+        MapWindowPoints(nullptr, main, reinterpret_cast<POINT*>(&bubble), 2);
+        std::printf("link_bubble=%s\t%s\n", RectText(bubble).c_str(),
+                    Utf8(TextOf(linkBubble)).c_str());
+    } else {
+        std::printf("link_bubble=\n");
+    }
     std::printf("address=%s\n", Utf8(TextOf(GetDlgItem(main, 2001))).c_str());
     std::printf("back_enabled=%d\n", IsWindowEnabled(GetDlgItem(main, 2005)) ? 1 : 0);
     std::printf("forward_enabled=%d\n", IsWindowEnabled(GetDlgItem(main, 2006)) ? 1 : 0);

@@ -197,7 +197,7 @@ protected:
     std::vector<Sent> sent_;
 };
 
-TEST_F(ViewWindowTest, PaintsWhiteUntilAFrameThenTheFrameStretchedToTheView) {
+TEST_F(ViewWindowTest, PaintsWhiteUntilAFrameThenTheFrameAtThePagesScale) {
     EXPECT_TRUE(ColourNear(PrintedPixel(100, 75), kWhite, 0));
 
     // A frame of the view's own size is copied as it is.
@@ -205,12 +205,29 @@ TEST_F(ViewWindowTest, PaintsWhiteUntilAFrameThenTheFrameStretchedToTheView) {
     EXPECT_TRUE(ColourNear(PrintedPixel(5, 5), kRed, 0));
     EXPECT_TRUE(ColourNear(PrintedPixel(195, 145), kBlue, 0));
 
+    // A frame that has not caught up with the view grown past it is not stretched: it keeps
+    // its size in the top-left corner and the rest is the page's white canvas until the next.
+    view_->PresentFrame(SplitFrame(100, 75, kBlue, kRed));
+    EXPECT_TRUE(ColourNear(PrintedPixel(10, 10), kBlue, 0));
+    EXPECT_TRUE(ColourNear(PrintedPixel(60, 70), kRed, 0)) << "the frame's own right half";
+    EXPECT_TRUE(ColourNear(PrintedPixel(120, 10), kWhite, 0));
+    EXPECT_TRUE(ColourNear(PrintedPixel(50, 100), kWhite, 0));
+    EXPECT_TRUE(ColourNear(PrintedPixel(195, 145), kWhite, 0));
+    // Nor is one of a view that shrank: its top-left part shows.
+    view_->PresentFrame(SplitFrame(400, 300, kRed, kBlue));
+    EXPECT_TRUE(ColourNear(PrintedPixel(195, 145), kRed, 0));
+
     // A zoomed page's smaller frame fills the whole view.
+    view_->SetZoom(2.0);
     view_->PresentFrame(SplitFrame(100, 75, kBlue, kRed));
     EXPECT_TRUE(ColourNear(PrintedPixel(10, 10), kBlue));
     EXPECT_TRUE(ColourNear(PrintedPixel(80, 140), kBlue));
     EXPECT_TRUE(ColourNear(PrintedPixel(120, 10), kRed));
     EXPECT_TRUE(ColourNear(PrintedPixel(195, 145), kRed));
+    // At a zoom that does not divide the view evenly, the frame laid out for it still fills it.
+    view_->SetZoom(1.5);
+    view_->PresentFrame(SplitFrame(133, 100, kBlue, kRed));
+    EXPECT_TRUE(ColourNear(PrintedPixel(199, 149), kRed));
 
     // Damaged frames are ignored: the last good one stays.
     auto damaged = std::make_shared<DecodedFrame>();
