@@ -26,13 +26,16 @@
 #include "ui/tool_window.h"
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
+    startup_trace::Mark("wWinMain entered");
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    startup_trace::Mark("COM ready");
     // One browser per profile: a later start hands its address to the running one and ends
     // before it reads or writes anything of the profile.
     if (!ClaimProfileOrHandOver(StartAddress(GetCommandLineW()))) {
         CoUninitialize();
         return 0;
     }
+    startup_trace::Mark("profile claimed");
     // The engine library is written and loaded while the window is made.
     BeginEngineLoader();
     INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_STANDARD_CLASSES};
@@ -40,6 +43,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
     LoadSettings();
     // The saved window frame is needed to make the window.
     BeginSession();
+    startup_trace::Mark("settings and session read");
     RegisterWindowClasses(instance);
     InstallContentProtection();
     InstallPdfViewer(); // in front of content protection's request hook
@@ -52,10 +56,12 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
     InstallSiteShield();
     InstallLinkBubble();
     InstallPageFullScreen();
+    startup_trace::Mark("handlers installed");
 
     HWND window = CreateMainWindow(instance);
     if (!window)
         return 0;
+    startup_trace::Mark("main window created");
     ShowWindow(window, StartShowCommand(showCommand));
     MarkProfileWindow(window);
     UpdateWindow(window);

@@ -79,7 +79,6 @@ LRESULT OnCreate(HWND window) {
     UiFont = MakeFont(L"Segoe UI", 15);
     AddressFont = MakeFont(L"Segoe UI", 16);
     SymbolFont = MakeFont(L"Segoe UI Symbol", 18);
-    HINSTANCE instance = GetModuleHandleW(nullptr);
 
     Main.tabStrip = MakeChild(window, L"QBTabStrip", L"", WS_VISIBLE, IDC_TAB_STRIP);
     Main.backButton = MakeChild(window, L"BUTTON", L"\u2039", WS_VISIBLE | BS_OWNERDRAW, IDC_BACK);
@@ -94,12 +93,6 @@ LRESULT OnCreate(HWND window) {
     // Hidden until the session's first download.
     Main.downloadsButton =
         MakeChild(window, L"BUTTON", L"Downloads", BS_OWNERDRAW, IDC_DOWNLOADS_BUTTON);
-    Main.suggestPopup =
-        CreateWindowExW(WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW | WS_EX_TOPMOST, L"QBSuggest", L"",
-                        WS_POPUP | WS_BORDER, 0, 0, 0, 0, window, nullptr, instance, nullptr);
-    Main.urlPanel =
-        CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, L"QBUrlPanel", L"", WS_POPUP | WS_BORDER,
-                        0, 0, 0, 0, window, nullptr, instance, nullptr);
 
     for (HWND button : {Main.backButton, Main.forwardButton, Main.reloadButton, Main.menuButton})
         SendMessageW(button, WM_SETFONT, reinterpret_cast<WPARAM>(SymbolFont), FALSE);
@@ -108,6 +101,21 @@ LRESULT OnCreate(HWND window) {
         Main.addressBar, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(AddressBarProc)));
     AddressBarBrush = CreateSolidBrush(kAddressField[ThemeIndex()]);
     return 0;
+}
+
+// The address bar's suggestions and its address panel are windows of their own, each a window of
+// the display server: made once the first frame is on screen, where making them cost the first
+// frame about a fifth of its time. Until then every use of them finds none and does nothing.
+void CreateChromePopups() {
+    if (Main.suggestPopup || !Main.window)
+        return;
+    HINSTANCE instance = GetModuleHandleW(nullptr);
+    Main.suggestPopup =
+        CreateWindowExW(WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW | WS_EX_TOPMOST, L"QBSuggest", L"",
+                        WS_POPUP | WS_BORDER, 0, 0, 0, 0, Main.window, nullptr, instance, nullptr);
+    Main.urlPanel =
+        CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, L"QBUrlPanel", L"", WS_POPUP | WS_BORDER,
+                        0, 0, 0, 0, Main.window, nullptr, instance, nullptr);
 }
 
 LRESULT OnEraseBackground(HWND window, HDC dc) {
@@ -484,6 +492,8 @@ bool FirstLoad() {
         return false;
     }
     EnsureEnvironment(false, OpenStartTabs);
+    // While the engine starts on threads of its own.
+    CreateChromePopups();
     OpenHandedTabs();
     StartTabRestTimer();
     return true;

@@ -105,8 +105,10 @@ bool LoadEngineLibrary() {
         }
     }
 
+    startup_trace::Mark("engine library written");
     SetDllDirectoryW(folder.c_str());
     HMODULE library = LoadLibraryW(path.c_str());
+    startup_trace::Mark("engine library mapped");
     if (!library)
         return false;
     EnvironmentFactory = reinterpret_cast<CreateCoreWebView2EnvironmentWithOptionsFn>(

@@ -52,6 +52,28 @@ double Median(std::vector<double> values) {
     return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
+void CountScrollFrames(ScrollFigures& figures, std::vector<double> frameTimes, double fromMs,
+                       double toMs) {
+    std::vector<double> within;
+    for (double at : frameTimes) {
+        if (at >= fromMs && at <= toMs)
+            within.push_back(at);
+    }
+    std::sort(within.begin(), within.end());
+    figures.fps = static_cast<double>(within.size()) * 1000.0 / (toMs - fromMs);
+    // The gaps include the wait from the first notch to the first frame and from the last frame
+    // to the end: a view that stalls there stalls for the user too.
+    std::vector<double> gaps;
+    double before = fromMs;
+    for (double at : within) {
+        gaps.push_back(at - before);
+        before = at;
+    }
+    gaps.push_back(toMs - before);
+    figures.longestGapMs = *std::max_element(gaps.begin(), gaps.end());
+    figures.medianGapMs = Median(gaps);
+}
+
 namespace {
 
 // A 1x1 transparent GIF.
@@ -118,6 +140,23 @@ std::map<std::string, std::string> Pages() {
         text += (i % 97 == 96) ? "</p><p>" : " ";
     }
     pages["/text.html"] = text + "</p></body>";
+    // A long page of prose in coloured sections, as a documentation page is: every step of a
+    // scroll changes what the view shows.
+    std::string article = "<!doctype html><title>long</title><body style=\"margin:0;"
+                          "font:16px/1.5 sans-serif\">";
+    for (int section = 0; section < kScrollSections; ++section) {
+        article += "<section style=\"padding:12px 24px;background:hsl(" +
+                   std::to_string(section * 37 % 360) + ",60%,85%)\"><h2>Section " +
+                   std::to_string(section + 1) + "</h2>";
+        for (int paragraph = 0; paragraph < 3; ++paragraph) {
+            article += "<p>";
+            for (int word = 0; word < 60; ++word)
+                article += kWords[(section * 5 + paragraph * 3 + word) % 12] + std::string(" ");
+            article += "</p>";
+        }
+        article += "</section>";
+    }
+    pages["/long.html"] = article + "</body>";
     return pages;
 }
 

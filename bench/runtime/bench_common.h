@@ -90,6 +90,24 @@ struct InterceptionFigures {
 };
 InterceptionFigures RunInterception(const PageServer& server);
 
+// Scrolling a long page with the wheel turning at kWheelNotchesPerSecond: frames painted a
+// second while it turns, and the longest wait between two of them.
+constexpr int kScrollSections = 400; // of ~300 px each: far longer than the notches go
+constexpr int kWheelNotchesPerSecond = 60;
+constexpr int kScrollSeconds = 3;
+constexpr int kScrollRounds = 3;
+struct ScrollFigures {
+    double fps = -1;
+    double longestGapMs = -1;
+    double medianGapMs = -1;
+    std::string note;
+};
+// Fills fps and the gaps from the times frames were painted (or decoded) between from and to.
+void CountScrollFrames(ScrollFigures& figures, std::vector<double> frameTimes, double fromMs,
+                       double toMs);
+ScrollFigures RunScrollDirect(const PageServer& server, int round);
+ScrollFigures RunScrollRuntime(const PageServer& server, int round);
+
 // Find in page on a page of 1 MB of text: from the call a keystroke in the find bar makes to the
 // result that carries the count, per keystroke of the word typed letter by letter.
 constexpr int kFindRounds = 6;

@@ -135,4 +135,66 @@ Figures RunDirect(const PageServer& server, int round) {
     return figures;
 }
 
+// The wheel over the long page, one notch every 1/60 s, each sent without waiting for the one
+// before, as a client that keeps up with a turning wheel must.
+ScrollFigures RunScrollDirect(const PageServer& server, int round) {
+    ScrollFigures figures;
+    rt::BrowserRequest request = rt::ReadBrowserRequest(L"");
+    std::wstring executable = rt::FindBrowserExecutable(request.executableFolder);
+    if (executable.empty()) {
+        figures.note = "no Chromium found";
+        return figures;
+    }
+    std::wstring profile =
+        ProfileFolder((L"qb-bench-scroll-direct-" + std::to_wstring(round)).c_str());
+    rt::LaunchedBrowser launched;
+    std::string error;
+    DirectClient& client = *new DirectClient; // never destroyed, as in RunDirect
+    if (!rt::LaunchBrowser(executable, request.additionalArguments, profile, profile + L".log",
+                           &launched, &client.Pipe(), &error)) {
+        figures.note = "launch failed: " + error;
+        return figures;
+    }
+    client.StartReading();
+    std::optional<std::string> session;
+    if (client.Call("Target.setDiscoverTargets", {{"discover", true}}, {}, 30000))
+        session = OpenPage(client);
+    if (!session) {
+        figures.note = "could not open a page";
+    } else {
+        client.Call("Page.navigate", {{"url", server.Url("/long.html")}}, *session);
+        Sleep(1500); // the load and its first frames settle
+        client.CountFramesOnly(true, true);
+        client.DropFrames();
+        const double interval = 1000.0 / kWheelNotchesPerSecond;
+        const int notches = kWheelNotchesPerSecond * kScrollSeconds;
+        const double from = NowMs();
+        for (int notch = 0; notch < notches; ++notch) {
+            const double due = from + notch * interval;
+            while (NowMs() < due)
+                Sleep(1);
+            client.Post("Input.dispatchMouseEvent",
+                        {{"type", "mouseWheel"},
+                         {"x", kViewWidth / 2},
+                         {"y", kViewHeight / 2},
+                         {"button", "none"},
+                         {"buttons", 0},
+                         {"clickCount", 0},
+                         {"modifiers", 0},
+                         {"deltaX", 0},
+                         {"deltaY", 100}},
+                        *session);
+        }
+        const double to = from + notches * interval;
+        while (NowMs() < to)
+            Sleep(1);
+        CountScrollFrames(figures, client.FrameTimesSinceDrop(), from, to);
+        client.CountFramesOnly(false);
+    }
+    client.Call("Browser.close", json::object(), {}, 5000);
+    rt::CloseLifeline(launched);
+    Sleep(500);
+    return figures;
+}
+
 } // namespace bench

@@ -5,6 +5,7 @@
 #include "bench_engine.h"
 
 #include <cstring>
+#include <vector>
 
 namespace bench {
 namespace {
@@ -19,6 +20,8 @@ struct PaintWatch {
     bool waiting = false;
     COLORREF wanted = 0;
     double matchedMs = -1;
+    bool recording = false;
+    std::vector<double> paintTimes; // while recording
 };
 PaintWatch gWatch;
 
@@ -33,6 +36,8 @@ int WINAPI WatchedStretchDIBits(HDC dc, int x, int y, int width, int height, int
                                bits, info, usage, rop);
     if (gWatch.view && WindowFromDC(dc) == gWatch.view) {
         ++gWatch.paints;
+        if (gWatch.recording)
+            gWatch.paintTimes.push_back(NowMs());
         if (gWatch.waiting) {
             RECT client;
             GetClientRect(gWatch.view, &client);
@@ -247,6 +252,59 @@ Figures RunRuntime(const PageServer& server, int round) {
     environment.Reset(); // the last reference ends its Chromium
     PumpFor(1000);
     DestroyWindow(host);
+    return figures;
+}
+
+// The wheel over the long page as the user turns it: one WM_MOUSEWHEEL every 1/60 s posted to
+// the view, which turns each into the page's input; a frame counts once the view painted it.
+ScrollFigures RunScrollRuntime(const PageServer& server, int round) {
+    ScrollFigures figures;
+    if (!LoadEngineFactory()) {
+        figures.note = "WebView2Loader.dll not found beside the benchmark";
+        return figures;
+    }
+    if (!gStretchDIBits && !WatchPaintsOf(GetModuleHandleW(L"WebView2Loader.dll"))) {
+        figures.note = "the view's paints cannot be watched";
+        return figures;
+    }
+    Ref<ICoreWebView2Environment> environment =
+        CreateEnvironment((L"qb-bench-scroll-runtime-" + std::to_wstring(round)).c_str());
+    BenchView bench;
+    HWND view = nullptr;
+    if (!environment.p) {
+        figures.note = "environment failed";
+    } else if (!OpenView(environment.p, L"scroll", bench) ||
+               !(view = FindWindowExW(bench.host, nullptr, L"QuellisRuntimeView", nullptr))) {
+        figures.note = "no controller or view";
+    } else {
+        gWatch.view = view;
+        Load(bench, server.Url("/long.html"));
+        PumpFor(1500); // the load and its first frames settle
+        RECT client;
+        GetClientRect(view, &client);
+        POINT centre{client.right / 2, client.bottom / 2};
+        ClientToScreen(view, &centre);
+        const LPARAM where = MAKELPARAM(centre.x, centre.y);
+        const double interval = 1000.0 / kWheelNotchesPerSecond;
+        const int notches = kWheelNotchesPerSecond * kScrollSeconds;
+        gWatch.paintTimes.clear();
+        gWatch.recording = true;
+        const double from = NowMs();
+        for (int notch = 0; notch < notches; ++notch) {
+            const double due = from + notch * interval;
+            PumpUntil([due] { return NowMs() >= due; }, interval + 100);
+            PostMessageW(view, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-WHEEL_DELTA)),
+                         where);
+        }
+        const double to = from + notches * interval;
+        PumpUntil([to] { return NowMs() >= to; }, interval + 100);
+        gWatch.recording = false;
+        CountScrollFrames(figures, gWatch.paintTimes, from, to);
+        gWatch.view = nullptr;
+    }
+    Close(bench);
+    environment.Reset(); // the last reference ends its Chromium
+    PumpFor(1000);
     return figures;
 }
 

@@ -68,12 +68,14 @@ std::optional<json> DirectClient::WaitForEvent(const std::string& method, int ti
 void DirectClient::DropFrames() {
     std::lock_guard<std::mutex> hold(lock_);
     frames_.clear();
+    frameTimes_.clear();
     framesSinceDrop_ = 0;
 }
 
-void DirectClient::CountFramesOnly(bool on) {
+void DirectClient::CountFramesOnly(bool on, bool distinct) {
     std::lock_guard<std::mutex> hold(lock_);
     countOnly_ = on;
+    distinctOnly_ = on && distinct;
     newest_.reset();
 }
 
@@ -105,6 +107,11 @@ std::optional<Frame> DirectClient::WaitForColour(COLORREF colour, int timeoutMs)
 int DirectClient::FramesSinceDrop() {
     std::lock_guard<std::mutex> hold(lock_);
     return framesSinceDrop_;
+}
+
+std::vector<double> DirectClient::FrameTimesSinceDrop() {
+    std::lock_guard<std::mutex> hold(lock_);
+    return frameTimes_;
 }
 
 void DirectClient::Read() {
@@ -158,12 +165,22 @@ void DirectClient::Handle(const std::string& text) {
     Post("Page.screencastFrameAck", {{"sessionId", *frameSession}},
          session != message.end() && session->is_string() ? session->get<std::string>()
                                                           : std::string());
-    auto pixels = rt::DecodeScreencastFrame(data->get<std::string>());
+    std::shared_ptr<const rt::DecodedFrame> previous;
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        if (distinctOnly_)
+            previous = newest_;
+    }
+    // Compared with the frame before, as the runtime's reader does: a frame that changes nothing
+    // is not painted by a view either.
+    auto pixels = rt::DecodeScreencastFrame(data->get<std::string>(), previous.get());
     if (!pixels)
         return;
     std::lock_guard<std::mutex> hold(lock_);
     ++framesSinceDrop_;
     if (countOnly_) {
+        if (pixels->comparedWith == 0 || !IsRectEmpty(&pixels->changed))
+            frameTimes_.push_back(NowMs());
         newest_ = std::move(pixels);
         return;
     }

@@ -20,6 +20,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace bench {
 
@@ -52,9 +53,14 @@ public:
                                       int timeoutMs);
     std::optional<Frame> WaitForColour(COLORREF colour, int timeoutMs);
     int FramesSinceDrop();
+    // When each frame since the drop that changed something was decoded (kept while counting
+    // only).
+    std::vector<double> FrameTimesSinceDrop();
     // While on, frames are counted and only the newest is kept, as a view keeps the frame it
     // shows: an animation's hundreds of frames are not piled up (nor their memory).
-    void CountFramesOnly(bool on);
+    // With distinct, each frame is compared with the one before and only those that change
+    // something have their times kept.
+    void CountFramesOnly(bool on, bool distinct = false);
 
 private:
     void Read();
@@ -69,7 +75,9 @@ private:
     std::deque<std::pair<std::string, nlohmann::json>> events_;
     std::deque<Frame> frames_;
     int framesSinceDrop_ = 0;
+    std::vector<double> frameTimes_;
     bool countOnly_ = false;
+    bool distinctOnly_ = false;
     std::shared_ptr<const rt::DecodedFrame> newest_;
     bool closed_ = false;
 };

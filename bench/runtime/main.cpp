@@ -206,6 +206,56 @@ void CompareInterception(const bench::PageServer& server) {
     std::printf("summary interception_load %s\n", ratio.c_str());
 }
 
+// The two halves in turns, each first every other round; the ratio is the median of the
+// rounds' own.
+void CompareScroll(const bench::PageServer& server) {
+    std::printf("\nscrolling a long page, the wheel at %d notches a second for %d s, %d rounds "
+                "of both halves...\n",
+                bench::kWheelNotchesPerSecond, bench::kScrollSeconds, bench::kScrollRounds);
+    std::fflush(stdout);
+    std::vector<bench::ScrollFigures> direct, runtime;
+    for (int i = 0; i < bench::kScrollRounds; ++i) {
+        for (bool directNow : {i % 2 == 0, i % 2 != 0}) {
+            if (directNow)
+                direct.push_back(bench::RunScrollDirect(server, i));
+            else
+                runtime.push_back(bench::RunScrollRuntime(server, i));
+        }
+    }
+    std::vector<double> ratios, directFps, runtimeFps, directGap, runtimeGap, directLongest,
+        runtimeLongest;
+    for (int i = 0; i < bench::kScrollRounds; ++i) {
+        const bench::ScrollFigures &d = direct[i], &r = runtime[i];
+        std::printf("round %d: direct %.1f fps (gaps median %.0f ms, longest %.0f ms), runtime "
+                    "%.1f fps (gaps median %.0f ms, longest %.0f ms)%s%s%s%s\n",
+                    i + 1, d.fps, d.medianGapMs, d.longestGapMs, r.fps, r.medianGapMs,
+                    r.longestGapMs, d.note.empty() ? "" : "; direct: ", d.note.c_str(),
+                    r.note.empty() ? "" : "; runtime: ", r.note.c_str());
+        if (d.fps > 0) {
+            directFps.push_back(d.fps);
+            directGap.push_back(d.medianGapMs);
+            directLongest.push_back(d.longestGapMs);
+        }
+        if (r.fps > 0) {
+            runtimeFps.push_back(r.fps);
+            runtimeGap.push_back(r.medianGapMs);
+            runtimeLongest.push_back(r.longestGapMs);
+        }
+        if (d.fps > 0 && r.fps >= 0)
+            ratios.push_back(r.fps / d.fps);
+    }
+    Row("", "direct Chromium", "runtime", "ratio");
+    Row("painted frames a second while scrolling", Cell(bench::Median(directFps), "fps"),
+        Cell(bench::Median(runtimeFps), "fps"),
+        ratios.empty() ? "n/a" : Ratio(bench::Median(ratios), 1.0));
+    Row("  between frames, median", Cell(bench::Median(directGap), "ms"),
+        Cell(bench::Median(runtimeGap), "ms"));
+    Row("  between frames, longest", Cell(bench::Median(directLongest), "ms"),
+        Cell(bench::Median(runtimeLongest), "ms"));
+    std::printf("summary scroll_fps %s\n",
+                ratios.empty() ? "n/a" : Ratio(bench::Median(ratios), 1.0).c_str());
+}
+
 void MeasureFind(const bench::PageServer& server) {
     std::printf("\nfind in page, %d KB of text...\n", bench::kFindPageBytes / 1024);
     std::fflush(stdout);
@@ -232,7 +282,7 @@ void MeasureFind(const bench::PageServer& server) {
 
 } // namespace
 
-// "find" or "interception" as the only argument runs that part alone; a number sets how many rounds
+// "find", "scroll" or "interception" as the only argument runs that part alone; a number sets how many rounds
 // of the comparison with Chromium alone are run (3 by default).
 int main(int argc, char** argv) {
     const std::string only = argc > 1 && !std::isdigit(static_cast<unsigned char>(argv[1][0]))
@@ -252,8 +302,14 @@ int main(int argc, char** argv) {
         CoUninitialize();
         return 0;
     }
+    if (only == "scroll") {
+        CompareScroll(server);
+        CoUninitialize();
+        return 0;
+    }
     if (!interceptionOnly) {
         CompareWithDirect(server, rounds);
+        CompareScroll(server);
         MeasureFind(server);
     }
     // Its summary is the last line of the benchmarks' output, where a reader looks first.

@@ -428,8 +428,9 @@ int main(int argc, char** argv) {
     PrintTimeline("Chromium alone, ms since its launch began", aloneTimelines);
 
     std::printf("\nProcess start to first painted frame (screen watched every ~5 ms):\n");
-    Print("minimal Win32 window (baseline)", baseline);
-    Print("Quellis Browser main window", frame);
+    const double bare = Print("minimal Win32 window (baseline)", baseline);
+    const double window = Print("Quellis Browser main window", frame);
+    PrintRatio("main window / minimal window", window, bare, "main_window");
     const double home = Print("Quellis Browser home page", page);
     const double direct = Print("Chromium alone: launch to the home page", alone);
     PrintRatio("home page start-up / Chromium alone", home, direct, "startup_home");

@@ -91,7 +91,7 @@ Browser::Browser(std::shared_ptr<Dispatcher> dispatcher, std::wstring userDataFo
     connection_ = std::make_shared<cdp::Connection>(
         [link](const std::string& text) {
             auto strong = link.lock();
-            return strong && strong->pipe.Send(text);
+            return strong && strong->pipe.Post(text);
         },
         [queue = dispatcher_->Queue()](std::function<void()> task) {
             queue->Post(std::move(task));

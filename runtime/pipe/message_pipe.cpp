@@ -48,6 +48,13 @@ bool NulFramer::Next(std::string& message) {
 }
 
 MessagePipe::~MessagePipe() {
+    AcquireSRWLockExclusive(&outgoingLock_);
+    writerStopping_ = true;
+    ReleaseSRWLockExclusive(&outgoingLock_);
+    WakeConditionVariable(&outgoingReady_);
+    if (writer_.joinable()) {
+        writer_.join();
+    }
     for (uintptr_t socket : {toSocket_, fromSocket_}) {
         if (socket != kNoSocket) {
             closesocket(static_cast<SOCKET>(socket));
@@ -94,6 +101,62 @@ bool MessagePipe::Send(const std::string& text) {
     framed.append(text).push_back('\0');
     std::lock_guard lock(writeLock_);
     return Write(framed.data(), framed.size());
+}
+
+bool MessagePipe::Post(const std::string& text) {
+    if (closed_ || writeFailed_) {
+        return false;
+    }
+    {
+        std::lock_guard lock(endsLock_);
+        if (toSocket_ == kNoSocket && !toHandle_) {
+            return false;
+        }
+    }
+    AcquireSRWLockExclusive(&outgoingLock_);
+    if (!writer_.joinable()) {
+        writer_ = std::thread([this] { WriteOutgoing(); });
+    }
+    outgoing_.append(text).push_back('\0');
+    const bool wake = writerWaiting_;
+    writerWaiting_ = false;
+    ReleaseSRWLockExclusive(&outgoingLock_);
+    // Only a sleeping writer needs waking; a busy one takes what came meanwhile when it is done.
+    if (wake) {
+        WakeConditionVariable(&outgoingReady_);
+    }
+    return true;
+}
+
+void MessagePipe::WriteOutgoing() {
+    std::string batch;
+    AcquireSRWLockExclusive(&outgoingLock_);
+    for (;;) {
+        while (outgoing_.empty() && !writerStopping_) {
+            writerWaiting_ = true;
+            SleepConditionVariableSRW(&outgoingReady_, &outgoingLock_, INFINITE, 0);
+        }
+        writerWaiting_ = false;
+        if (writerStopping_) {
+            break;
+        }
+        batch.clear();
+        batch.swap(outgoing_);
+        ReleaseSRWLockExclusive(&outgoingLock_);
+        bool written = false;
+        if (!closed_) {
+            std::lock_guard lock(writeLock_);
+            written = Write(batch.data(), batch.size());
+        }
+        if (!written) {
+            writeFailed_ = true;
+        }
+        AcquireSRWLockExclusive(&outgoingLock_);
+        if (!written) {
+            outgoing_.clear();
+        }
+    }
+    ReleaseSRWLockExclusive(&outgoingLock_);
 }
 
 bool MessagePipe::Write(const char* data, size_t size) {

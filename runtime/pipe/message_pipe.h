@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 
 namespace rt::pipe {
 
@@ -45,6 +46,12 @@ public:
 
     // Writes one message and its NUL; safe from any thread. False once the pipe is gone.
     bool Send(const std::string& text);
+    // Hands one message to the pipe's writer thread and returns at once; messages posted while
+    // it writes go out together in its next write, in the order posted. Under Wine every write
+    // is several round trips to its server (a fifth of a millisecond): a thread answering a
+    // burst of events (paused requests, input) would otherwise spend most of its time writing.
+    // False when the pipe has no ends yet, is closed or a write has failed.
+    bool Post(const std::string& text);
     // The reader's call: blocks until a whole message arrives (true) or the pipe ends (false).
     bool Receive(std::string& message);
     // Ends both directions: Chromium reads the end of its input and closes, and a Receive
@@ -53,6 +60,7 @@ public:
 
 private:
     bool Write(const char* data, size_t size);
+    void WriteOutgoing();
     int Read(char* buffer, int size);
 
     std::mutex endsLock_;  // guards the ends below
@@ -62,6 +70,15 @@ private:
     HANDLE toHandle_ = nullptr;
     HANDLE fromHandle_ = nullptr;
     std::atomic<bool> closed_{false};
+    // The writer's queue. Slim locks and condition variables stay inside the process under
+    // Wine, where a mutex or an event of the C++ library may be a round trip to its server.
+    SRWLOCK outgoingLock_ = SRWLOCK_INIT;
+    CONDITION_VARIABLE outgoingReady_ = CONDITION_VARIABLE_INIT;
+    std::string outgoing_;         // framed messages waiting for the writer
+    bool writerWaiting_ = false;   // asleep on outgoingReady_
+    bool writerStopping_ = false;
+    std::atomic<bool> writeFailed_{false};
+    std::thread writer_;
     // The reader's alone.
     NulFramer framer_;
     std::unique_ptr<char[]> chunk_;

@@ -121,8 +121,22 @@ void OnCaptureChanged(State& s, HWND newCapture) {
 
 void OnWheel(State& s, WPARAM wParam, LPARAM lParam, bool horizontal) {
     POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}; // screen coordinates
-    ScreenToClient(s.hwnd, &pt);
     int delta = GET_WHEEL_DELTA_WPARAM(wParam);
+    // Notches already waiting behind this one go with it as one event: a wheel turned quickly
+    // delivers them faster than a busy page paints, and each event on its own would cost the
+    // page a scroll step and a frame of its own. Only notches of the same wheel with the same
+    // keys held, and not past a move or a click, are taken together.
+    const UINT message = horizontal ? WM_MOUSEHWHEEL : WM_MOUSEWHEEL;
+    MSG next;
+    while (PeekMessageW(&next, s.hwnd, WM_MOUSEMOVE, WM_MOUSEHWHEEL, PM_NOREMOVE | PM_NOYIELD) &&
+           next.message == message &&
+           GET_KEYSTATE_WPARAM(next.wParam) == GET_KEYSTATE_WPARAM(wParam) &&
+           (GET_WHEEL_DELTA_WPARAM(next.wParam) > 0) == (delta > 0) &&
+           PeekMessageW(&next, s.hwnd, message, message, PM_REMOVE | PM_NOYIELD)) {
+        delta += GET_WHEEL_DELTA_WPARAM(next.wParam);
+        pt = {GET_X_LPARAM(next.lParam), GET_Y_LPARAM(next.lParam)};
+    }
+    ScreenToClient(s.hwnd, &pt);
     MouseEvent event;
     event.type = "mouseWheel";
     event.point = ClientToPage(pt.x, pt.y, s.zoom);

@@ -116,6 +116,55 @@ TEST(MessagePipe, CarriesWholeMessagesBothWaysOverTwoSockets) {
     closesocket(commands.theirs);
 }
 
+// Messages handed to the writer in a burst go out in fewer writes, but each whole, NUL-ended and
+// in the order posted, between messages sent directly from another thread too.
+TEST(MessagePipe, PostedMessagesArriveWholeAndInOrder) {
+    SocketPair commands;
+    SocketPair events;
+    rt::pipe::MessagePipe pipe;
+    EXPECT_FALSE(pipe.Post("{}")); // no ends yet: nowhere to write
+    pipe.AdoptSockets(commands.ours, events.ours);
+    constexpr int kPosted = 2000;
+    std::thread acks([&] {
+        for (int i = 0; i < 200; ++i)
+            ASSERT_TRUE(pipe.Send("{\"ack\":" + std::to_string(i) + "}"));
+    });
+    const std::string big(300 * 1024, 'b'); // larger than one write of the socket
+    for (int i = 0; i < kPosted; ++i) {
+        ASSERT_TRUE(pipe.Post("{\"id\":" + std::to_string(i) + (i == 7 ? ",\"x\":\"" + big + "\"" : "") + "}"));
+    }
+    acks.join();
+    rt::pipe::NulFramer received;
+    auto nextMessage = [&] {
+        std::string message;
+        char chunk[64 * 1024];
+        while (!received.Next(message)) {
+            const int got = recv(commands.theirs, chunk, sizeof(chunk), 0);
+            if (got <= 0)
+                return std::string();
+            received.Append(chunk, static_cast<size_t>(got));
+        }
+        return message;
+    };
+    int nextId = 0, nextAck = 0;
+    while (nextId < kPosted || nextAck < 200) {
+        const std::string message = nextMessage();
+        ASSERT_FALSE(message.empty());
+        if (message.rfind("{\"ack\":", 0) == 0) {
+            EXPECT_EQ(message, "{\"ack\":" + std::to_string(nextAck) + "}");
+            ++nextAck;
+        } else {
+            EXPECT_EQ(message, "{\"id\":" + std::to_string(nextId) +
+                                   (nextId == 7 ? ",\"x\":\"" + big + "\"" : "") + "}");
+            ++nextId;
+        }
+    }
+    pipe.Close();
+    EXPECT_FALSE(pipe.Post("{}"));
+    closesocket(commands.theirs);
+    closesocket(events.theirs);
+}
+
 TEST(MessagePipe, ClosingEndsABlockedReaderAndLaterSends) {
     SocketPair commands;
     SocketPair events;

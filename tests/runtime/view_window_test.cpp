@@ -507,6 +507,56 @@ TEST_F(ViewWindowTest, OtherButtonsWheelAndModifiersReachThePage) {
     EXPECT_EQ(events[4]["deltaY"], -100);
 }
 
+// A wheel turned quickly queues notches faster than they are handled: those waiting together
+// reach the page as one event of their summed distance, at the newest point, while a move, a
+// turn back or another key state between them keeps them apart and in order.
+TEST_F(ViewWindowTest, NotchesWaitingTogetherReachThePageAsOneWheelEvent) {
+    auto screenPoint = [this](int x, int y) {
+        POINT pt{x, y};
+        ClientToScreen(hwnd_, &pt);
+        return MAKELPARAM(pt.x, pt.y);
+    };
+    const WPARAM down = MAKEWPARAM(0, static_cast<WORD>(-WHEEL_DELTA));
+    const WPARAM up = MAKEWPARAM(0, WHEEL_DELTA);
+    MSG stale;
+    while (PeekMessageW(&stale, hwnd_, 0, 0, PM_REMOVE)) {
+    }
+    PostMessageW(hwnd_, WM_MOUSEWHEEL, down, screenPoint(50, 60));
+    PostMessageW(hwnd_, WM_MOUSEWHEEL, down, screenPoint(50, 60));
+    PostMessageW(hwnd_, WM_MOUSEWHEEL, down, screenPoint(52, 61));
+    PostMessageW(hwnd_, WM_MOUSEMOVE, 0, MAKELPARAM(80, 90));
+    PostMessageW(hwnd_, WM_MOUSEWHEEL, down, screenPoint(80, 90));
+    PostMessageW(hwnd_, WM_MOUSEWHEEL, up, screenPoint(80, 90));
+    PostMessageW(hwnd_, WM_MOUSEWHEEL, MAKEWPARAM(MK_CONTROL, WHEEL_DELTA), screenPoint(80, 90));
+    PostMessageW(hwnd_, WM_MOUSEHWHEEL, MAKEWPARAM(0, WHEEL_DELTA), screenPoint(80, 90));
+    PostMessageW(hwnd_, WM_MOUSEHWHEEL, MAKEWPARAM(0, WHEEL_DELTA), screenPoint(80, 90));
+    MSG msg;
+    while (PeekMessageW(&msg, hwnd_, 0, 0, PM_REMOVE))
+        DispatchMessageW(&msg);
+
+    struct Expected {
+        const char* type;
+        double x, y, deltaX, deltaY;
+    };
+    const Expected expected[] = {
+        {"mouseWheel", 52, 61, 0, 300}, {"mouseMoved", 80, 90, 0, 0},
+        {"mouseWheel", 80, 90, 0, 100}, {"mouseWheel", 80, 90, 0, -100},
+        {"mouseWheel", 80, 90, 0, -100}, {"mouseWheel", 80, 90, 200, 0},
+    };
+    std::vector<nlohmann::json> events = Commands("Input.dispatchMouseEvent");
+    ASSERT_EQ(events.size(), std::size(expected));
+    for (size_t i = 0; i < events.size(); ++i) {
+        SCOPED_TRACE(events[i].dump());
+        EXPECT_EQ(events[i]["type"], expected[i].type);
+        EXPECT_EQ(events[i]["x"], expected[i].x);
+        EXPECT_EQ(events[i]["y"], expected[i].y);
+        if (events[i]["type"] == "mouseWheel") {
+            EXPECT_EQ(events[i]["deltaX"], expected[i].deltaX);
+            EXPECT_EQ(events[i]["deltaY"], expected[i].deltaY);
+        }
+    }
+}
+
 TEST_F(ViewWindowTest, LosingCaptureMidDragReleasesTheButtonInThePage) {
     SendMessageW(hwnd_, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(30, 40));
     ASSERT_EQ(GetCapture(), hwnd_);
