@@ -86,7 +86,9 @@ LRESULT OnCreate(HWND window) {
         MakeChild(window, L"BUTTON", L"\u203A", WS_VISIBLE | BS_OWNERDRAW, IDC_FORWARD);
     Main.reloadButton =
         MakeChild(window, L"BUTTON", L"\u27F3", WS_VISIBLE | BS_OWNERDRAW, IDC_RELOAD);
-    Main.addressBar = MakeChild(window, L"EDIT", L"", WS_VISIBLE | ES_AUTOHSCROLL, IDC_ADDRESS_BAR);
+    // Its children (the zoom badge, the site shield) are never painted over by its text.
+    Main.addressBar = MakeChild(window, L"EDIT", L"", WS_VISIBLE | WS_CLIPCHILDREN | ES_AUTOHSCROLL,
+                                IDC_ADDRESS_BAR);
     Main.menuButton =
         MakeChild(window, L"BUTTON", L"\u22EE", WS_VISIBLE | BS_OWNERDRAW, IDC_MENU_BUTTON);
     Main.progressBar = MakeChild(window, L"QBProgress", L"", 0, IDC_PROGRESS_BAR);
@@ -261,14 +263,21 @@ bool RegisterWindowClasses(HINSTANCE instance) {
         const wchar_t* name;
         WNDPROC proc;
     } classes[] = {
-        {kMainClass, MainWndProc},     {L"QBTabStrip", TabStripProc},
-        {L"QBProgress", ProgressProc}, {L"QBSuggest", SuggestWndProc},
-        {L"QBPanel", ListPanelProc},   {L"QBEditForm", EditFormProc},
-        {L"QBRunJs", RunJsWndProc},    {L"QBUrlPanel", UrlPanelProc},
-        {L"QBToast", ToastProc},       {L"QBSettings", SettingsWndProc},
-        {L"QBDonate", DonateWndProc},  {kPageNoticeClass, PageNoticeProc},
+        {kMainClass, MainWndProc},
+        {L"QBTabStrip", TabStripProc},
+        {L"QBProgress", ProgressProc},
+        {L"QBSuggest", SuggestWndProc},
+        {L"QBPanel", ListPanelProc},
+        {L"QBEditForm", EditFormProc},
+        {L"QBRunJs", RunJsWndProc},
+        {L"QBUrlPanel", UrlPanelProc},
+        {L"QBToast", ToastProc},
+        {L"QBSettings", SettingsWndProc},
+        {L"QBDonate", DonateWndProc},
+        {kPageNoticeClass, PageNoticeProc},
         {kZoomBadgeClass, ZoomBadgeProc},
-        {kSiteShieldClass, SiteShieldProc}, {kProtectionPanelClass, ProtectionPanelProc},
+        {kSiteShieldClass, SiteShieldProc},
+        {kProtectionPanelClass, ProtectionPanelProc},
         {kFindBarClass, FindBarProc},
         {L"QBDownloads", DownloadsPanelProc},
         {kLinkBubbleClass, LinkBubbleProc},

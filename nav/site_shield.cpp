@@ -34,8 +34,10 @@ void PlaceInBar() {
     RECT bar{};
     GetClientRect(Main.addressBar, &bar);
     const int height = bar.bottom - bar.top;
+    // Repainted where it goes and where it was: the bar narrows when the toolbar gains a button,
+    // and the shield's old picture would stay behind, the new one cut to what the bar showed.
     MoveWindow(shield, bar.right - kShieldWidth - kShieldGap, 3, kShieldWidth,
-               std::max(0, height - 6), FALSE);
+               std::max(0, height - 6), TRUE);
 }
 
 void PaintShield(HWND window) {

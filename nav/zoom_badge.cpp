@@ -22,8 +22,9 @@ void PlaceInBar() {
     RECT bar{};
     GetClientRect(Main.addressBar, &bar);
     const int height = bar.bottom - bar.top;
-    MoveWindow(badge, bar.right - kBadgeWidth - kBadgeGap - SiteShieldReservedWidth(), 3, kBadgeWidth, std::max(0, height - 6),
-               FALSE);
+    // Repainted where it goes and where it was, as the bar's end moves (see the site shield).
+    MoveWindow(badge, bar.right - kBadgeWidth - kBadgeGap - SiteShieldReservedWidth(), 3,
+               kBadgeWidth, std::max(0, height - 6), TRUE);
 }
 
 void SetRightMargin(int pixels) {
@@ -83,8 +84,7 @@ void ShowZoomBadge(const std::wstring& text) {
         return;
     }
     wchar_t shown[16] = {};
-    if (badge && IsWindowVisible(badge) && GetWindowTextW(badge, shown, 16) &&
-        text == shown) {
+    if (badge && IsWindowVisible(badge) && GetWindowTextW(badge, shown, 16) && text == shown) {
         // Every page event refreshes the chrome; most leave the zoom as it was, while the
         // shield beside it may have come or gone.
         PlaceInBar();
