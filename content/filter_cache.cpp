@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr char kMagic[8] = {'Q', 'B', 'F', 'L', 'T', 'R', '0', '4'};
+constexpr char kMagic[8] = {'Q', 'B', 'F', 'L', 'T', 'R', '0', '6'};
 
 template <class T> void Put(std::string& out, const T& value) {
     static_assert(std::is_trivially_copyable_v<T>);
@@ -71,7 +71,8 @@ std::string FilterEngine::Serialize() const {
     PutVector(out, rules_);
     PutVector(out, domains_);
     PutVector(out, hiding_);
-    for (const TokenIndex* index : {&blocking_, &important_, &exceptions_, &pageExceptions_}) {
+    for (const TokenIndex* index : {&blocking_, &important_, &exceptions_, &pageExceptions_,
+                                    &hidingByDomain_, &hidingByEntity_}) {
         PutVector(out, index->keys);
         PutVector(out, index->begins);
         PutVector(out, index->ends);
@@ -82,14 +83,6 @@ std::string FilterEngine::Serialize() const {
     PutVector(out, negatedHiding_);
     Put(out, static_cast<std::uint64_t>(genericSheet_.size()));
     out += genericSheet_;
-    for (const auto* map : {&hidingByDomain_, &hidingByEntity_}) {
-        Put(out, static_cast<std::uint64_t>(map->size()));
-        for (const auto& [key, ids] : *map) {
-            Put(out, static_cast<std::uint32_t>(key.data() - text_.data()));
-            Put(out, static_cast<std::uint32_t>(key.size()));
-            PutVector(out, ids);
-        }
-    }
     std::string framed(kMagic, sizeof(kMagic));
     Put(framed, Checksum(out));
     return framed + out;
@@ -118,8 +111,15 @@ bool FilterEngine::Deserialize(std::string_view bytes) {
     r.GetVector(engine.rules_);
     r.GetVector(engine.domains_);
     r.GetVector(engine.hiding_);
-    for (TokenIndex* index :
-         {&engine.blocking_, &engine.important_, &engine.exceptions_, &engine.pageExceptions_}) {
+    // The request indexes hold network rules, the last two hiding rules.
+    TokenIndex* indexes[] = {&engine.blocking_,       &engine.important_,
+                             &engine.exceptions_,     &engine.pageExceptions_,
+                             &engine.hidingByDomain_, &engine.hidingByEntity_};
+    for (TokenIndex* index : indexes) {
+        const size_t idLimit =
+            index == &engine.hidingByDomain_ || index == &engine.hidingByEntity_
+                ? engine.hiding_.size()
+                : engine.rules_.size();
         r.GetVector(index->keys);
         r.GetVector(index->begins);
         r.GetVector(index->ends);
@@ -141,7 +141,7 @@ bool FilterEngine::Deserialize(std::string_view bytes) {
             return false;
         for (const auto* ids : {&index->ids, &index->untokened}) {
             for (std::uint32_t id : *ids) {
-                if (id >= engine.rules_.size())
+                if (id >= idLimit)
                     return false;
             }
         }
@@ -153,24 +153,6 @@ bool FilterEngine::Deserialize(std::string_view bytes) {
         return false;
     engine.genericSheet_.assign(r.bytes.substr(0, sheetSize));
     r.bytes.remove_prefix(sheetSize);
-    struct Key {
-        std::uint32_t offset, size;
-        std::vector<std::uint32_t> ids;
-    };
-    std::vector<Key> maps[2];
-    for (auto& map : maps) {
-        const auto count = r.Get<std::uint64_t>();
-        if (!r.ok || count > r.bytes.size())
-            return false;
-        map.resize(count);
-        for (Key& key : map) {
-            key.offset = r.Get<std::uint32_t>();
-            key.size = r.Get<std::uint32_t>();
-            r.GetVector(key.ids);
-            if (!r.ok)
-                return false;
-        }
-    }
     if (!r.ok || !r.bytes.empty())
         return false;
     for (const auto* ids : {&engine.genericHiding_, &engine.negatedHiding_}) {
@@ -197,24 +179,7 @@ bool FilterEngine::Deserialize(std::string_view bytes) {
             rule.domainCount > engine.domains_.size() - rule.domains)
             return false;
     }
-    for (const auto& map : maps) {
-        for (const Key& key : map) {
-            if (key.offset > engine.text_.size() || key.size > engine.text_.size() - key.offset)
-                return false;
-            for (std::uint32_t id : key.ids) {
-                if (id >= engine.hiding_.size())
-                    return false;
-            }
-        }
-    }
     *this = std::move(engine);
-    // The maps view the text where it now lives.
-    for (int m = 0; m < 2; ++m) {
-        auto& map = m == 0 ? hidingByDomain_ : hidingByEntity_;
-        map.clear();
-        for (Key& key : maps[m])
-            map.emplace(Text(key.offset, key.size), std::move(key.ids));
-    }
     built_ = true;
     return true;
 }
@@ -229,13 +194,8 @@ size_t FilterEngine::MemoryBytes() const {
                    domains_.capacity() * sizeof(DomainEntry) +
                    hiding_.capacity() * sizeof(HidingRule) + genericSheet_.capacity() +
                    (genericHiding_.capacity() + negatedHiding_.capacity()) * sizeof(std::uint32_t);
-    bytes += indexBytes(blocking_) + indexBytes(important_) + indexBytes(exceptions_) +
-             indexBytes(pageExceptions_);
-    for (const auto* map : {&hidingByDomain_, &hidingByEntity_}) {
-        // A node per key (key, vector, links) and its ids.
-        for (const auto& [key, ids] : *map)
-            bytes += 64 + ids.capacity() * sizeof(std::uint32_t);
-        bytes += map->bucket_count() * sizeof(void*);
-    }
+    for (const TokenIndex* index : {&blocking_, &important_, &exceptions_, &pageExceptions_,
+                                    &hidingByDomain_, &hidingByEntity_})
+        bytes += indexBytes(*index);
     return bytes;
 }

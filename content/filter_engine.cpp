@@ -372,9 +372,14 @@ bool FilterEngine::AddNetwork(std::string_view line) {
             pattern.remove_suffix(1);
     }
 
+    static_assert(kAllKinds <= UINT16_MAX, "a rule's kinds are kept in sixteen bits");
+    if (pattern.size() > UINT16_MAX) {
+        ++counts_.unsupported;
+        return false;
+    }
     NetworkRule rule;
     rule.flags = flags;
-    rule.kinds = kinds;
+    rule.kinds = static_cast<std::uint16_t>(kinds);
     rule.domains = static_cast<std::uint32_t>(domains_.size());
     rule.domainCount = static_cast<std::uint16_t>(entries.size());
     domains_.insert(domains_.end(), entries.begin(), entries.end());
@@ -382,16 +387,14 @@ bool FilterEngine::AddNetwork(std::string_view line) {
     if (!(flags & kMatchCase))
         std::transform(text.begin(), text.end(), text.begin(), Lower);
     rule.pattern = AddText(text);
-    rule.patternSize = static_cast<std::uint32_t>(text.size());
+    rule.patternSize = static_cast<std::uint16_t>(text.size());
     rules_.push_back(rule);
     ++((flags & kException) ? counts_.exceptions : counts_.network);
     return true;
 }
 
-namespace {
-
-void BuildIndex(FilterEngine::TokenIndex& index,
-                const std::vector<std::pair<std::uint32_t, std::uint32_t>>& byToken) {
+void filter::BuildTokenIndex(FilterEngine::TokenIndex& index,
+                             const std::vector<std::pair<std::uint32_t, std::uint32_t>>& byToken) {
     // byToken: (token hash or 0, rule) sorted by hash.
     size_t distinct = 0;
     for (size_t i = 0; i < byToken.size(); ++i) {
@@ -429,8 +432,6 @@ void BuildIndex(FilterEngine::TokenIndex& index,
         i = j;
     }
 }
-
-} // namespace
 
 void FilterEngine::Build() {
     text_.shrink_to_fit();
@@ -483,7 +484,7 @@ void FilterEngine::Build() {
     for (int i = 0; i < 4; ++i) {
         std::stable_sort(byIndex[i].begin(), byIndex[i].end(),
                          [](const auto& a, const auto& b) { return a.first < b.first; });
-        BuildIndex(*indexes[i], byIndex[i]);
+        BuildTokenIndex(*indexes[i], byIndex[i]);
     }
     BuildHiding();
     built_ = true;
