@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr char kMagic[8] = {'Q', 'B', 'F', 'L', 'T', 'R', '0', '6'};
+constexpr char kMagic[8] = {'Q', 'B', 'F', 'L', 'T', 'R', '0', '7'};
 
 template <class T> void Put(std::string& out, const T& value) {
     static_assert(std::is_trivially_copyable_v<T>);
@@ -74,8 +74,7 @@ std::string FilterEngine::Serialize() const {
     for (const TokenIndex* index : {&blocking_, &important_, &exceptions_, &pageExceptions_,
                                     &hidingByDomain_, &hidingByEntity_}) {
         PutVector(out, index->keys);
-        PutVector(out, index->begins);
-        PutVector(out, index->ends);
+        PutVector(out, index->starts);
         PutVector(out, index->ids);
         PutVector(out, index->untokened);
     }
@@ -121,19 +120,19 @@ bool FilterEngine::Deserialize(std::string_view bytes) {
                 ? engine.hiding_.size()
                 : engine.rules_.size();
         r.GetVector(index->keys);
-        r.GetVector(index->begins);
-        r.GetVector(index->ends);
+        r.GetVector(index->starts);
         r.GetVector(index->ids);
         r.GetVector(index->untokened);
         const size_t slots = index->keys.size();
-        if (!r.ok || slots == 0 || (slots & (slots - 1)) != 0 || index->begins.size() != slots ||
-            index->ends.size() != slots)
+        if (!r.ok || slots == 0 || (slots & (slots - 1)) != 0 ||
+            index->starts.size() != slots + 1 || index->starts[0] != 0 ||
+            index->starts[slots] != index->ids.size())
             return false;
         index->mask = slots - 1;
         bool free = false;
         for (size_t i = 0; i < slots; ++i) {
             free = free || index->keys[i] == 0;
-            if (index->begins[i] > index->ends[i] || index->ends[i] > index->ids.size())
+            if (index->starts[i] > index->starts[i + 1])
                 return false;
         }
         // A table without a free slot would make a lookup run forever.
@@ -186,7 +185,7 @@ bool FilterEngine::Deserialize(std::string_view bytes) {
 
 size_t FilterEngine::MemoryBytes() const {
     auto indexBytes = [](const TokenIndex& index) {
-        return (index.keys.capacity() + index.begins.capacity() + index.ends.capacity() +
+        return (index.keys.capacity() + index.starts.capacity() +
                 index.ids.capacity() + index.untokened.capacity()) *
                sizeof(std::uint32_t);
     };

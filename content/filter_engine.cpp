@@ -406,11 +406,17 @@ void filter::BuildTokenIndex(FilterEngine::TokenIndex& index,
     while (slots * 7 < distinct * 10)
         slots *= 2;
     index.keys.assign(slots, 0);
-    index.begins.assign(slots, 0);
-    index.ends.assign(slots, 0);
+    index.starts.assign(slots + 1, 0);
     index.mask = slots - 1;
-    index.ids.clear();
     index.untokened.clear();
+    auto slotOf = [&](std::uint32_t hash) {
+        size_t slot = hash & index.mask;
+        while (index.keys[slot] != 0 && index.keys[slot] != hash)
+            slot = (slot + 1) & index.mask;
+        return slot;
+    };
+    // Each hash takes its slot and counts its run there, the counts become offsets, then the
+    // runs are written where their offsets say.
     for (size_t i = 0; i < byToken.size();) {
         const std::uint32_t hash = byToken[i].first;
         size_t j = i;
@@ -420,14 +426,24 @@ void filter::BuildTokenIndex(FilterEngine::TokenIndex& index,
             for (size_t k = i; k < j; ++k)
                 index.untokened.push_back(byToken[k].second);
         } else {
-            size_t slot = hash & index.mask;
-            while (index.keys[slot] != 0)
-                slot = (slot + 1) & index.mask;
+            const size_t slot = slotOf(hash);
             index.keys[slot] = hash;
-            index.begins[slot] = static_cast<std::uint32_t>(index.ids.size());
+            index.starts[slot + 1] = static_cast<std::uint32_t>(j - i);
+        }
+        i = j;
+    }
+    for (size_t slot = 0; slot < slots; ++slot)
+        index.starts[slot + 1] += index.starts[slot];
+    index.ids.assign(index.starts[slots], 0);
+    for (size_t i = 0; i < byToken.size();) {
+        const std::uint32_t hash = byToken[i].first;
+        size_t j = i;
+        while (j < byToken.size() && byToken[j].first == hash)
+            ++j;
+        if (hash != 0) {
+            std::uint32_t at = index.starts[slotOf(hash)];
             for (size_t k = i; k < j; ++k)
-                index.ids.push_back(byToken[k].second);
-            index.ends[slot] = static_cast<std::uint32_t>(index.ids.size());
+                index.ids[at++] = byToken[k].second;
         }
         i = j;
     }

@@ -100,11 +100,11 @@ public:
         std::uint16_t exception = 0;
     };
 
-    // An open-addressing table from token hash to a run of rule indices.
+    // An open-addressing table from token hash to a run of rule indices. The runs lie in ids in
+    // slot order, so one offset per slot (and one past the last) bounds them all.
     struct TokenIndex {
         std::vector<std::uint32_t> keys;   // 0 = empty slot
-        std::vector<std::uint32_t> begins; // into ids, per slot
-        std::vector<std::uint32_t> ends;
+        std::vector<std::uint32_t> starts; // slot's run: [starts[slot], starts[slot + 1])
         std::vector<std::uint32_t> ids;
         std::vector<std::uint32_t> untokened;
         size_t mask = 0;

@@ -74,7 +74,7 @@ template <class F> bool ForEachUnderHash(const FilterEngine::TokenIndex& index, 
     for (size_t slot = hash & index.mask; index.keys[slot] != 0; slot = (slot + 1) & index.mask) {
         if (index.keys[slot] != hash)
             continue;
-        for (std::uint32_t k = index.begins[slot]; k < index.ends[slot]; ++k) {
+        for (std::uint32_t k = index.starts[slot]; k < index.starts[slot + 1]; ++k) {
             if (f(index.ids[k]))
                 return true;
         }
