@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr char kMagic[8] = {'Q', 'B', 'F', 'L', 'T', 'R', '0', '4'};
+constexpr char kMagic[8] = {'Q', 'B', 'F', 'L', 'T', 'R', '0', '7'};
 
 template <class T> void Put(std::string& out, const T& value) {
     static_assert(std::is_trivially_copyable_v<T>);
@@ -71,10 +71,10 @@ std::string FilterEngine::Serialize() const {
     PutVector(out, rules_);
     PutVector(out, domains_);
     PutVector(out, hiding_);
-    for (const TokenIndex* index : {&blocking_, &important_, &exceptions_, &pageExceptions_}) {
+    for (const TokenIndex* index : {&blocking_, &important_, &exceptions_, &pageExceptions_,
+                                    &hidingByDomain_, &hidingByEntity_}) {
         PutVector(out, index->keys);
-        PutVector(out, index->begins);
-        PutVector(out, index->ends);
+        PutVector(out, index->starts);
         PutVector(out, index->ids);
         PutVector(out, index->untokened);
     }
@@ -82,14 +82,6 @@ std::string FilterEngine::Serialize() const {
     PutVector(out, negatedHiding_);
     Put(out, static_cast<std::uint64_t>(genericSheet_.size()));
     out += genericSheet_;
-    for (const auto* map : {&hidingByDomain_, &hidingByEntity_}) {
-        Put(out, static_cast<std::uint64_t>(map->size()));
-        for (const auto& [key, ids] : *map) {
-            Put(out, static_cast<std::uint32_t>(key.data() - text_.data()));
-            Put(out, static_cast<std::uint32_t>(key.size()));
-            PutVector(out, ids);
-        }
-    }
     std::string framed(kMagic, sizeof(kMagic));
     Put(framed, Checksum(out));
     return framed + out;
@@ -118,22 +110,29 @@ bool FilterEngine::Deserialize(std::string_view bytes) {
     r.GetVector(engine.rules_);
     r.GetVector(engine.domains_);
     r.GetVector(engine.hiding_);
-    for (TokenIndex* index :
-         {&engine.blocking_, &engine.important_, &engine.exceptions_, &engine.pageExceptions_}) {
+    // The request indexes hold network rules, the last two hiding rules.
+    TokenIndex* indexes[] = {&engine.blocking_,       &engine.important_,
+                             &engine.exceptions_,     &engine.pageExceptions_,
+                             &engine.hidingByDomain_, &engine.hidingByEntity_};
+    for (TokenIndex* index : indexes) {
+        const size_t idLimit =
+            index == &engine.hidingByDomain_ || index == &engine.hidingByEntity_
+                ? engine.hiding_.size()
+                : engine.rules_.size();
         r.GetVector(index->keys);
-        r.GetVector(index->begins);
-        r.GetVector(index->ends);
+        r.GetVector(index->starts);
         r.GetVector(index->ids);
         r.GetVector(index->untokened);
         const size_t slots = index->keys.size();
-        if (!r.ok || slots == 0 || (slots & (slots - 1)) != 0 || index->begins.size() != slots ||
-            index->ends.size() != slots)
+        if (!r.ok || slots == 0 || (slots & (slots - 1)) != 0 ||
+            index->starts.size() != slots + 1 || index->starts[0] != 0 ||
+            index->starts[slots] != index->ids.size())
             return false;
         index->mask = slots - 1;
         bool free = false;
         for (size_t i = 0; i < slots; ++i) {
             free = free || index->keys[i] == 0;
-            if (index->begins[i] > index->ends[i] || index->ends[i] > index->ids.size())
+            if (index->starts[i] > index->starts[i + 1])
                 return false;
         }
         // A table without a free slot would make a lookup run forever.
@@ -141,7 +140,7 @@ bool FilterEngine::Deserialize(std::string_view bytes) {
             return false;
         for (const auto* ids : {&index->ids, &index->untokened}) {
             for (std::uint32_t id : *ids) {
-                if (id >= engine.rules_.size())
+                if (id >= idLimit)
                     return false;
             }
         }
@@ -153,24 +152,6 @@ bool FilterEngine::Deserialize(std::string_view bytes) {
         return false;
     engine.genericSheet_.assign(r.bytes.substr(0, sheetSize));
     r.bytes.remove_prefix(sheetSize);
-    struct Key {
-        std::uint32_t offset, size;
-        std::vector<std::uint32_t> ids;
-    };
-    std::vector<Key> maps[2];
-    for (auto& map : maps) {
-        const auto count = r.Get<std::uint64_t>();
-        if (!r.ok || count > r.bytes.size())
-            return false;
-        map.resize(count);
-        for (Key& key : map) {
-            key.offset = r.Get<std::uint32_t>();
-            key.size = r.Get<std::uint32_t>();
-            r.GetVector(key.ids);
-            if (!r.ok)
-                return false;
-        }
-    }
     if (!r.ok || !r.bytes.empty())
         return false;
     for (const auto* ids : {&engine.genericHiding_, &engine.negatedHiding_}) {
@@ -197,31 +178,14 @@ bool FilterEngine::Deserialize(std::string_view bytes) {
             rule.domainCount > engine.domains_.size() - rule.domains)
             return false;
     }
-    for (const auto& map : maps) {
-        for (const Key& key : map) {
-            if (key.offset > engine.text_.size() || key.size > engine.text_.size() - key.offset)
-                return false;
-            for (std::uint32_t id : key.ids) {
-                if (id >= engine.hiding_.size())
-                    return false;
-            }
-        }
-    }
     *this = std::move(engine);
-    // The maps view the text where it now lives.
-    for (int m = 0; m < 2; ++m) {
-        auto& map = m == 0 ? hidingByDomain_ : hidingByEntity_;
-        map.clear();
-        for (Key& key : maps[m])
-            map.emplace(Text(key.offset, key.size), std::move(key.ids));
-    }
     built_ = true;
     return true;
 }
 
 size_t FilterEngine::MemoryBytes() const {
     auto indexBytes = [](const TokenIndex& index) {
-        return (index.keys.capacity() + index.begins.capacity() + index.ends.capacity() +
+        return (index.keys.capacity() + index.starts.capacity() +
                 index.ids.capacity() + index.untokened.capacity()) *
                sizeof(std::uint32_t);
     };
@@ -229,13 +193,8 @@ size_t FilterEngine::MemoryBytes() const {
                    domains_.capacity() * sizeof(DomainEntry) +
                    hiding_.capacity() * sizeof(HidingRule) + genericSheet_.capacity() +
                    (genericHiding_.capacity() + negatedHiding_.capacity()) * sizeof(std::uint32_t);
-    bytes += indexBytes(blocking_) + indexBytes(important_) + indexBytes(exceptions_) +
-             indexBytes(pageExceptions_);
-    for (const auto* map : {&hidingByDomain_, &hidingByEntity_}) {
-        // A node per key (key, vector, links) and its ids.
-        for (const auto& [key, ids] : *map)
-            bytes += 64 + ids.capacity() * sizeof(std::uint32_t);
-        bytes += map->bucket_count() * sizeof(void*);
-    }
+    for (const TokenIndex* index : {&blocking_, &important_, &exceptions_, &pageExceptions_,
+                                    &hidingByDomain_, &hidingByEntity_})
+        bytes += indexBytes(*index);
     return bytes;
 }

@@ -372,9 +372,14 @@ bool FilterEngine::AddNetwork(std::string_view line) {
             pattern.remove_suffix(1);
     }
 
+    static_assert(kAllKinds <= UINT16_MAX, "a rule's kinds are kept in sixteen bits");
+    if (pattern.size() > UINT16_MAX) {
+        ++counts_.unsupported;
+        return false;
+    }
     NetworkRule rule;
     rule.flags = flags;
-    rule.kinds = kinds;
+    rule.kinds = static_cast<std::uint16_t>(kinds);
     rule.domains = static_cast<std::uint32_t>(domains_.size());
     rule.domainCount = static_cast<std::uint16_t>(entries.size());
     domains_.insert(domains_.end(), entries.begin(), entries.end());
@@ -382,16 +387,14 @@ bool FilterEngine::AddNetwork(std::string_view line) {
     if (!(flags & kMatchCase))
         std::transform(text.begin(), text.end(), text.begin(), Lower);
     rule.pattern = AddText(text);
-    rule.patternSize = static_cast<std::uint32_t>(text.size());
+    rule.patternSize = static_cast<std::uint16_t>(text.size());
     rules_.push_back(rule);
     ++((flags & kException) ? counts_.exceptions : counts_.network);
     return true;
 }
 
-namespace {
-
-void BuildIndex(FilterEngine::TokenIndex& index,
-                const std::vector<std::pair<std::uint32_t, std::uint32_t>>& byToken) {
+void filter::BuildTokenIndex(FilterEngine::TokenIndex& index,
+                             const std::vector<std::pair<std::uint32_t, std::uint32_t>>& byToken) {
     // byToken: (token hash or 0, rule) sorted by hash.
     size_t distinct = 0;
     for (size_t i = 0; i < byToken.size(); ++i) {
@@ -403,11 +406,17 @@ void BuildIndex(FilterEngine::TokenIndex& index,
     while (slots * 7 < distinct * 10)
         slots *= 2;
     index.keys.assign(slots, 0);
-    index.begins.assign(slots, 0);
-    index.ends.assign(slots, 0);
+    index.starts.assign(slots + 1, 0);
     index.mask = slots - 1;
-    index.ids.clear();
     index.untokened.clear();
+    auto slotOf = [&](std::uint32_t hash) {
+        size_t slot = hash & index.mask;
+        while (index.keys[slot] != 0 && index.keys[slot] != hash)
+            slot = (slot + 1) & index.mask;
+        return slot;
+    };
+    // Each hash takes its slot and counts its run there, the counts become offsets, then the
+    // runs are written where their offsets say.
     for (size_t i = 0; i < byToken.size();) {
         const std::uint32_t hash = byToken[i].first;
         size_t j = i;
@@ -417,20 +426,28 @@ void BuildIndex(FilterEngine::TokenIndex& index,
             for (size_t k = i; k < j; ++k)
                 index.untokened.push_back(byToken[k].second);
         } else {
-            size_t slot = hash & index.mask;
-            while (index.keys[slot] != 0)
-                slot = (slot + 1) & index.mask;
+            const size_t slot = slotOf(hash);
             index.keys[slot] = hash;
-            index.begins[slot] = static_cast<std::uint32_t>(index.ids.size());
+            index.starts[slot + 1] = static_cast<std::uint32_t>(j - i);
+        }
+        i = j;
+    }
+    for (size_t slot = 0; slot < slots; ++slot)
+        index.starts[slot + 1] += index.starts[slot];
+    index.ids.assign(index.starts[slots], 0);
+    for (size_t i = 0; i < byToken.size();) {
+        const std::uint32_t hash = byToken[i].first;
+        size_t j = i;
+        while (j < byToken.size() && byToken[j].first == hash)
+            ++j;
+        if (hash != 0) {
+            std::uint32_t at = index.starts[slotOf(hash)];
             for (size_t k = i; k < j; ++k)
-                index.ids.push_back(byToken[k].second);
-            index.ends[slot] = static_cast<std::uint32_t>(index.ids.size());
+                index.ids[at++] = byToken[k].second;
         }
         i = j;
     }
 }
-
-} // namespace
 
 void FilterEngine::Build() {
     text_.shrink_to_fit();
@@ -483,7 +500,7 @@ void FilterEngine::Build() {
     for (int i = 0; i < 4; ++i) {
         std::stable_sort(byIndex[i].begin(), byIndex[i].end(),
                          [](const auto& a, const auto& b) { return a.first < b.first; });
-        BuildIndex(*indexes[i], byIndex[i]);
+        BuildTokenIndex(*indexes[i], byIndex[i]);
     }
     BuildHiding();
     built_ = true;

@@ -77,13 +77,14 @@ public:
     std::string Serialize() const;
     bool Deserialize(std::string_view bytes);
 
+    // Sixteen bytes: the lists hold a hundred thousand of them.
     struct NetworkRule {
         std::uint32_t pattern = 0; // offset in text_
-        std::uint32_t patternSize = 0;
         std::uint32_t domains = 0; // first entry in domains_
+        std::uint16_t patternSize = 0;
         std::uint16_t domainCount = 0;
         std::uint16_t flags = 0;
-        std::uint32_t kinds = 0; // bit per RequestKind
+        std::uint16_t kinds = 0; // bit per RequestKind
     };
     struct DomainEntry {
         std::uint32_t text = 0; // offset in text_
@@ -99,11 +100,11 @@ public:
         std::uint16_t exception = 0;
     };
 
-    // An open-addressing table from token hash to a run of rule indices.
+    // An open-addressing table from token hash to a run of rule indices. The runs lie in ids in
+    // slot order, so one offset per slot (and one past the last) bounds them all.
     struct TokenIndex {
         std::vector<std::uint32_t> keys;   // 0 = empty slot
-        std::vector<std::uint32_t> begins; // into ids, per slot
-        std::vector<std::uint32_t> ends;
+        std::vector<std::uint32_t> starts; // slot's run: [starts[slot], starts[slot + 1])
         std::vector<std::uint32_t> ids;
         std::vector<std::uint32_t> untokened;
         size_t mask = 0;
@@ -135,8 +136,10 @@ private:
     TokenIndex blocking_, important_, exceptions_, pageExceptions_;
     std::vector<std::uint32_t> genericHiding_; // hiding rules without a domain
     std::vector<std::uint32_t> negatedHiding_; // rules naming only domains they skip
-    std::unordered_map<std::string_view, std::vector<std::uint32_t>> hidingByDomain_;
-    std::unordered_map<std::string_view, std::vector<std::uint32_t>> hidingByEntity_;
+    // Hiding rules by the hash of a domain they name (and of a "name.*" name): a few flat
+    // arrays instead of a node and an array per name. Two names of one hash only bring a
+    // candidate more, which the rule's own domain check then turns down.
+    TokenIndex hidingByDomain_, hidingByEntity_;
     std::string genericSheet_; // for hosts with no exception to a generic selector
     bool built_ = false;
     FilterCounts counts_;

@@ -30,8 +30,7 @@ void AppendSheet(std::string& sheet, const std::vector<std::string_view>& select
 void FilterEngine::BuildHiding() {
     genericHiding_.clear();
     negatedHiding_.clear();
-    hidingByDomain_.clear();
-    hidingByEntity_.clear();
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> byDomain, byEntity;
     std::unordered_set<std::string_view> unhiddenEverywhere;
     for (const HidingRule& rule : hiding_) {
         if (rule.exception && rule.domainCount == 0)
@@ -53,11 +52,17 @@ void FilterEngine::BuildHiding() {
             if (e.negated)
                 continue;
             named = true;
-            (e.entity ? hidingByEntity_ : hidingByDomain_)[Text(e.text, e.size)].push_back(id);
+            (e.entity ? byEntity : byDomain).push_back({TokenHash(Text(e.text, e.size)), id});
         }
         if (!named)
             negatedHiding_.push_back(id);
     }
+    for (auto* pairs : {&byDomain, &byEntity}) {
+        std::stable_sort(pairs->begin(), pairs->end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+    }
+    BuildTokenIndex(hidingByDomain_, byDomain);
+    BuildTokenIndex(hidingByEntity_, byEntity);
     std::vector<std::string_view> selectors;
     for (std::uint32_t id : genericHiding_)
         selectors.push_back(Text(hiding_[id].selector, hiding_[id].selectorSize));
@@ -88,10 +93,12 @@ std::vector<std::string_view> FilterEngine::HiddenSelectors(std::string_view pag
 
     // The rules naming the host or a parent domain, then those naming "name.*" forms of it.
     std::vector<std::uint32_t> candidates;
-    auto collect = [&](const auto& map, std::string_view name) {
+    auto collect = [&](const TokenIndex& index, std::string_view name) {
         for (;;) {
-            if (auto it = map.find(name); it != map.end())
-                candidates.insert(candidates.end(), it->second.begin(), it->second.end());
+            ForEachUnderHash(index, TokenHash(name), [&](std::uint32_t id) {
+                candidates.push_back(id);
+                return false;
+            });
             const size_t next = name.find('.');
             if (next == std::string_view::npos)
                 break;

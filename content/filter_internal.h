@@ -3,6 +3,8 @@
 
 #include <cstdint>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "content/filter_engine.h"
 
@@ -57,6 +59,28 @@ inline std::uint32_t TokenHash(std::string_view token) {
     for (char c : token)
         hash = HashStep(hash, c);
     return FinishHash(hash);
+}
+
+// Fills an index from (token hash or 0 for none, id) pairs sorted by hash, each hash's ids in
+// the order given.
+void BuildTokenIndex(FilterEngine::TokenIndex& index,
+                     const std::vector<std::pair<std::uint32_t, std::uint32_t>>& byToken);
+
+// The ids the index holds under hash, in order; f returns true to stop.
+template <class F> bool ForEachUnderHash(const FilterEngine::TokenIndex& index, std::uint32_t hash,
+                                         F f) {
+    if (index.keys.empty())
+        return false;
+    for (size_t slot = hash & index.mask; index.keys[slot] != 0; slot = (slot + 1) & index.mask) {
+        if (index.keys[slot] != hash)
+            continue;
+        for (std::uint32_t k = index.starts[slot]; k < index.starts[slot + 1]; ++k) {
+            if (f(index.ids[k]))
+                return true;
+        }
+        break;
+    }
+    return false;
 }
 
 // The host of an absolute URL: after "scheme://" and any "user@", up to the port or path.

@@ -14,7 +14,7 @@
 namespace {
 
 // Changes whenever the engine's reading of rules changes, so an older compact form is rebuilt.
-constexpr std::uint64_t kReaderVersion = 4;
+constexpr std::uint64_t kReaderVersion = 7;
 
 std::uint64_t Fnv64(std::uint64_t hash, std::string_view bytes) {
     for (unsigned char c : bytes)
@@ -85,14 +85,26 @@ LoadedFilters LoadFilterEngine(const std::wstring& dataFolder) {
         loaded.fromCache = true;
         return loaded;
     }
-    engine->AddList(EmbeddedEasyList());
-    engine->AddList(EmbeddedEasyPrivacy());
-    for (const UserList& list : lists)
-        engine->AddList(list.text);
-    engine->Build();
     std::string bytes(reinterpret_cast<const char*>(&key), sizeof(key));
-    bytes += engine->Serialize();
+    {
+        // Read in an engine of its own, then kept as the compact form would bring it back: the
+        // reading's growing arrays, its maps' nodes and its copies of the lists' text are all
+        // freed together here, instead of staying in the heap beside the engine for the life of
+        // the process. The lists are read from the program's file, so their pages in the
+        // program's image are never made resident.
+        FilterEngine reading;
+        for (std::string_view embedded : {EmbeddedEasyList(), EmbeddedEasyPrivacy()})
+            reading.AddList(ReadEmbedded(embedded));
+        for (const UserList& list : lists)
+            reading.AddList(list.text);
+        reading.Build();
+        bytes += reading.Serialize();
+    }
     WriteFileAtomically(cachePath, bytes);
+    if (!engine->Deserialize(std::string_view(bytes).substr(sizeof(key)))) {
+        // Cannot happen for bytes just written; decide by the built-in list alone if it does.
+        engine->Build();
+    }
     return loaded;
 }
 

@@ -209,16 +209,8 @@ bool AnyCandidate(const FilterEngine::TokenIndex& index, Context& c, const Test&
     if (index.ids.empty())
         return false;
     for (const std::uint32_t hash : *c.tokens) {
-        for (size_t slot = hash & index.mask; index.keys[slot] != 0;
-             slot = (slot + 1) & index.mask) {
-            if (index.keys[slot] != hash)
-                continue;
-            for (std::uint32_t k = index.begins[slot]; k < index.ends[slot]; ++k) {
-                if (test(index.ids[k]))
-                    return true;
-            }
-            break;
-        }
+        if (ForEachUnderHash(index, hash, test))
+            return true;
     }
     return false;
 }

@@ -71,6 +71,52 @@ void PaintShield(HWND window) {
     EndPaint(window, &ps);
 }
 
+// The switch is drawn here: the system's check box keeps a white square and black tick in the
+// dark theme. Its state is the panel's own, kept on the button.
+bool SwitchOn(HWND box) {
+    return GetWindowLongPtrW(box, GWLP_USERDATA) != 0;
+}
+
+void DrawSwitch(const DRAWITEMSTRUCT* item) {
+    const auto& colors = palette::ForTheme(Settings.theme == 1);
+    HDC dc = item->hDC;
+    const RECT& r = item->rcItem;
+    gdi::FillSolid(dc, r, colors.base);
+    const bool on = SwitchOn(item->hwndItem);
+    const int size = 14;
+    const int top = r.top + (r.bottom - r.top - size) / 2;
+    const RECT square{r.left + 3, top, r.left + 3 + size, top + size};
+    {
+        gdi::Brush face = gdi::SolidBrush(on ? AccentColor() : colors.field);
+        gdi::Pen edge = gdi::SolidPen(1, on ? AccentColor() : colors.secondaryText);
+        gdi::Select selectBrush(dc, face.get());
+        gdi::Select selectPen(dc, edge.get());
+        RoundRect(dc, square.left, square.top, square.right, square.bottom, 4, 4);
+    }
+    if (on) {
+        // The tick in the background's colour: white on the light theme's deep accent, dark on
+        // the dark theme's pale one.
+        gdi::Pen tick = gdi::SolidPen(2, colors.base);
+        gdi::Select selectPen(dc, tick.get());
+        const POINT points[] = {{square.left + 3, square.top + 7},
+                                {square.left + 6, square.top + 10},
+                                {square.left + 11, square.top + 4}};
+        Polyline(dc, points, 3);
+    }
+    RECT label{square.right + 6, r.top, r.right, r.bottom};
+    gdi::Select selectFont(dc, UiFont);
+    gdi::TextStyle style(dc, colors.text);
+    wchar_t text[64] = {};
+    GetWindowTextW(item->hwndItem, text, 64);
+    DrawTextW(dc, text, -1, &label, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    if (item->itemState & ODS_FOCUS) {
+        // A ring around the square: a frame around the words would blur them.
+        RECT ring{square.left - 2, square.top - 2, square.right + 2, square.bottom + 2};
+        gdi::Brush accent = gdi::SolidBrush(AccentColor());
+        FrameRect(dc, &ring, accent.get());
+    }
+}
+
 void ClosePanel() {
     if (panel)
         DestroyWindow(panel);
@@ -87,7 +133,7 @@ void OpenPanel() {
     RECT at{};
     GetWindowRect(shield, &at);
     panel = CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, kProtectionPanelClass, L"",
-                            WS_POPUP | WS_BORDER, std::max(0L, at.right - kPanelWidth),
+                            WS_POPUP, std::max(0L, at.right - kPanelWidth),
                             at.bottom + 4, kPanelWidth, kPanelHeight, Main.window, nullptr,
                             GetModuleHandleW(nullptr), nullptr);
     if (!panel)
@@ -116,7 +162,7 @@ void OnPanelCreate(HWND window) {
         CreateWindowExW(0, L"STATIC", siteText.c_str(), WS_CHILD | WS_VISIBLE | SS_NOPREFIX, 12, 10,
                         kPanelWidth - 24, 20, window, nullptr, GetModuleHandleW(nullptr), nullptr);
     HWND box = CreateWindowExW(0, L"BUTTON", L"Protection on this site",
-                               WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 12, 34,
+                               WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_OWNERDRAW, 12, 34,
                                kPanelWidth - 24, 24, window, reinterpret_cast<HMENU>(kSwitchId),
                                GetModuleHandleW(nullptr), nullptr);
     const std::wstring count =
@@ -126,7 +172,7 @@ void OnPanelCreate(HWND window) {
                         kPanelWidth - 24, 20, window, nullptr, GetModuleHandleW(nullptr), nullptr);
     for (HWND control : {title, box, hint})
         SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(UiFont), FALSE);
-    SendMessageW(box, BM_SETCHECK, IsProtectionOff(site) ? BST_UNCHECKED : BST_CHECKED, 0);
+    SetWindowLongPtrW(box, GWLP_USERDATA, IsProtectionOff(site) ? 0 : 1);
     SetWindowSubclass(box, SwitchKeys, 1, 0);
     SetFocus(box);
 }
@@ -239,16 +285,32 @@ LRESULT CALLBACK ProtectionPanelProc(HWND window, UINT message, WPARAM wParam, L
         return reinterpret_cast<LRESULT>(brush);
     }
     case WM_ERASEBKGND: {
+        // The theme's background inside a one-pixel edge of its outline colour (the system's
+        // window border would stay light grey in the dark theme).
+        const auto& colors = palette::ForTheme(Settings.theme == 1);
+        HDC dc = reinterpret_cast<HDC>(wParam);
         RECT r{};
         GetClientRect(window, &r);
-        gdi::FillSolid(reinterpret_cast<HDC>(wParam), r,
-                       palette::ForTheme(Settings.theme == 1).base);
+        gdi::FillSolid(dc, r, colors.base);
+        gdi::Brush edge = gdi::SolidBrush(colors.outline);
+        FrameRect(dc, &r, edge.get());
         return 1;
     }
+    case WM_DRAWITEM: {
+        const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+        if (item && item->CtlID == kSwitchId) {
+            DrawSwitch(item);
+            return TRUE;
+        }
+        break;
+    }
     case WM_COMMAND:
-        if (LOWORD(wParam) == kSwitchId && HIWORD(wParam) == BN_CLICKED) {
-            const bool on =
-                SendMessageW(reinterpret_cast<HWND>(lParam), BM_GETCHECK, 0, 0) == BST_CHECKED;
+        if (LOWORD(wParam) == kSwitchId &&
+            (HIWORD(wParam) == BN_CLICKED || HIWORD(wParam) == BN_DOUBLECLICKED)) {
+            HWND box = reinterpret_cast<HWND>(lParam);
+            const bool on = !SwitchOn(box);
+            SetWindowLongPtrW(box, GWLP_USERDATA, on ? 1 : 0);
+            InvalidateRect(box, nullptr, FALSE);
             SetActiveSiteProtection(on);
         }
         return 0;

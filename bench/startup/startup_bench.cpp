@@ -370,6 +370,9 @@ int main(int argc, char** argv) {
     if (argc > 1 && std::string(argv[1]) == "--minimal-window")
         return RunMinimalWindow();
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    // "--memory" after the runs: the resident memory alone, without Chromium started beside it,
+    // for a quick look at what a change costs or saves.
+    const bool memoryOnly = argc > 2 && std::string(argv[2]) == "--memory";
 
     wchar_t self[MAX_PATH];
     GetModuleFileNameW(nullptr, self, MAX_PATH);
@@ -408,6 +411,12 @@ int main(int argc, char** argv) {
         timelines.push_back(run.marks);
         folders.push_back(data);
         Sleep(1000); // let the previous engine finish before the next start
+        if (memoryOnly) {
+            std::printf("run %d: minimal window %.1f MB, browser with %d tabs %.1f MB\n", i + 1,
+                        minimal.residentMb, kTabs, run.residentMb);
+            std::fflush(stdout);
+            continue;
+        }
 
         // Chromium alone, at the page size the browser showed (its default when none was seen).
         const int width = run.pageWidth > 0 ? run.pageWidth : 1084;
@@ -424,16 +433,18 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
         Sleep(500);
     }
-    PrintTimeline("Browser start-up timeline, ms since the process started", timelines);
-    PrintTimeline("Chromium alone, ms since its launch began", aloneTimelines);
+    if (!memoryOnly) {
+        PrintTimeline("Browser start-up timeline, ms since the process started", timelines);
+        PrintTimeline("Chromium alone, ms since its launch began", aloneTimelines);
 
-    std::printf("\nProcess start to first painted frame (screen watched every ~5 ms):\n");
-    const double bare = Print("minimal Win32 window (baseline)", baseline);
-    const double window = Print("Quellis Browser main window", frame);
-    PrintRatio("main window / minimal window", window, bare, "main_window");
-    const double home = Print("Quellis Browser home page", page);
-    const double direct = Print("Chromium alone: launch to the home page", alone);
-    PrintRatio("home page start-up / Chromium alone", home, direct, "startup_home");
+        std::printf("\nProcess start to first painted frame (screen watched every ~5 ms):\n");
+        const double bare = Print("minimal Win32 window (baseline)", baseline);
+        const double window = Print("Quellis Browser main window", frame);
+        PrintRatio("main window / minimal window", window, bare, "main_window");
+        const double home = Print("Quellis Browser home page", page);
+        const double direct = Print("Chromium alone: launch to the home page", alone);
+        PrintRatio("home page start-up / Chromium alone", home, direct, "startup_home");
+    }
 
     std::printf("\nResident memory of the process (%d tabs in the browser):\n", kTabs);
     const double minimalMb = Print("minimal Win32 window", baselineMb, "MB");

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
+#include "content/filter_data.h"
 #include "content/filter_lists.h"
 #include "content/filter_page_script.h"
 #include "store/data_folder.h"
@@ -59,6 +61,50 @@ TEST(FilterLists, TheCompactFormIsReusedUntilAListChangesAndADamagedOneIsReplace
     EXPECT_TRUE(fourth->ShouldBlock(kUserListed));
     Load(data.path(), &fromCache);
     EXPECT_TRUE(fromCache);
+}
+
+// A first start reads the built-in lists from the program's file rather than its image, in an
+// engine of its own that is then handed over in its compact form: what the user gets must be
+// what the embedded text says, element hiding by host included.
+TEST(FilterLists, AFirstStartDecidesAndHidesAsTheEmbeddedTextSays) {
+    for (std::string_view embedded :
+         {EmbeddedEasyList(), EmbeddedEasyPrivacy(), EmbeddedPublicSuffixList()}) {
+        const std::string read = ReadEmbedded(embedded);
+        EXPECT_EQ(read.size(), embedded.size());
+        EXPECT_TRUE(read == embedded); // not printed: megabytes
+    }
+    FilterEngine direct;
+    direct.AddList(EmbeddedEasyList());
+    direct.AddList(EmbeddedEasyPrivacy());
+    direct.Build();
+
+    TempDataFolder data;
+    DataFolder();
+    bool fromCache = true;
+    auto loaded = Load(data.path(), &fromCache);
+    EXPECT_FALSE(fromCache);
+    EXPECT_EQ(loaded->Counts().network, direct.Counts().network);
+    EXPECT_EQ(loaded->Counts().hiding, direct.Counts().hiding);
+    const auto disqus = direct.HiddenSelectors("https://disqus.com/embed/");
+    EXPECT_NE(std::find(disqus.begin(), disqus.end(), ".ad__adh-wrapper"), disqus.end());
+    // Hosts with rules of their own, a "name.*" rule, a parent domain's rules, and none.
+    for (const char* page :
+         {"https://disqus.com/embed/", "https://www.aerotime.aero/news", "https://perchance.org/x",
+          "https://read.amazon.co.uk/", "https://sub.disqus.com/", "https://plain.example.net/"}) {
+        SCOPED_TRACE(page);
+        EXPECT_EQ(loaded->HiddenSelectors(page), direct.HiddenSelectors(page));
+        EXPECT_EQ(loaded->HidingStyleSheet(page), direct.HidingStyleSheet(page));
+    }
+    const FilterRequest requests[] = {
+        kListedAd,
+        {"https://www.google-analytics.com/analytics.js", kPage, RequestKind::Script},
+        {"https://news.example.com/styles/site.css", kPage, RequestKind::Stylesheet},
+        {"https://cdn.example.org/ads/banner728.gif", kPage, RequestKind::Image},
+    };
+    for (const FilterRequest& request : requests) {
+        SCOPED_TRACE(std::string(request.url));
+        EXPECT_EQ(loaded->ShouldBlock(request), direct.ShouldBlock(request));
+    }
 }
 
 TEST(SiteProtection, SitesSwitchedOffAreRememberedAndHostileLinesDropped) {
