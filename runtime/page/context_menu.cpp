@@ -106,21 +106,31 @@ std::wstring AddressField(const nlohmann::json& report, const char* name) {
     return address;
 }
 
-LONG Coordinate(const nlohmann::json& report, const char* name, double zoom) {
+// A coordinate of the report in CSS pixels, 0 when it is missing or no number.
+double Coordinate(const nlohmann::json& report, const char* name) {
     auto field = report.find(name);
     if (field == report.end() || !field->is_number()) {
         return 0;
     }
-    double value = field->get<double>() * zoom;
+    double value = field->get<double>();
+    return std::isfinite(value) ? std::clamp(value, -kMostCoordinate, kMostCoordinate) : 0;
+}
+
+LONG ViewPixels(double cssPixels, double zoom) {
+    double value = cssPixels * zoom;
     if (!std::isfinite(value)) {
         return 0;
     }
     return static_cast<LONG>(std::lround(std::clamp(value, -kMostCoordinate, kMostCoordinate)));
 }
 
+// Frames held in frames further than this are nothing a page shows; their requests are dropped.
+constexpr int kMostFrameDepth = 32;
+
 } // namespace
 
-void Page::OnContextMenuReport(const nlohmann::json& report) {
+void Page::OnContextMenuReport(const nlohmann::json& report, const std::string& sessionId,
+                               const std::string& frameId) {
     if (!report.is_object() || contextMenuRequested.Empty()) {
         return;
     }
@@ -142,9 +152,101 @@ void Page::OnContextMenuReport(const nlohmann::json& report) {
     if (target->kind == COREWEBVIEW2_CONTEXT_MENU_TARGET_KIND_PAGE && !target->selection.empty()) {
         target->kind = COREWEBVIEW2_CONTEXT_MENU_TARGET_KIND_SELECTED_TEXT;
     }
-    POINT location{Coordinate(report, "x", zoom_), Coordinate(report, "y", zoom_)};
-    auto args = MakeCom<ContextMenuArgs>(target, location);
-    contextMenuRequested.Invoke(Sender().Get(), args.Get());
+    double x = Coordinate(report, "x");
+    double y = Coordinate(report, "y");
+    auto raise = [target](Page& page, double x, double y) {
+        if (page.closed_) {
+            return;
+        }
+        POINT location{ViewPixels(x, page.zoom_), ViewPixels(y, page.zoom_)};
+        auto args = MakeCom<ContextMenuArgs>(target, location);
+        page.contextMenuRequested.Invoke(page.Sender().Get(), args.Get());
+    };
+    if (sessionId.empty() && (frameId.empty() || frameId == targetId_)) {
+        raise(*this, x, y);
+        return;
+    }
+    // The frame reported where the request was in its own viewport; the view's point is further
+    // by where that viewport sits. A frame that went meanwhile takes its request with it.
+    std::weak_ptr<Page> self = weak_from_this();
+    FrameOffset(sessionId, frameId, 0, [self, raise, x, y](bool ok, double dx, double dy) {
+        if (auto page = self.lock(); page && ok) {
+            raise(*page, x + dx, y + dy);
+        }
+    });
+}
+
+void Page::FrameOffset(const std::string& sessionId, const std::string& frameId, int depth,
+                       std::function<void(bool ok, double x, double y)> done) {
+    cdp::Session* session = session_.get();
+    std::string top = targetId_;
+    if (!sessionId.empty()) {
+        auto frame = frames_.find(sessionId);
+        if (frame == frames_.end()) {
+            done(false, 0, 0);
+            return;
+        }
+        session = frame->second.session.get();
+        top = frame->second.targetId;
+    }
+    if (frameId == top) {
+        if (sessionId.empty()) {
+            done(true, 0, 0);
+        } else {
+            // A frame of another site: the element holding it is in the page's documents.
+            FrameOffset({}, frameId, depth + 1, std::move(done));
+        }
+        return;
+    }
+    if (depth > kMostFrameDepth) {
+        done(false, 0, 0);
+        return;
+    }
+    // The holding element's content box, in the pixels of the session's top frame: frames
+    // between them and their scrolling are in it already.
+    std::weak_ptr<Page> self = weak_from_this();
+    cdp::DOMGetFrameOwner(
+        *session, frameId, [self, sessionId, top, depth, done](const cdp::Reply& owner) {
+            auto page = self.lock();
+            int node = owner.ok ? owner.result.value("backendNodeId", 0) : 0;
+            if (!page || page->closed_ || node == 0) {
+                done(false, 0, 0);
+                return;
+            }
+            cdp::Session* session = page->session_.get();
+            if (!sessionId.empty()) {
+                auto frame = page->frames_.find(sessionId);
+                if (frame == page->frames_.end()) {
+                    done(false, 0, 0);
+                    return;
+                }
+                session = frame->second.session.get();
+            }
+            cdp::DOMGetBoxModel(
+                *session, node, [self, sessionId, top, depth, done](const cdp::Reply& box) {
+                    auto page = self.lock();
+                    const nlohmann::json* content = nullptr;
+                    if (box.ok && box.result.contains("model") && box.result["model"].is_object() &&
+                        box.result["model"].contains("content")) {
+                        content = &box.result["model"]["content"];
+                    }
+                    if (!page || page->closed_ || !content || !content->is_array() ||
+                        content->size() < 2 || !(*content)[0].is_number() ||
+                        !(*content)[1].is_number()) {
+                        done(false, 0, 0);
+                        return;
+                    }
+                    double x = (*content)[0].get<double>();
+                    double y = (*content)[1].get<double>();
+                    if (!std::isfinite(x) || !std::isfinite(y)) {
+                        done(false, 0, 0);
+                        return;
+                    }
+                    page->FrameOffset(
+                        sessionId, top, depth + 1,
+                        [done, x, y](bool ok, double dx, double dy) { done(ok, x + dx, y + dy); });
+                });
+        });
 }
 
 } // namespace rt

@@ -34,8 +34,12 @@ void Page::OnBindingCalled(const nlohmann::json& params) {
         return;
     }
     if (name == kEngineBinding) {
-        if (mainFrame && context->second.world == kEngineWorld) {
-            OnEngineReport(payload);
+        if (context != contexts_.end() && context->second.world == kEngineWorld) {
+            if (mainFrame) {
+                OnEngineReport(payload);
+            } else {
+                OnFrameEngineReport({}, context->second.frameId, payload);
+            }
         }
         return;
     }
@@ -60,12 +64,40 @@ void Page::OnBindingCalled(const nlohmann::json& params) {
     webMessageReceived.Invoke(Sender().Get(), args.Get());
 }
 
-void Page::OnEngineReport(const std::string& payload) {
+namespace {
+
+// The helper's report { kind, value }, or null when it is past the bounds or no report.
+nlohmann::json ReadEngineReport(const std::string& payload) {
     if (payload.size() > kMostEngineReportBytes || !JsonDepthWithin(payload)) {
-        return;
+        return nullptr;
     }
     auto report = nlohmann::json::parse(payload, nullptr, false);
     if (!report.is_object() || !report.contains("value")) {
+        return nullptr;
+    }
+    return report;
+}
+
+} // namespace
+
+void Page::OnFrameEngineReport(const std::string& sessionId, const std::string& frameId,
+                               const std::string& payload) {
+    auto report = ReadEngineReport(payload);
+    if (!report.is_object()) {
+        return;
+    }
+    std::string kind = report.value("kind", std::string());
+    if (kind == "contextmenu") {
+        OnContextMenuReport(report["value"], sessionId, frameId);
+    } else if (kind == "cursor" && report["value"].is_string() && onCursor) {
+        // The pointer over a frame moves over the frame's document alone, which says its shape.
+        onCursor(report["value"].get_ref<const std::string&>());
+    }
+}
+
+void Page::OnEngineReport(const std::string& payload) {
+    auto report = ReadEngineReport(payload);
+    if (!report.is_object()) {
         return;
     }
     std::string kind = report.value("kind", std::string());

@@ -104,9 +104,9 @@ public:
     HRESULT GoForward();
     HRESULT ExecuteScript(const std::wstring& script,
                           ComPtr<ICoreWebView2ExecuteScriptCompletedHandler> handler);
-    HRESULT ExecuteScriptWithResult(
-        const std::wstring& script,
-        ComPtr<ICoreWebView2ExecuteScriptWithResultCompletedHandler> handler);
+    HRESULT
+    ExecuteScriptWithResult(const std::wstring& script,
+                            ComPtr<ICoreWebView2ExecuteScriptWithResultCompletedHandler> handler);
     // Both forms of ExecuteScript: the script evaluated in the page, done given Chromium's reply.
     HRESULT EvaluateForHost(const std::wstring& script,
                             std::function<void(const cdp::Reply&)> done);
@@ -190,7 +190,8 @@ private:
     struct Frame {
         std::string targetId;
         std::unique_ptr<cdp::Session> session;
-        std::map<int, std::string> origins; // execution context -> origin
+        std::map<int, std::string> origins;      // execution context -> origin
+        std::map<int, std::string> engineWorlds; // the runtime's world's contexts -> their frame
     };
 
     void Subscribe();
@@ -209,7 +210,18 @@ private:
     void OnFrameStoppedLoading(const nlohmann::json& params);
     void OnBindingCalled(const nlohmann::json& params);
     void OnEngineReport(const std::string& payload);
-    void OnContextMenuReport(const nlohmann::json& report); // context_menu.cpp
+    // A frame's document asked for the context menu (context_menu.cpp): sessionId is the frame's
+    // out-of-process session, "" for the page's own.
+    void OnContextMenuReport(const nlohmann::json& report, const std::string& sessionId = {},
+                             const std::string& frameId = {});
+    // A report of the engine helper in a frame other than the main one: its menu requests and
+    // cursor shapes count (the title is the main frame's).
+    void OnFrameEngineReport(const std::string& sessionId, const std::string& frameId,
+                             const std::string& payload);
+    // Where frameId's viewport starts in the main frame's, in CSS pixels: the offsets of the
+    // elements that hold it and its ancestors, scrolling included. ok false when a frame went.
+    void FrameOffset(const std::string& sessionId, const std::string& frameId, int depth,
+                     std::function<void(bool ok, double x, double y)> done);
     void OnDialogOpening(const nlohmann::json& params);
     void OnDialogClosed(const nlohmann::json& params);
     void ShowNextDialog();
