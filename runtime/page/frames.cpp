@@ -70,7 +70,7 @@ void Page::OnChildAttached(const nlohmann::json& params) {
         if (name == kEngineBinding && frame != page->frames_.end()) {
             auto world = frame->second.engineWorlds.find(contextId);
             if (world != frame->second.engineWorlds.end()) {
-                page->OnFrameEngineReport(sessionId, world->second,
+                page->OnFrameEngineReport({sessionId, world->second, contextId},
                                           event.value("payload", std::string()));
             }
             return;

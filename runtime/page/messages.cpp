@@ -36,9 +36,9 @@ void Page::OnBindingCalled(const nlohmann::json& params) {
     if (name == kEngineBinding) {
         if (context != contexts_.end() && context->second.world == kEngineWorld) {
             if (mainFrame) {
-                OnEngineReport(payload);
+                OnEngineReport(payload, contextId);
             } else {
-                OnFrameEngineReport({}, context->second.frameId, payload);
+                OnFrameEngineReport({{}, context->second.frameId, contextId}, payload);
             }
         }
         return;
@@ -80,29 +80,28 @@ nlohmann::json ReadEngineReport(const std::string& payload) {
 
 } // namespace
 
-void Page::OnFrameEngineReport(const std::string& sessionId, const std::string& frameId,
-                               const std::string& payload) {
+void Page::OnFrameEngineReport(const MenuSource& source, const std::string& payload) {
     auto report = ReadEngineReport(payload);
     if (!report.is_object()) {
         return;
     }
     std::string kind = report.value("kind", std::string());
     if (kind == "contextmenu") {
-        OnContextMenuReport(report["value"], sessionId, frameId);
+        OnContextMenuReport(report["value"], source);
     } else if (kind == "cursor" && report["value"].is_string() && onCursor) {
         // The pointer over a frame moves over the frame's document alone, which says its shape.
         onCursor(report["value"].get_ref<const std::string&>());
     }
 }
 
-void Page::OnEngineReport(const std::string& payload) {
+void Page::OnEngineReport(const std::string& payload, int contextId) {
     auto report = ReadEngineReport(payload);
     if (!report.is_object()) {
         return;
     }
     std::string kind = report.value("kind", std::string());
     if (kind == "contextmenu") {
-        OnContextMenuReport(report["value"]);
+        OnContextMenuReport(report["value"], {{}, targetId_, contextId});
         return;
     }
     if (!report["value"].is_string()) {

@@ -147,6 +147,10 @@ public:
     // The view: frames and cursor shapes go to it; it sets size, zoom and visibility.
     std::function<void(const cdp::Attachment& frame)> onFrame;
     std::function<void(const std::string& cursor)> onCursor;
+    // The Windows clipboard, through the view, for the context menu's editing commands: text as
+    // the page has it. Without a view, Cut, Copy and Paste do nothing.
+    std::function<bool(const std::string& text)> putOnClipboard;
+    std::function<std::string()> clipboardText;
     // The view shows the page's dialogs, one at a time: showDialog opens one (its answer comes
     // through done), closeDialog takes the open one away unanswered.
     std::function<void(const DialogRequest& request, DialogDone done)> showDialog;
@@ -187,6 +191,13 @@ private:
         // The host's completion, until the page's session has answered.
         ComPtr<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler> done;
     };
+    // Where a document that reported sits: its out-of-process session ("" for the page's
+    // own), its frame and the runtime's world there.
+    struct MenuSource {
+        std::string sessionId;
+        std::string frameId;
+        int contextId = 0;
+    };
     struct Frame {
         std::string targetId;
         std::unique_ptr<cdp::Session> session;
@@ -209,15 +220,16 @@ private:
     void OnNavigatedWithinDocument(const nlohmann::json& params);
     void OnFrameStoppedLoading(const nlohmann::json& params);
     void OnBindingCalled(const nlohmann::json& params);
-    void OnEngineReport(const std::string& payload);
-    // A frame's document asked for the context menu (context_menu.cpp): sessionId is the frame's
-    // out-of-process session, "" for the page's own.
-    void OnContextMenuReport(const nlohmann::json& report, const std::string& sessionId = {},
-                             const std::string& frameId = {});
+    void OnEngineReport(const std::string& payload, int contextId);
+    // A document asked for the context menu (context_menu.cpp); the menu's editing commands
+    // act there.
+    void OnContextMenuReport(const nlohmann::json& report, const MenuSource& source);
     // A report of the engine helper in a frame other than the main one: its menu requests and
     // cursor shapes count (the title is the main frame's).
-    void OnFrameEngineReport(const std::string& sessionId, const std::string& frameId,
-                             const std::string& payload);
+    void OnFrameEngineReport(const MenuSource& source, const std::string& payload);
+    // Carries out the engine's editing command on a menu request's target (context_menu.cpp).
+    void RunMenuCommand(const std::string& name, const std::string& selection,
+                        const MenuSource& source);
     // Where frameId's viewport starts in the main frame's, in CSS pixels: the offsets of the
     // elements that hold it and its ancestors, scrolling included. ok false when a frame went.
     void FrameOffset(const std::string& sessionId, const std::string& frameId, int depth,

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 namespace qbtest {
 namespace {
 
@@ -38,6 +40,8 @@ protected:
             Handler<ICoreWebView2ContextMenuRequestedEventHandler>(
                 [this](ICoreWebView2*, ICoreWebView2ContextMenuRequestedEventArgs* args) {
                     requests.push_back(Read(args));
+                    if (!pick.empty())
+                        Pick(args, pick);
                     return S_OK;
                 })
                 .Get(),
@@ -78,6 +82,56 @@ protected:
         SendMessageW(target, WM_RBUTTONUP, 0, MAKELPARAM(x, y));
     }
 
+    // Picks the engine's command of that name, as a host that shows its own menu does.
+    static void Pick(ICoreWebView2ContextMenuRequestedEventArgs* args, const std::wstring& name) {
+        ComPtr<ICoreWebView2ContextMenuRequestedEventArgs2> args2;
+        ComPtr<ICoreWebView2ContextMenuItemCollection> items;
+        UINT32 count = 0;
+        ASSERT_HRESULT_SUCCEEDED(
+            args->QueryInterface(IID_ICoreWebView2ContextMenuRequestedEventArgs2,
+                                 reinterpret_cast<void**>(args2.GetAddressOf())));
+        ASSERT_HRESULT_SUCCEEDED(args2->get_MenuItems(items.GetAddressOf()));
+        ASSERT_HRESULT_SUCCEEDED(items->get_Count(&count));
+        for (UINT32 i = 0; i < count; ++i) {
+            ComPtr<ICoreWebView2ContextMenuItem> item;
+            items->GetValueAtIndex(i, item.GetAddressOf());
+            LPWSTR text = nullptr;
+            item->get_Name(&text);
+            if (TakeString(text) != name)
+                continue;
+            BOOL enabled = FALSE;
+            item->get_IsEnabled(&enabled);
+            EXPECT_TRUE(enabled);
+            INT32 id = -1;
+            item->get_CommandId(&id);
+            args2->put_SelectedCommandId(id);
+            return;
+        }
+        ADD_FAILURE() << "no engine command " << Utf8(name);
+    }
+
+    void SetClipboard(const std::wstring& text) {
+        ASSERT_TRUE(OpenClipboard(view->window));
+        EmptyClipboard();
+        HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(wchar_t));
+        std::memcpy(GlobalLock(memory), text.c_str(), (text.size() + 1) * sizeof(wchar_t));
+        GlobalUnlock(memory);
+        SetClipboardData(CF_UNICODETEXT, memory);
+        CloseClipboard();
+    }
+
+    std::wstring ClipboardText() {
+        std::wstring text;
+        if (!OpenClipboard(view->window))
+            return text;
+        if (HANDLE memory = GetClipboardData(CF_UNICODETEXT)) {
+            text = static_cast<const wchar_t*>(GlobalLock(memory));
+            GlobalUnlock(memory);
+        }
+        CloseClipboard();
+        return text;
+    }
+
     void LeftClick(int x, int y) {
         HWND target = view->ViewWindow();
         SendMessageW(target, WM_MOUSEMOVE, 0, MAKELPARAM(x, y));
@@ -93,12 +147,16 @@ protected:
 
     std::vector<Request> requests;
     bool listening = false;
+    std::wstring pick; // the engine command each request picks; "" for none
 };
 
 // An iframe of src whose viewport starts at (100, 50) of the page's: a 5 px border around it.
 // scrolled: the page is scrolled 250 px down, where its frame starts 250 px lower.
-std::string FramedAt100x50(const std::wstring& src, bool scrolled = false) {
-    return FullPage(std::string(scrolled ? "<div style='height:3000px'></div><script>onload = "
+// extra: more of the page, before the frame.
+std::string FramedAt100x50(const std::wstring& src, bool scrolled = false,
+                           const std::string& extra = {}) {
+    return FullPage(extra +
+                    std::string(scrolled ? "<div style='height:3000px'></div><script>onload = "
                                            "() => scrollTo(0, 250)</script>"
                                          : "") +
                     "<iframe src='" + Utf8(src) +
@@ -318,6 +376,57 @@ TEST_F(ContextMenu, AFrameThatTakesTheRequestKeepsItsOwnMenu) {
         // Below its own menu's paragraph the frame gets the browser's menu.
         RightClick(130, 200);
         EXPECT_TRUE(PumpUntil([&] { return !requests.empty(); }, 10000));
+    }
+}
+
+// A host that shows its own menu has the engine carry out the text field's commands: they act
+// on the field of the frame the menu was asked in, through the Windows clipboard.
+TEST_F(ContextMenu, TheEnginesEditingCommandsActOnTheFieldOfTheFrameTheMenuWasAskedIn) {
+    struct Case {
+        const wchar_t* command;
+        std::wstring clipboardBefore;
+        std::string value; // the field's text after the command
+        int start, end;    // its selected part after
+        std::wstring clipboardAfter;
+    };
+    const Case cases[] = {
+        {L"cut", L"before", "one  three", 4, 4, L"two"},
+        {L"paste", L"PASTED", "one PASTED three", 10, 10, L"PASTED"},
+        {L"selectAll", L"before", "one two three", 0, 13, L"before"},
+    };
+    int n = 0;
+    for (const std::string host : {"a.test", "b.test"}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(host + " " + Utf8(c.command));
+            requests.clear();
+            const std::string id = std::to_string(n++);
+            // The frame tells the page what its field holds, as it changes.
+            server->Add("/edit" + id,
+                        FullPage("<input id=f value='one two three' style='position:fixed;"
+                                 "left:0;top:0;width:280px;height:60px;font:30px monospace'>"
+                                 "<script>f.onclick = () => f.setSelectionRange(4, 7);"
+                                 "const tell = () => parent.postMessage(JSON.stringify([f.value,"
+                                 " f.selectionStart, f.selectionEnd]), '*');"
+                                 "f.addEventListener('input', tell);"
+                                 "document.addEventListener('selectionchange', tell);</script>"));
+            Open("/editing" + id,
+                 FramedAt100x50(server->Url(host, "/edit" + id), false,
+                                "<script>window.seen = ''; addEventListener('message', (e) => "
+                                "{ seen = e.data; });</script>"));
+            PumpFor(500);
+            LeftClick(150, 70);
+            PumpFor(300);
+            SetClipboard(c.clipboardBefore);
+            pick = c.command;
+            PressKey(VK_APPS);
+            ASSERT_TRUE(PumpUntil([&] { return !requests.empty(); }, 10000));
+            pick.clear();
+            const std::string expected = "\"[\\\"" + c.value + "\\\"," + std::to_string(c.start) +
+                                         "," + std::to_string(c.end) + "]\"";
+            EXPECT_TRUE(PumpUntil([&] { return Evaluate(webView, L"seen") == expected; }, 5000))
+                << Evaluate(webView, L"seen");
+            EXPECT_EQ(ClipboardText(), c.clipboardAfter);
+        }
     }
 }
 
