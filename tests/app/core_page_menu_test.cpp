@@ -21,7 +21,8 @@ std::wstring Shown(const std::vector<PageMenuItem>& items) {
     return line;
 }
 
-constexpr wchar_t kPageTail[] = L"-|Back(x)|Forward(x)|Reload|-|Save page as\u2026|Print\u2026";
+constexpr wchar_t kPageTail[] =
+    L"-|Back(x)|Forward(x)|Reload|-|Save page as\u2026|Print\u2026";
 
 TEST(PageMenuItems, EachTargetGetsItsOwnSectionAboveThePagesCommands) {
     struct Case {
