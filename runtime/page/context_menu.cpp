@@ -289,6 +289,7 @@ void Page::FrameOffset(const std::string& sessionId, const std::string& frameId,
                        std::function<void(bool ok, double x, double y)> done) {
     cdp::Session* session = session_.get();
     std::string top = targetId_;
+    std::string parent;
     if (!sessionId.empty()) {
         auto frame = frames_.find(sessionId);
         if (frame == frames_.end()) {
@@ -297,18 +298,20 @@ void Page::FrameOffset(const std::string& sessionId, const std::string& frameId,
         }
         session = frame->second.session.get();
         top = frame->second.targetId;
+        parent = frame->second.parentSessionId;
+    }
+    if (depth > kMostFrameDepth) {
+        done(false, 0, 0);
+        return;
     }
     if (frameId == top) {
         if (sessionId.empty()) {
             done(true, 0, 0);
         } else {
-            // A frame of another site: the element holding it is in the page's documents.
-            FrameOffset({}, frameId, depth + 1, std::move(done));
+            // A frame of another site: the element holding it is in the documents of the session
+            // it attached under.
+            FrameOffset(parent, frameId, depth + 1, std::move(done));
         }
-        return;
-    }
-    if (depth > kMostFrameDepth) {
-        done(false, 0, 0);
         return;
     }
     // The holding element's content box, in the pixels of the session's top frame: frames

@@ -8,6 +8,10 @@
 namespace rt {
 
 void Page::OnChildAttached(const nlohmann::json& params) {
+    AttachChild(params, {});
+}
+
+void Page::AttachChild(const nlohmann::json& params, const std::string& parentSessionId) {
     std::string sessionId = params.value("sessionId", std::string());
     if (sessionId.empty()) {
         return;
@@ -23,6 +27,7 @@ void Page::OnChildAttached(const nlohmann::json& params) {
     }
     auto& frame = frames_[sessionId];
     frame.targetId = params["targetInfo"].value("targetId", std::string());
+    frame.parentSessionId = parentSessionId;
     frame.session = std::make_unique<cdp::Session>(browser_->Conn(), sessionId);
     // A frame of another site asks for permissions and opens windows on its own session.
     std::weak_ptr<Page> self = weak_from_this();
@@ -81,6 +86,17 @@ void Page::OnChildAttached(const nlohmann::json& params) {
         if (frame != page->frames_.end() && frame->second.origins.count(contextId)) {
             page->OnPermissionAsked(sessionId, contextId, frame->second.origins[contextId],
                                     event.value("payload", std::string()));
+        }
+    });
+    // A frame of a third site inside this one attaches under this frame's session, paused.
+    frame.session->On("Target.attachedToTarget", [self, sessionId](const nlohmann::json& event) {
+        if (auto page = self.lock(); page && !page->closed_) {
+            page->AttachChild(event, sessionId);
+        }
+    });
+    frame.session->On("Target.detachedFromTarget", [self](const nlohmann::json& event) {
+        if (auto page = self.lock()) {
+            page->OnChildDetached(event);
         }
     });
     frame.session->On("Page.windowOpen", [self](const nlohmann::json& event) {

@@ -200,6 +200,9 @@ private:
     };
     struct Frame {
         std::string targetId;
+        // The session of the document that holds the frame: "" for the page's, or that of a
+        // frame of another site the frame is in.
+        std::string parentSessionId;
         std::unique_ptr<cdp::Session> session;
         std::map<int, std::string> origins;      // execution context -> origin
         std::map<int, std::string> engineWorlds; // the runtime's world's contexts -> their frame
@@ -244,6 +247,8 @@ private:
     // Answers every waiting question as cancelled.
     void RefuseWaitingDialogs();
     void OnChildAttached(const nlohmann::json& params);
+    // A target attached under the session parentSessionId ("" for the page's own).
+    void AttachChild(const nlohmann::json& params, const std::string& parentSessionId);
     void OnChildDetached(const nlohmann::json& params);
     void OnDownloadWillBegin(const nlohmann::json& params);
     void OnCertificateError(const nlohmann::json& params);

@@ -285,6 +285,8 @@ TEST_F(ContextMenu, ARightClickInAFrameReportsWhatLiesUnderThePointerThereAtTheV
          "/framed-next", false},
         {"link in another site's frame in a frame", "a.test", "b.test", false, link, "/framed-next",
          false},
+        {"link in a third site's frame in another site's frame", "b.test", "c.test", false, link,
+         "/framed-next", false},
         {"link in a frame of a scrolled page", "b.test", "", true, link, "/framed-next", false},
     };
     int n = 0;
