@@ -57,6 +57,46 @@ POINT MenuPoint(ICoreWebView2ContextMenuRequestedEventArgs* args) {
     return at;
 }
 
+// The engine's own command of that name on the request, when it offers it and it can act: it
+// acts in the frame the menu was asked in, of whichever site. False when the engine cannot.
+bool SelectEngineCommand(ICoreWebView2ContextMenuRequestedEventArgs* args, const wchar_t* name) {
+    ComPtr<ICoreWebView2ContextMenuRequestedEventArgs2> args2;
+    ComPtr<ICoreWebView2ContextMenuItemCollection> items;
+    UINT32 count = 0;
+    if (FAILED(args->QueryInterface(IID_ICoreWebView2ContextMenuRequestedEventArgs2,
+                                    reinterpret_cast<void**>(args2.GetAddressOf()))) ||
+        FAILED(args2->get_MenuItems(&items)) || !items || FAILED(items->get_Count(&count)))
+        return false;
+    for (UINT32 i = 0; i < count; ++i) {
+        ComPtr<ICoreWebView2ContextMenuItem> item;
+        if (FAILED(items->GetValueAtIndex(i, &item)) || !item)
+            continue;
+        if (ReadEngineString([&](LPWSTR* s) { return item->get_Name(s); }) != name)
+            continue;
+        INT32 id = -1;
+        return Flag([&](BOOL* v) { return item->get_IsEnabled(v); }) &&
+               SUCCEEDED(item->get_CommandId(&id)) && SUCCEEDED(args2->put_SelectedCommandId(id));
+    }
+    return false;
+}
+
+// The text field's commands act where the field is: the engine's own, when it has them.
+bool RunEngineCommand(const std::shared_ptr<Tab>& tab,
+                      ICoreWebView2ContextMenuRequestedEventArgs* args, int command) {
+    if (!tab || !tab->alive || tab != GetActiveTab())
+        return false;
+    switch (command) {
+    case kPageMenuCut:
+        return SelectEngineCommand(args, L"cut");
+    case kPageMenuPaste:
+        return SelectEngineCommand(args, L"paste");
+    case kPageMenuSelectAll:
+        return SelectEngineCommand(args, L"selectAll");
+    default:
+        return false;
+    }
+}
+
 void RunInPage(const std::shared_ptr<Tab>& tab, const std::wstring& script) {
     if (tab && tab->alive && tab->webview)
         tab->webview->ExecuteScript(script.c_str(), nullptr);
@@ -93,7 +133,8 @@ void OnContextMenuRequested(const std::shared_ptr<Tab>& tab, ICoreWebView2* send
     }
     const int chosen = TrackPageMenu(menu, MenuPoint(args));
     DestroyMenu(menu);
-    RunPageMenuCommand(tab, read, chosen);
+    if (!RunEngineCommand(tab, args, chosen))
+        RunPageMenuCommand(tab, read, chosen);
 }
 
 void RunPageMenuCommand(const std::shared_ptr<Tab>& tab, const PageMenuTarget& target,

@@ -350,4 +350,12 @@ void IOClose(Session& page, const std::string& handle, ReplyCallback done) {
     page.Send("IO.close", {{"handle", handle}}, std::move(done));
 }
 
+void DOMGetFrameOwner(Session& page, const std::string& frameId, ReplyCallback done) {
+    page.Send("DOM.getFrameOwner", {{"frameId", frameId}}, std::move(done));
+}
+
+void DOMGetBoxModel(Session& page, int backendNodeId, ReplyCallback done) {
+    page.Send("DOM.getBoxModel", {{"backendNodeId", backendNodeId}}, std::move(done));
+}
+
 } // namespace rt::cdp

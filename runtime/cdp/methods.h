@@ -125,4 +125,10 @@ void IOClose(Session& page, const std::string& handle, ReplyCallback done = {});
 void NetworkLoadNetworkResource(Session& page, const std::string& frameId, const std::string& url,
                                 ReplyCallback done);
 
+// Where a frame sits: the element that holds frameId in the session's documents (the reply's
+// "backendNodeId"), and that element's boxes ("model": "content" is a quad of x, y pairs in the
+// pixels of the session's top frame).
+void DOMGetFrameOwner(Session& page, const std::string& frameId, ReplyCallback done);
+void DOMGetBoxModel(Session& page, int backendNodeId, ReplyCallback done);
+
 } // namespace rt::cdp

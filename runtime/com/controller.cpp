@@ -35,6 +35,8 @@ Controller::Controller(HWND parent, std::shared_ptr<Page> page)
         view->PresentFrame(std::static_pointer_cast<const DecodedFrame>(frame));
     };
     page_->onCursor = [view](const std::string& cursor) { view->SetCursorKind(cursor); };
+    page_->putOnClipboard = [view](const std::string& text) { return view->PutOnClipboard(text); };
+    page_->clipboardText = [view] { return view->ClipboardTextForPage(); };
     page_->showDialog = [view](const DialogRequest& request, DialogDone done) {
         view->ShowDialog(request, std::move(done));
     };

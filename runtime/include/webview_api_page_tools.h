@@ -29,10 +29,10 @@ QB_HANDLER(ICoreWebView2FindResultChangedEventHandler, ICoreWebView2* sender,
 // Named for the engine version that brought the context menu event; it extends the newest view
 // interface of this contract, as every addition to the view does.
 struct ICoreWebView2_11 : public ICoreWebView2_16 {
-    // Raised on the GUI thread when the user asks for a context menu in the page's main frame (a
-    // right-click, the context-menu key, Shift+F10) and the page did not take the request for
-    // itself (its contextmenu listener called preventDefault). The engine shows no menu of its
-    // own: the host builds one from the target, or shows none.
+    // Raised on the GUI thread when the user asks for a context menu in the page or one of its
+    // frames, of any site (a right-click, the context-menu key, Shift+F10), and the document did
+    // not take the request for itself (its contextmenu listener called preventDefault). The
+    // engine shows no menu of its own: the host builds one from the target, or shows none.
     virtual HRESULT STDMETHODCALLTYPE add_ContextMenuRequested(
         ICoreWebView2ContextMenuRequestedEventHandler* handler, EventRegistrationToken* token) = 0;
     virtual HRESULT STDMETHODCALLTYPE remove_ContextMenuRequested(EventRegistrationToken token) = 0;
@@ -93,3 +93,35 @@ struct ICoreWebView2FindResultChangedEventArgs : public IUnknown {
 
 // The most matches a search counts and highlights; the rest of a page past them goes unmatched.
 inline constexpr UINT32 COREWEBVIEW2_MAX_FIND_MATCHES = 10000;
+
+// The engine's own editing commands for a context menu request: the host that shows a menu of
+// its own picks one by name ("cut", "copy", "paste", "selectAll") and the engine carries it out
+// on the request's target, in the frame the request came from, with the Windows clipboard.
+QB_ENGINE_INTERFACE(ICoreWebView2ContextMenuItem, 0x6190c5ae, 0xa16b, 0x4d05, 0xb9, 0x02, 0x50, 0xf9, 0xdb, 0x46, 0x31, 0x30)
+QB_ENGINE_INTERFACE(ICoreWebView2ContextMenuItemCollection, 0x5e268a57, 0x22fb, 0x4cb8, 0xa9, 0x9c, 0x9a, 0x26, 0x63, 0x7a, 0x2f, 0x41)
+QB_ENGINE_INTERFACE(ICoreWebView2ContextMenuRequestedEventArgs2, 0x940dc1b6, 0x03fc, 0x4bc4, 0x83, 0x0a, 0x6c, 0x81, 0x60, 0x11, 0xcd, 0xd5)
+
+struct ICoreWebView2ContextMenuItem : public IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE get_Name(LPWSTR* name) = 0;
+    // What SelectedCommandId takes to carry the item out.
+    virtual HRESULT STDMETHODCALLTYPE get_CommandId(INT32* commandId) = 0;
+    // Whether the command can act on the target: Cut and Copy need a selection, Cut and Paste a
+    // text field.
+    virtual HRESULT STDMETHODCALLTYPE get_IsEnabled(BOOL* isEnabled) = 0;
+};
+
+struct ICoreWebView2ContextMenuItemCollection : public IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE get_Count(UINT32* count) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetValueAtIndex(UINT32 index,
+                                                      ICoreWebView2ContextMenuItem** item) = 0;
+};
+
+struct ICoreWebView2ContextMenuRequestedEventArgs2
+    : public ICoreWebView2ContextMenuRequestedEventArgs {
+    virtual HRESULT STDMETHODCALLTYPE
+    get_MenuItems(ICoreWebView2ContextMenuItemCollection** items) = 0;
+    // Set by the handler before it returns: once it has, the engine carries out the item of
+    // that id (an enabled one; others are ignored). -1, the default, carries out nothing.
+    virtual HRESULT STDMETHODCALLTYPE put_SelectedCommandId(INT32 commandId) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_SelectedCommandId(INT32* commandId) = 0;
+};

@@ -38,10 +38,13 @@ void Page::OnBindingCalled(const nlohmann::json& params) {
             return;
         }
         if (mainFrame) {
-            OnEngineReport(payload);
-        } else if (!context->second.origin.empty() && context->second.origin == MainFrameOrigin()) {
-            // A frame of the page's own origin tells where its links go, and nothing else.
-            OnEngineReport(payload, true);
+            OnEngineReport(payload, contextId);
+        } else {
+            // A frame's menu requests and cursor shapes count wherever it comes from; where its
+            // links go only for a frame of the page's own origin.
+            const bool linksCount =
+                !context->second.origin.empty() && context->second.origin == MainFrameOrigin();
+            OnFrameEngineReport({{}, context->second.frameId, contextId}, payload, linksCount);
         }
         return;
     }
@@ -66,12 +69,46 @@ void Page::OnBindingCalled(const nlohmann::json& params) {
     webMessageReceived.Invoke(Sender().Get(), args.Get());
 }
 
-void Page::OnEngineReport(const std::string& payload, bool linksOnly) {
+namespace {
+
+// The helper's report { kind, value }, or null when it is past the bounds or no report.
+nlohmann::json ReadEngineReport(const std::string& payload) {
     if (payload.size() > kMostEngineReportBytes || !JsonDepthWithin(payload)) {
-        return;
+        return nullptr;
     }
     auto report = nlohmann::json::parse(payload, nullptr, false);
     if (!report.is_object() || !report.contains("value")) {
+        return nullptr;
+    }
+    return report;
+}
+
+} // namespace
+
+void Page::OnFrameEngineReport(const MenuSource& source, const std::string& payload,
+                               bool linksCount) {
+    auto report = ReadEngineReport(payload);
+    if (!report.is_object()) {
+        return;
+    }
+    std::string kind = report.value("kind", std::string());
+    if (kind == "link") {
+        if (linksCount) {
+            OnLinkReport(report["value"]);
+        }
+        return;
+    }
+    if (kind == "contextmenu") {
+        OnContextMenuReport(report["value"], source);
+    } else if (kind == "cursor" && report["value"].is_string() && onCursor) {
+        // The pointer over a frame moves over the frame's document alone, which says its shape.
+        onCursor(report["value"].get_ref<const std::string&>());
+    }
+}
+
+void Page::OnEngineReport(const std::string& payload, int contextId) {
+    auto report = ReadEngineReport(payload);
+    if (!report.is_object()) {
         return;
     }
     std::string kind = report.value("kind", std::string());
@@ -79,11 +116,8 @@ void Page::OnEngineReport(const std::string& payload, bool linksOnly) {
         OnLinkReport(report["value"]);
         return;
     }
-    if (linksOnly) {
-        return;
-    }
     if (kind == "contextmenu") {
-        OnContextMenuReport(report["value"]);
+        OnContextMenuReport(report["value"], {{}, targetId_, contextId});
         return;
     }
     if (!report["value"].is_string()) {

@@ -203,6 +203,8 @@ void Page::Close() {
     closed_ = true;
     onFrame = nullptr;
     onCursor = nullptr;
+    putOnClipboard = nullptr;
+    clipboardText = nullptr;
     // Questions still waiting go unanswered; a script's is cancelled, for its target to close.
     bool scriptWaits = std::any_of(dialogs_.begin(), dialogs_.end(),
                                    [](const PendingDialog& dialog) { return dialog.script; });

@@ -105,9 +105,9 @@ public:
     HRESULT GoForward();
     HRESULT ExecuteScript(const std::wstring& script,
                           ComPtr<ICoreWebView2ExecuteScriptCompletedHandler> handler);
-    HRESULT ExecuteScriptWithResult(
-        const std::wstring& script,
-        ComPtr<ICoreWebView2ExecuteScriptWithResultCompletedHandler> handler);
+    HRESULT
+    ExecuteScriptWithResult(const std::wstring& script,
+                            ComPtr<ICoreWebView2ExecuteScriptWithResultCompletedHandler> handler);
     // Both forms of ExecuteScript: the script evaluated in the page, done given Chromium's reply.
     HRESULT EvaluateForHost(const std::wstring& script,
                             std::function<void(const cdp::Reply&)> done);
@@ -157,6 +157,10 @@ public:
     // The view: frames and cursor shapes go to it; it sets size, zoom and visibility.
     std::function<void(const cdp::Attachment& frame)> onFrame;
     std::function<void(const std::string& cursor)> onCursor;
+    // The Windows clipboard, through the view, for the context menu's editing commands: text as
+    // the page has it. Without a view, Cut, Copy and Paste do nothing.
+    std::function<bool(const std::string& text)> putOnClipboard;
+    std::function<std::string()> clipboardText;
     // The view shows the page's dialogs, one at a time: showDialog opens one (its answer comes
     // through done), closeDialog takes the open one away unanswered.
     std::function<void(const DialogRequest& request, DialogDone done)> showDialog;
@@ -200,10 +204,21 @@ private:
         // The host's completion, until the page's session has answered.
         ComPtr<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler> done;
     };
+    // Where a document that reported sits: its out-of-process session ("" for the page's
+    // own), its frame and the runtime's world there.
+    struct MenuSource {
+        std::string sessionId;
+        std::string frameId;
+        int contextId = 0;
+    };
     struct Frame {
         std::string targetId;
+        // The session of the document that holds the frame: "" for the page's, or that of a
+        // frame of another site the frame is in.
+        std::string parentSessionId;
         std::unique_ptr<cdp::Session> session;
-        std::map<int, std::string> origins; // execution context -> origin
+        std::map<int, std::string> origins;      // execution context -> origin
+        std::map<int, std::string> engineWorlds; // the runtime's world's contexts -> their frame
     };
 
     void Subscribe();
@@ -221,8 +236,22 @@ private:
     void OnNavigatedWithinDocument(const nlohmann::json& params);
     void OnFrameStoppedLoading(const nlohmann::json& params);
     void OnBindingCalled(const nlohmann::json& params);
-    void OnEngineReport(const std::string& payload, bool linksOnly = false);
-    void OnContextMenuReport(const nlohmann::json& report); // context_menu.cpp
+    void OnEngineReport(const std::string& payload, int contextId);
+    // A document asked for the context menu (context_menu.cpp); the menu's editing commands
+    // act there.
+    void OnContextMenuReport(const nlohmann::json& report, const MenuSource& source);
+    // A report of the engine helper in a frame other than the main one: its menu requests and
+    // cursor shapes count (the title is the main frame's), and where its links go when
+    // linksCount (a frame of the main frame's origin).
+    void OnFrameEngineReport(const MenuSource& source, const std::string& payload,
+                             bool linksCount = false);
+    // Carries out the engine's editing command on a menu request's target (context_menu.cpp).
+    void RunMenuCommand(const std::string& name, const std::string& selection,
+                        const MenuSource& source);
+    // Where frameId's viewport starts in the main frame's, in CSS pixels: the offsets of the
+    // elements that hold it and its ancestors, scrolling included. ok false when a frame went.
+    void FrameOffset(const std::string& sessionId, const std::string& frameId, int depth,
+                     std::function<void(bool ok, double x, double y)> done);
     // A document of the main frame's origin reported the link under the pointer (status_text.cpp).
     void OnLinkReport(const nlohmann::json& value);
     void SetStatusText(const std::wstring& text);
@@ -239,6 +268,8 @@ private:
     // Answers every waiting question as cancelled.
     void RefuseWaitingDialogs();
     void OnChildAttached(const nlohmann::json& params);
+    // A target attached under the session parentSessionId ("" for the page's own).
+    void AttachChild(const nlohmann::json& params, const std::string& parentSessionId);
     void OnChildDetached(const nlohmann::json& params);
     void OnDownloadWillBegin(const nlohmann::json& params);
     void OnCertificateError(const nlohmann::json& params);

@@ -18,26 +18,29 @@ bool KeyDown(int vk) {
     return (GetKeyState(vk) & 0x8000) != 0;
 }
 
-void WriteClipboardText(HWND owner, const std::u16string& text) {
+bool WriteClipboardText(HWND owner, const std::u16string& text) {
     ClipboardSession clipboard(owner);
     if (!clipboard.IsOpen())
-        return;
+        return false;
     size_t bytes = (text.size() + 1) * sizeof(char16_t);
     HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes);
     if (!memory)
-        return;
+        return false;
     {
         GlobalLockScope lock(memory);
         if (!lock.Data()) {
             GlobalFree(memory);
-            return;
+            return false;
         }
         std::memcpy(lock.Data(), text.c_str(), bytes);
     }
     EmptyClipboard();
     // On success the clipboard owns the memory.
-    if (!SetClipboardData(CF_UNICODETEXT, memory))
+    if (!SetClipboardData(CF_UNICODETEXT, memory)) {
         GlobalFree(memory);
+        return false;
+    }
+    return true;
 }
 
 std::u16string ReadClipboardText(HWND owner) {
@@ -161,6 +164,14 @@ void DropTypedCharacters(HWND hwnd) {
 }
 
 } // namespace
+
+bool PutOnClipboard(State& s, const std::string& pageText) {
+    return s.hwnd && WriteClipboardText(s.hwnd, TextForClipboard(pageText));
+}
+
+std::string ClipboardTextForPage(State& s) {
+    return s.hwnd ? TextForPage(ReadClipboardText(s.hwnd)) : std::string();
+}
 
 // Every key message: the host sees a possible shortcut first, the page gets what it left.
 LRESULT OnKeyMessage(State& s, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -83,6 +83,11 @@ void OnWheel(State& s, WPARAM wParam, LPARAM lParam, bool horizontal);
 // Keyboard (view_keyboard.cpp)
 LRESULT OnKeyMessage(State& s, UINT message, WPARAM wParam, LPARAM lParam);
 void OnChar(State& s, WPARAM wParam);
+// The Windows clipboard with the page's text (UTF-8, the page's line ends) on it; false when
+// the clipboard could not take it.
+bool PutOnClipboard(State& s, const std::string& pageText);
+// The clipboard's text as the page takes it; empty when it holds none.
+std::string ClipboardTextForPage(State& s);
 bool OnImeComposition(State& s, LPARAM lParam);
 
 } // namespace view_window

@@ -257,6 +257,14 @@ void ViewWindow::SetCursorKind(const std::string& cssCursor) {
         SetCursor(LoadCursorW(nullptr, state_->cursor));
 }
 
+bool ViewWindow::PutOnClipboard(const std::string& pageText) {
+    return view_window::PutOnClipboard(*state_, pageText);
+}
+
+std::string ViewWindow::ClipboardTextForPage() {
+    return view_window::ClipboardTextForPage(*state_);
+}
+
 void ViewWindow::SetSendWithReply(SendCommandWithReply sendWithReply) {
     state_->sendWithReply = std::move(sendWithReply);
 }

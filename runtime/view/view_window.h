@@ -112,6 +112,9 @@ public:
     // Copy and cut need the page's selected text back: the controller gives the view a sender
     // that reports replies. Without one, Ctrl+C and Ctrl+X do nothing (paste still works).
     void SetSendWithReply(SendCommandWithReply sendWithReply);
+    // The Windows clipboard, for the page's own editing commands: text as the page has it.
+    bool PutOnClipboard(const std::string& pageText);
+    std::string ClipboardTextForPage();
 
     // Keys the host may take before the page sees them. Without a handler every key goes on.
     void SetAcceleratorKeyHandler(AcceleratorKeyHandler handler);

@@ -157,6 +157,80 @@ protected:
     }
 };
 
+// An engine that offers its own editing commands on the request, each by name and id.
+class FakeItem : public fake::Object<ICoreWebView2ContextMenuItem> {
+public:
+    std::wstring name;
+    INT32 id = 0;
+    bool enabled = true;
+    HRESULT STDMETHODCALLTYPE get_Name(LPWSTR* s) override { return Out(name, s); }
+    HRESULT STDMETHODCALLTYPE get_CommandId(INT32* v) override {
+        *v = id;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_IsEnabled(BOOL* v) override {
+        *v = enabled;
+        return S_OK;
+    }
+
+protected:
+    bool Accepts(REFIID iid) const override { return iid == IID_ICoreWebView2ContextMenuItem; }
+};
+
+class FakeItems : public fake::Object<ICoreWebView2ContextMenuItemCollection> {
+public:
+    std::vector<fake::ComPtr<FakeItem>> items;
+    HRESULT STDMETHODCALLTYPE get_Count(UINT32* v) override {
+        *v = static_cast<UINT32>(items.size());
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetValueAtIndex(UINT32 i,
+                                              ICoreWebView2ContextMenuItem** item) override {
+        if (i >= items.size())
+            return E_INVALIDARG;
+        *item = fake::ComPtr<ICoreWebView2ContextMenuItem>(items[i].Get()).Detach();
+        return S_OK;
+    }
+
+protected:
+    bool Accepts(REFIID iid) const override {
+        return iid == IID_ICoreWebView2ContextMenuItemCollection;
+    }
+};
+
+class FakeArgsWithCommands : public fake::Object<ICoreWebView2ContextMenuRequestedEventArgs2> {
+public:
+    fake::ComPtr<FakeTarget> target;
+    fake::ComPtr<FakeItems> items;
+    INT32 selected = -1;
+    HRESULT STDMETHODCALLTYPE get_ContextMenuTarget(ICoreWebView2ContextMenuTarget** t) override {
+        *t = fake::ComPtr<ICoreWebView2ContextMenuTarget>(target.Get()).Detach();
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_Location(POINT* p) override {
+        *p = {10, 20};
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_MenuItems(ICoreWebView2ContextMenuItemCollection** out) override {
+        *out = fake::ComPtr<ICoreWebView2ContextMenuItemCollection>(items.Get()).Detach();
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE put_SelectedCommandId(INT32 id) override {
+        selected = id;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_SelectedCommandId(INT32* id) override {
+        *id = selected;
+        return S_OK;
+    }
+
+protected:
+    bool Accepts(REFIID iid) const override {
+        return iid == IID_ICoreWebView2ContextMenuRequestedEventArgs ||
+               iid == IID_ICoreWebView2ContextMenuRequestedEventArgs2;
+    }
+};
+
 class PageMenu : public BrowserTest {
 protected:
     void SetUp() override {
@@ -257,6 +331,54 @@ TEST_F(PageMenu, TextFieldCommandsGoThroughTheWindowsClipboard) {
 
     Ask(tab, kPageMenuSelectAll, field);
     EXPECT_EQ(ViewOf(tab)->executed.back().script, L"document.execCommand('selectAll')");
+}
+
+// The field may be in a frame of another site, which no script of the page reaches: the engine's
+// own command acts there instead.
+TEST_F(PageMenu, TextFieldCommandsPickTheEnginesOwnWhenItOffersThem) {
+    struct Case {
+        const char* name;
+        int choice;
+        std::wstring engineName;
+        bool engineEnabled;
+        bool picked; // the engine's command is carried out; otherwise the page's script runs
+    };
+    const Case cases[] = {
+        {"cut", kPageMenuCut, L"cut", true, true},
+        {"paste", kPageMenuPaste, L"paste", true, true},
+        {"select all", kPageMenuSelectAll, L"selectAll", true, true},
+        {"the engine's command cannot act", kPageMenuSelectAll, L"selectAll", false, false},
+    };
+    auto tab = OpenTab(L"https://a.test/");
+    ASSERT_TRUE(CopyTextToClipboard(Main.window, L"clipboard"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto field = Make<FakeTarget>();
+        field->editable = true;
+        field->selection = L"typed";
+        auto args = Make<FakeArgsWithCommands>();
+        args->target = field;
+        args->items = Make<FakeItems>();
+        INT32 id = 40;
+        for (const wchar_t* name : {L"cut", L"copy", L"paste", L"selectAll"}) {
+            auto item = Make<FakeItem>();
+            item->name = name;
+            item->id = id++;
+            item->enabled = name != c.engineName || c.engineEnabled;
+            args->items->items.push_back(item);
+        }
+        const size_t scripts = ViewOf(tab)->executed.size();
+        choice_ = c.choice;
+        OnContextMenuRequested(tab, tab->webview.Get(), args.Get());
+        if (c.picked) {
+            ASSERT_GE(args->selected, 40);
+            EXPECT_EQ(args->items->items[args->selected - 40]->name, c.engineName);
+            EXPECT_EQ(ViewOf(tab)->executed.size(), scripts);
+        } else {
+            EXPECT_EQ(args->selected, -1);
+            EXPECT_EQ(ViewOf(tab)->executed.size(), scripts + 1);
+        }
+    }
 }
 
 } // namespace
