@@ -217,7 +217,18 @@ void Page::OnNavigatedWithinDocument(const nlohmann::json& params) {
 }
 
 void Page::OnFrameStoppedLoading(const nlohmann::json& params) {
-    if (!IsMainFrame(params, targetId_) || !navigating_) {
+    if (!IsMainFrame(params, targetId_)) {
+        return;
+    }
+    if (std::exchange(adoptedLoading_, false) && screencast_) {
+        // The screencast of a new window's tab, started as the tab is still being set up in
+        // Chromium's window, may never send the page's first picture: it sends frames when the
+        // page changes, but a page at rest once loaded never does, and the view stays blank.
+        // Started again now, it sends the page as it is.
+        cdp::PageStopScreencast(*session_);
+        cdp::PageStartScreencast(*session_);
+    }
+    if (!navigating_) {
         return;
     }
     // The commit reaches us from the renderer, sometimes before the browser process has added

@@ -26,6 +26,7 @@ bool Page::AdoptTarget(const std::string& targetId, const std::string& sessionId
     cdp::TargetCloseTarget(browser_->Root(), targetId_);
     ++generation_;
     framed_ = false; // the new target's screencast brings its own first frame
+    adoptedLoading_ = true;
     askedFor_ = {0, 0};
     lateFrameAsks_ = 0;
     interception_->Detach(session_->Id());

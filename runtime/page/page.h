@@ -373,6 +373,8 @@ private:
     double zoom_ = 1.0;
     bool screencast_ = false;
     bool framed_ = false;          // the screencast has brought a frame
+    // A new window's target was taken over and its first document has not stopped loading yet.
+    bool adoptedLoading_ = false;
     bool frameAsked_ = false;      // a picture at the new size is on its way
     DWORD frameAskedAt_ = 0;
     int frameAsks_ = 0; // pictures asked for; the answer to the latest alone counts
