@@ -1,5 +1,6 @@
 #include "engine/engine_host.h"
 
+#include <optional>
 #include <future>
 #include <utility>
 #include <memory>
@@ -123,9 +124,12 @@ void BeginEngineLoader() {
 }
 
 bool PrepareEngineLoader() {
-    if (LoaderWork().valid())
-        return LoaderWork().get();
-    return LoadEngineLibrary();
+    // The start may ask early (to launch the engine while the window is made) and again at the
+    // first load: the library is written and loaded once.
+    static std::optional<bool> loaded;
+    if (!loaded)
+        loaded = LoaderWork().valid() ? LoaderWork().get() : LoadEngineLibrary();
+    return *loaded;
 }
 
 std::wstring StripEngineUserAgent(const std::wstring& engineUserAgent) {
