@@ -1,6 +1,5 @@
 #include "engine/engine_host.h"
 
-#include <optional>
 #include <future>
 #include <utility>
 #include <memory>
@@ -124,12 +123,9 @@ void BeginEngineLoader() {
 }
 
 bool PrepareEngineLoader() {
-    // The start may ask early (to launch the engine while the window is made) and again at the
-    // first load: the library is written and loaded once.
-    static std::optional<bool> loaded;
-    if (!loaded)
-        loaded = LoaderWork().valid() ? LoaderWork().get() : LoadEngineLibrary();
-    return *loaded;
+    if (LoaderWork().valid())
+        return LoaderWork().get();
+    return LoadEngineLibrary();
 }
 
 std::wstring StripEngineUserAgent(const std::wstring& engineUserAgent) {
