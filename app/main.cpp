@@ -57,6 +57,11 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
     InstallLinkBubble();
     InstallPageFullScreen();
     startup_trace::Mark("handlers installed");
+    // Chromium is the slowest part of the start: it is launched now, on the engine's own
+    // threads, so that it starts while the window is made and painted. The first load then
+    // joins this request; a failure is told then, over the window.
+    if (PrepareEngineLoader())
+        StartEngineEarly();
 
     HWND window = CreateMainWindow(instance);
     if (!window)

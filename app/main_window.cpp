@@ -486,8 +486,9 @@ bool FirstLoad() {
     // From here a crash or a kill leaves the marker that offers this run's tabs next time.
     MarkSessionRunning();
     // A browser that was killed left its incognito profile behind (the visited pages' cache,
-    // storage and cookies): it goes before any engine starts, so nothing of it is kept or
-    // taken up by the next incognito tab.
+    // storage and cookies): it goes before an incognito engine starts, so nothing of it is kept
+    // or taken up by the next incognito tab. (The ordinary engine, started earlier, has a
+    // profile folder of its own.)
     DeleteIncognitoProfile();
     const bool loaded = PrepareEngineLoader();
     startup_trace::Mark("engine library loaded");
@@ -500,7 +501,7 @@ bool FirstLoad() {
             PostMessageW(Main.window, WM_CLOSE, 0, 0);
         return false;
     }
-    EnsureEnvironment(false, OpenStartTabs);
+    EnsureStartEnvironment(OpenStartTabs);
     // While the engine starts on threads of its own.
     CreateChromePopups();
     OpenHandedTabs();

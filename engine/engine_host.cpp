@@ -1,5 +1,6 @@
 #include "engine/engine_host.h"
 
+#include <optional>
 #include <future>
 #include <utility>
 #include <memory>
@@ -123,9 +124,12 @@ void BeginEngineLoader() {
 }
 
 bool PrepareEngineLoader() {
-    if (LoaderWork().valid())
-        return LoaderWork().get();
-    return LoadEngineLibrary();
+    // The start may ask early (to launch the engine while the window is made) and again at the
+    // first load: the library is written and loaded once.
+    static std::optional<bool> loaded;
+    if (!loaded)
+        loaded = LoaderWork().valid() ? LoaderWork().get() : LoadEngineLibrary();
+    return *loaded;
 }
 
 std::wstring StripEngineUserAgent(const std::wstring& engineUserAgent) {
@@ -243,6 +247,31 @@ void EnsureEnvironment(bool incognito, std::function<void()> continuation,
         RequestInFlight(incognito).reset();
         EnvironmentRequest::RunFailed(request->TakeFailed());
     }
+}
+
+namespace {
+// The early start's failure is kept only until the first load asks: after that, the first
+// load's own failed continuation hears of it.
+enum class EarlyStart { none, waiting, failed };
+EarlyStart Early = EarlyStart::none;
+} // namespace
+
+void StartEngineEarly() {
+    Early = EarlyStart::waiting;
+    EnsureEnvironment(false, {}, [] {
+        if (Early == EarlyStart::waiting)
+            Early = EarlyStart::failed;
+    });
+}
+
+void EnsureStartEnvironment(std::function<void()> continuation) {
+    const bool failed = std::exchange(Early, EarlyStart::none) == EarlyStart::failed;
+    // Failed already: no second launch, which would only fail again after as long.
+    if (failed) {
+        ShowRuntimeMissingMessage();
+        return;
+    }
+    EnsureEnvironment(false, std::move(continuation), ShowRuntimeMissingMessage);
 }
 
 bool EnvironmentRequested(bool incognito) {

@@ -40,6 +40,17 @@ bool WriteLoaderIfChanged(const std::wstring& path, const void* data, size_t siz
 void EnsureEnvironment(bool incognito, std::function<void()> continuation,
                        std::function<void()> failed = {});
 
+// Asks for the ordinary environment before there is a window, so that Chromium starts while the
+// window is made; nothing is shown from here. A failure is kept for EnsureStartEnvironment.
+// Needs the loaded library (PrepareEngineLoader).
+void StartEngineEarly();
+
+// The first load's request: joins the early one (or finds its outcome) and runs the
+// continuation once the ordinary environment exists. A failure, the early one's too, shows the
+// runtime-missing message, which is why this waits for the main window: the message must be
+// owned by it and have the keyboard.
+void EnsureStartEnvironment(std::function<void()> continuation);
+
 // Whether a creation of the kind's environment is on its way.
 bool EnvironmentRequested(bool incognito);
 

@@ -4,8 +4,9 @@
 // colour started the same way under the same Wine, and Chromium alone showing the same home page
 // document at the same size (chromium_alone.cpp). Each browser run gets a fresh data folder: the
 // per-user "Local AppData" shell folder is pointed at a temporary folder and put back afterwards.
-// The browser writes its start-up timeline (the QB_STARTUP_TRACE switch) for every run; the
-// medians of its marks are printed. After the home page, two more tabs are opened and the
+// The browser writes its start-up timeline (the QB_STARTUP_TRACE switch) for every run, and the
+// minimal window a short one of its own (so both pay for the trace file); the medians of their
+// marks are printed. After the home page, two more tabs are opened and the
 // browser process's resident memory is read beside the minimal window's.
 //
 // Usage: startup_bench [runs]   (QuellisBrowser.exe is taken from this program's folder)
@@ -107,6 +108,8 @@ LRESULT CALLBACK MinimalProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
 }
 
 int RunMinimalWindow() {
+    // Its own timeline, beside the browser's: where a bare process spends its start under Wine.
+    startup_trace::Mark("main entered");
     WNDCLASSW wc{};
     wc.lpfnWndProc = MinimalProc;
     wc.hInstance = GetModuleHandleW(nullptr);
@@ -117,8 +120,10 @@ int RunMinimalWindow() {
                                   (GetSystemMetrics(SM_CXSCREEN) - 1100) / 2,
                                   (GetSystemMetrics(SM_CYSCREEN) - 760) / 2, 1100, 760, nullptr,
                                   nullptr, wc.hInstance, nullptr);
+    startup_trace::Mark("window created");
     ShowWindow(window, SW_SHOW);
     UpdateWindow(window);
+    startup_trace::Mark("window shown");
     MSG msg;
     while (GetMessageW(&msg, nullptr, 0, 0) > 0)
         DispatchMessageW(&msg);
@@ -224,8 +229,7 @@ Run Measure(const std::wstring& exe, const std::wstring& arguments, const wchar_
     GetTempPathW(MAX_PATH, temp);
     const std::wstring trace =
         std::wstring(temp) + L"qb-startup-trace-" + std::to_wstring(GetTickCount64()) + L".txt";
-    if (browser)
-        SetEnvironmentVariableW(startup_trace::kVariable, trace.c_str());
+    SetEnvironmentVariableW(startup_trace::kVariable, trace.c_str());
     STARTUPINFOW startup{sizeof(startup)};
     PROCESS_INFORMATION process{};
     if (!CreateProcessW(exe.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
@@ -305,8 +309,7 @@ Run Measure(const std::wstring& exe, const std::wstring& arguments, const wchar_
     WaitForSingleObject(process.hProcess, 10000);
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
-    if (browser)
-        run.marks = ReadTrace(trace);
+    run.marks = ReadTrace(trace);
     if (looks)
         run.lookMs = lookingMs / looks;
     return run;
@@ -391,11 +394,15 @@ int main(int argc, char** argv) {
     OverrideDataFolder(L"");
 
     std::vector<double> baseline, frame, page, alone, baselineMb, browserMb;
-    std::vector<std::vector<std::pair<std::string, double>>> timelines, aloneTimelines;
+    std::vector<std::vector<std::pair<std::string, double>>> timelines, aloneTimelines,
+        minimalTimelines;
     std::vector<std::wstring> folders{homeFolder};
     for (int i = 0; i < runs; ++i) {
-        const Run minimal = Measure(self, L"--minimal-window", kMinimalClass, false);
+        Run minimal = Measure(self, L"--minimal-window", kMinimalClass, false);
         baseline.push_back(minimal.frameMs);
+        if (minimal.frameMs >= 0)
+            minimal.marks.emplace_back("window on screen (watched)", minimal.frameMs);
+        minimalTimelines.push_back(minimal.marks);
         baselineMb.push_back(minimal.residentMb);
         const std::wstring data = TempFolder();
         SetLocalAppData(data);
@@ -435,6 +442,7 @@ int main(int argc, char** argv) {
     }
     if (!memoryOnly) {
         PrintTimeline("Browser start-up timeline, ms since the process started", timelines);
+        PrintTimeline("Minimal Win32 window, ms since the process started", minimalTimelines);
         PrintTimeline("Chromium alone, ms since its launch began", aloneTimelines);
 
         std::printf("\nProcess start to first painted frame (screen watched every ~5 ms):\n");

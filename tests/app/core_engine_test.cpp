@@ -289,6 +289,49 @@ TEST_F(EngineHost, FailedEnvironmentShowsTheRuntimeMissingMessage) {
               std::wstring::npos);
 }
 
+// The engine is asked for before the main window exists. Its failure waits for the first load,
+// which tells it over the window once, whether the failure came before it or after it joined;
+// an engine that fails is not launched a second time.
+TEST_F(EngineHost, AnEarlyStartsFailureIsToldOnceByTheFirstLoad) {
+    for (bool failsBeforeTheFirstLoad : {true, false}) {
+        SCOPED_TRACE(failsBeforeTheFirstLoad ? "fails before" : "fails after");
+        messages_.clear();
+        NormalEnvironment.Reset();
+        bool continued = false;
+        StartEngineEarly();
+        const size_t early = fake::PendingEnvironments.size() - 1;
+        if (failsBeforeTheFirstLoad)
+            fake::CompleteEnvironment(early, E_FAIL);
+        EXPECT_TRUE(messages_.empty());
+        EnsureStartEnvironment([&] { continued = true; });
+        if (!failsBeforeTheFirstLoad) {
+            EXPECT_TRUE(messages_.empty());
+            fake::CompleteEnvironment(early, E_FAIL);
+        }
+        EXPECT_EQ(fake::PendingEnvironments.size(), early + 1);
+        EXPECT_FALSE(continued);
+        ASSERT_EQ(messages_.size(), 1u);
+        EXPECT_EQ(messages_[0].text.rfind(L"Microsoft Edge WebView2 Runtime not found.", 0), 0u);
+    }
+    // A success before or after the first load's request: its tabs open, on the one engine.
+    for (bool readyBeforeTheFirstLoad : {true, false}) {
+        messages_.clear();
+        NormalEnvironment.Reset();
+        bool continued = false;
+        StartEngineEarly();
+        const size_t early = fake::PendingEnvironments.size() - 1;
+        if (readyBeforeTheFirstLoad)
+            fake::CompleteEnvironment(early);
+        EnsureStartEnvironment([&] { continued = true; });
+        if (!readyBeforeTheFirstLoad)
+            fake::CompleteEnvironment(early);
+        EXPECT_EQ(fake::PendingEnvironments.size(), early + 1);
+        EXPECT_TRUE(continued);
+        EXPECT_TRUE(NormalEnvironment);
+        EXPECT_TRUE(messages_.empty());
+    }
+}
+
 TEST_F(EngineHost, ExistingEnvironmentRunsTheContinuationAtOnce) {
     bool continued = false;
     EnsureEnvironment(false, [&] { continued = true; });
