@@ -40,7 +40,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
     BeginEngineLoader();
     INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&controls);
-    LoadSettings();
+    // Nothing is written before the first frame: a new data folder's seed waits for the first load.
+    ReadSettings();
     // The saved window frame is needed to make the window.
     BeginSession();
     startup_trace::Mark("settings and session read");

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <functional>
 #include <random>
+#include <utility>
 
 #include "store/data_folder.h"
 #include "store/saved_scripts.h"
@@ -242,11 +243,30 @@ int ReadTabRest() {
     return seconds <= MaxTabRestSeconds ? seconds : DefaultTabRestSeconds;
 }
 
+bool SeedDrawn = false; // by ReadSettings, and not written yet
+
 } // namespace
 
 void LoadSettings() {
-    Settings.iniPath = DataFolder() + L"\\settings.ini";
+    ReadSettings();
+    SaveDrawnSeed();
+}
+
+void SaveDrawnSeed() {
+    if (!std::exchange(SeedDrawn, false))
+        return;
     MakeSettingsFileUnicode();
+    // The seed must stay stable for the data folder: this is the only place it is written.
+    ChangeSettingsFile(
+        [](const std::wstring& file) { WriteInt(file, L"fp_seed", Settings.fp_seed); });
+}
+
+void ReadSettings() {
+    Settings.iniPath = DataFolder() + L"\\settings.ini";
+    SeedDrawn = false;
+    // A missing file reads as every default; it is made when something is first written.
+    if (GetFileAttributesW(Settings.iniPath.c_str()) != INVALID_FILE_ATTRIBUTES)
+        MakeSettingsFileUnicode();
 
     bool themeFound = false;
     std::wstring theme = ReadText(Settings.iniPath, L"theme", L"light", &themeFound);
@@ -259,9 +279,7 @@ void LoadSettings() {
         std::random_device source;
         std::uint32_t drawn = source();
         Settings.fp_seed = drawn != 0 ? static_cast<std::int32_t>(drawn) : FallbackSeed;
-        // The seed must stay stable for the data folder: this is the only place it is written.
-        ChangeSettingsFile(
-            [](const std::wstring& file) { WriteInt(file, L"fp_seed", Settings.fp_seed); });
+        SeedDrawn = true;
     }
 
     Settings.lastjs = LoadLastScript();

@@ -42,6 +42,12 @@ extern SettingsRecord Settings;
 // Fills Settings from DataFolder()\settings.ini with defaults and range checks; generates and
 // writes "fp_seed" once per data folder. Text values are cut to 8191 UTF-16 units.
 void LoadSettings();
+// LoadSettings in two steps, for the start: ReadSettings writes nothing to a new data folder (its
+// seed is drawn and kept in memory), so that the main window's first frame waits for no flushed
+// write; SaveDrawnSeed, once the frame is on screen, writes the seed it drew (nothing when the
+// file had one).
+void ReadSettings();
+void SaveDrawnSeed();
 // Writes every field except fp_seed to Settings.iniPath. The keys go to a copy of the file that
 // then replaces it in one step, so a crash never leaves some keys written and others not.
 // Failures are ignored. The replace step is the data folder's; tests pass a failing one.

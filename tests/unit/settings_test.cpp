@@ -80,6 +80,27 @@ TEST_F(SettingsTest, SeedStaysStableAcrossLoads) {
     EXPECT_EQ(seed, Settings.fp_seed);
 }
 
+// The start reads before the main window's first frame and writes after it: a new data folder
+// gets no file until then, and then the very seed the start has been using; a folder that has
+// its seed is not written at all.
+TEST_F(SettingsTest, TheStartWritesANewFoldersSeedOnlyWhenAskedAndKeepsIt) {
+    ReadSettings();
+    const std::int32_t seed = Settings.fp_seed;
+    EXPECT_NE(0, seed);
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(Settings.iniPath.c_str()));
+    SaveDrawnSeed();
+    EXPECT_EQ(std::vector<std::string>{"fp_seed"}, Keys());
+    EXPECT_EQ(std::to_wstring(seed), Value(L"fp_seed"));
+
+    const unsigned long long writes = FileWriteCount(Settings.iniPath);
+    SaveDrawnSeed(); // nothing more to write
+    Settings = SettingsRecord{};
+    ReadSettings();
+    SaveDrawnSeed();
+    EXPECT_EQ(seed, Settings.fp_seed);
+    EXPECT_EQ(writes, FileWriteCount(Settings.iniPath));
+}
+
 TEST_F(SettingsTest, SeedIsRegeneratedOnlyWhenZeroOrNotANumber) {
     struct Case {
         const char* stored;
