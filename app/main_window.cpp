@@ -485,7 +485,6 @@ bool FirstLoad() {
     DataFolder();
     // From here a crash or a kill leaves the marker that offers this run's tabs next time.
     MarkSessionRunning();
-    SaveDrawnSeed();
     // A browser that was killed left its incognito profile behind (the visited pages' cache,
     // storage and cookies): it goes before an incognito engine starts, so nothing of it is kept
     // or taken up by the next incognito tab. (The ordinary engine, started earlier, has a
@@ -504,6 +503,7 @@ bool FirstLoad() {
     }
     EnsureStartEnvironment(OpenStartTabs);
     // While the engine starts on threads of its own.
+    SaveDrawnSeed();
     CreateChromePopups();
     OpenHandedTabs();
     StartTabRestTimer();
