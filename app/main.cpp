@@ -58,16 +58,18 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
     InstallLinkBubble();
     InstallPageFullScreen();
     startup_trace::Mark("handlers installed");
-    // Chromium is the slowest part of the start: it is launched now, on the engine's own
-    // threads, so that it starts while the window is made and painted. The first load then
-    // joins this request; a failure is told then, over the window.
-    if (PrepareEngineLoader())
-        StartEngineEarly();
 
     HWND window = CreateMainWindow(instance);
     if (!window)
         return 0;
     startup_trace::Mark("main window created");
+    // Chromium is the slowest part of the start: it is launched now, on the engine's own
+    // threads, so that it starts while the window is shown and painted. The first load then
+    // joins this request; a failure is told then, over the window. Asked before the window is
+    // made, the request waited for the library being written and took the first frame about
+    // 15 ms more, for a launch about 10 ms sooner.
+    if (PrepareEngineLoader())
+        StartEngineEarly();
     ShowWindow(window, StartShowCommand(showCommand));
     MarkProfileWindow(window);
     UpdateWindow(window);

@@ -80,7 +80,9 @@ bool WriteLoaderIfChanged(const std::wstring& path, const void* data, size_t siz
     bool whole = false;
     if (ReadFileHead(path, size + 1, existing, &whole) && whole && existing == image)
         return false;
-    return WriteFileAtomically(path, image);
+    // Not flushed: the comparison above catches a file a power cut left short, at the next
+    // start, and nothing waits for 3 MB to reach the disk meanwhile.
+    return WriteFileAtomicallyUnflushed(path, image);
 }
 
 namespace {

@@ -243,8 +243,9 @@ bool MoveFileReplacing(const std::wstring& from, const std::wstring& to) {
 
 namespace {
 
-// Creates or truncates the file, writes every byte and flushes it to the disk.
-bool WriteAndFlush(const std::wstring& path, const std::string& bytes) {
+// Creates or truncates the file, writes every byte and flushes it to the disk (unless told not
+// to).
+bool WriteAndFlush(const std::wstring& path, const std::string& bytes, bool flush = true) {
     // A new file is its user's alone: the records say where the user went and what they keep.
     FileHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, UserOnlyFileAccess(), CREATE_ALWAYS,
                                 FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -261,7 +262,7 @@ bool WriteAndFlush(const std::wstring& path, const std::string& bytes) {
         }
         done += wrote;
     }
-    return FlushFileBuffers(file.handle) != FALSE;
+    return !flush || FlushFileBuffers(file.handle) != FALSE;
 }
 
 // The filter lists' loader writes its cache from a worker thread: the counts take a lock.
@@ -291,6 +292,20 @@ bool WriteFileAtomically(const std::wstring& path, const std::string& bytes,
     // are on the disk before the rename makes them the file of record.
     std::wstring temporary = path + L".tmp";
     if (!WriteAndFlush(temporary, bytes) || !replace(temporary, path)) {
+        DeleteFileW(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool WriteFileAtomicallyUnflushed(const std::wstring& path, const std::string& bytes) {
+    {
+        const std::lock_guard lock(WriteCountsLock);
+        ++WriteCountOf(path);
+    }
+    const std::wstring temporary = path + L".tmp";
+    if (!WriteAndFlush(temporary, bytes, false) ||
+        !MoveFileExW(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
         DeleteFileW(temporary.c_str());
         return false;
     }

@@ -67,6 +67,11 @@ unsigned long long FileWriteCount(const std::wstring& path);
 bool WriteFileAtomically(const std::wstring& path, const std::string& bytes,
                          const ReplaceFileStep& replace = MoveFileReplacing);
 
+// As WriteFileAtomically, without waiting for the disk: for a file that is compared with its
+// source before every use and written again when it differs (the engine library), where a power
+// cut can cost only that rewrite. A crash of the process still leaves the old file or the new one.
+bool WriteFileAtomicallyUnflushed(const std::wstring& path, const std::string& bytes);
+
 // Changes a file that only other functions know how to write (the INI profile functions): the
 // current bytes are copied to a sibling file, edit changes that copy through its path, and the
 // copy then replaces the file in one step. A crash at any moment leaves the old file or the new
