@@ -65,17 +65,13 @@ void Page::ReadFocusedSelection(bool cut, std::function<void(const std::string& 
         if (!page || page->closed_) {
             return;
         }
-        page->session_->Send(
-            "Runtime.evaluate",
-            {{"expression", SelectionScript(asking->cut)},
-             {"returnByValue", true},
-             {"userGesture", true}},
-            [asking](const cdp::Reply& reply) {
-                std::string text;
-                if (ReplyText(reply, &text)) {
-                    asking->done(text);
-                }
-            });
+        cdp::RuntimeEvaluate(*page->session_, SelectionScript(asking->cut),
+                             [asking](const cdp::Reply& reply) {
+                                 std::string text;
+                                 if (ReplyText(reply, &text)) {
+                                     asking->done(text);
+                                 }
+                             });
     };
     if (documents.empty()) {
         lastResort();

@@ -71,9 +71,8 @@ void PutSelectionOnClipboard(const std::weak_ptr<State>& weak, const std::string
 
 void CopySelection(State& s, bool cut) {
     if (s.readSelection) {
-        s.readSelection(cut, [weak = s.self](const std::string& text) {
-            PutSelectionOnClipboard(weak, text);
-        });
+        s.readSelection(
+            cut, [weak = s.self](const std::string& text) { PutSelectionOnClipboard(weak, text); });
         return;
     }
     if (!s.sendWithReply)
