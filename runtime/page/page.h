@@ -132,6 +132,11 @@ public:
     HRESULT SaveUri(const std::wstring& uri, const std::wstring& path,
                     std::function<void(HRESULT)> done);
 
+    // Copy and cut from the keyboard (selection.cpp): the selected text of the document that
+    // holds the keyboard, whichever frame it is, to done ("" for none); a cut deletes it there
+    // where it is editable.
+    void ReadFocusedSelection(bool cut, std::function<void(const std::string& text)> done);
+
     const std::wstring& Source() const { return source_; }
     const std::wstring& Title() const { return title_; }
     // The address of the link under the pointer; empty when there is none (status_text.cpp).

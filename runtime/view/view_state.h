@@ -16,6 +16,7 @@ struct ViewWindow::State {
     HWND hwnd = nullptr;
     SendCommand send;
     SendCommandWithReply sendWithReply;
+    SelectionReader readSelection;
     AcceleratorKeyHandler acceleratorKeys;
     double zoom = 1.0;
 
