@@ -229,6 +229,9 @@ void Page::RunNextFind() {
     } else if (call.step == FindStep::Stop) {
         findText_.clear();
         findIndex_ = -1;
+        findFrame_.clear();
+        findLocal_ = -1;
+        findFramesBefore_.clear();
     }
     // The documents of every session's frames, as the sessions know them now.
     std::vector<std::string> sessions{std::string()};
@@ -328,16 +331,7 @@ void Page::FindInDocuments(const FindCall& call, std::shared_ptr<std::vector<Fin
                 doc.count = std::min<UINT32>(doc.count, COREWEBVIEW2_MAX_FIND_MATCHES - total);
                 total += doc.count;
             }
-            int index = -1;
-            if (total > 0 && step == FindStep::Start) {
-                index = 0;
-            } else if (total > 0) {
-                int count = static_cast<int>(total);
-                int before = std::min(page->findIndex_, count - 1);
-                int from = before >= 0 ? before : (step == FindStep::Next ? -1 : 0);
-                index = (from + (step == FindStep::Next ? 1 : -1) + count) % count;
-            }
-            page->findIndex_ = index;
+            page->findIndex_ = page->StepFindIndex(*docs, order, step, total);
             page->ShowFindResult(docs, order);
         });
     findJoin_ = join;
@@ -376,6 +370,55 @@ void Page::FindInDocuments(const FindCall& call, std::shared_ptr<std::vector<Fin
             });
     }
     join->Seal();
+}
+
+int Page::StepFindIndex(std::vector<FindDocument>& docs, const std::vector<size_t>& order,
+                        FindStep step, UINT32 total) {
+    const int count = static_cast<int>(total);
+    const int ahead = step == FindStep::Previous ? -1 : 1;
+    int index = -1;
+    if (count > 0 && step == FindStep::Start) {
+        index = 0;
+    } else if (count > 0 && findFrame_.empty()) {
+        index = ahead > 0 ? 0 : count - 1;
+    } else if (count > 0) {
+        // The current match is held by its frame, whose matches may have changed meanwhile, and
+        // others' with them; a step from a frame that went or lost its matches starts where the
+        // frame was.
+        const FindDocument* current = nullptr;
+        int before = 0;
+        for (size_t i : order) {
+            if (docs[i].frameId == findFrame_) {
+                current = &docs[i];
+            } else if (findFramesBefore_.count(docs[i].frameId)) {
+                before += static_cast<int>(docs[i].count);
+            }
+        }
+        if (current && current->count > 0) {
+            int from = static_cast<int>(current->first) +
+                       std::min(findLocal_, static_cast<int>(current->count) - 1);
+            index = (from + ahead + count) % count;
+        } else {
+            index = ahead > 0 ? before % count : (before - 1 + count) % count;
+        }
+    }
+    findFrame_.clear();
+    findLocal_ = -1;
+    findFramesBefore_.clear();
+    for (size_t i : order) {
+        const auto& doc = docs[i];
+        if (index >= static_cast<int>(doc.first) &&
+            index < static_cast<int>(doc.first + doc.count)) {
+            findFrame_ = doc.frameId;
+            findLocal_ = index - static_cast<int>(doc.first);
+            break;
+        }
+        findFramesBefore_.insert(doc.frameId);
+    }
+    if (findFrame_.empty()) {
+        findFramesBefore_.clear();
+    }
+    return index;
 }
 
 void Page::ShowFindResult(std::shared_ptr<std::vector<FindDocument>> docs,

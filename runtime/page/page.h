@@ -319,6 +319,9 @@ private:
     };
     void RunNextFind();
     void FindInDocuments(const FindCall& call, std::shared_ptr<std::vector<FindDocument>> docs);
+    // The current match after a step, among all frames' matches (-1 for none); remembers it.
+    int StepFindIndex(std::vector<FindDocument>& docs, const std::vector<size_t>& order,
+                      FindStep step, UINT32 total);
     void ShowFindResult(std::shared_ptr<std::vector<FindDocument>> docs,
                         const std::vector<size_t>& order);
     void ScrollFrameIntoView(std::shared_ptr<std::vector<FindDocument>> docs, size_t doc,
@@ -411,6 +414,10 @@ private:
     std::shared_ptr<FindJoin> findJoin_; // the answers the running call's round waits for
     std::string findText_;             // what the last Start looks for
     int findIndex_ = -1;               // the current match among all frames' matches
+    // The current match's frame and place among its matches, and the frames before it.
+    std::string findFrame_;
+    int findLocal_ = -1;
+    std::set<std::string> findFramesBefore_;
 
     // Copies the rest of a printed document's stream into file (page_files.cpp).
     void CopyStream(std::string handle, std::shared_ptr<ReplacingFile> file,

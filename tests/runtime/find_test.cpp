@@ -105,6 +105,7 @@ TEST_F(FindInPage, FindsInEveryFrameInFrameOrderAndStepsFromFrameToFrame) {
     server->Add("/same", framePage("same", "<p>kiwi in a frame, kiwi again</p>"));
     server->Add("/after", framePage("after", "<p>a last kiwi</p>"));
     server->Add("/deep", framePage("deep", "<p>kiwi deep down</p>"));
+    server->Add("/sub", framePage("sub", "<p>kiwi of another origin of the same site</p>"));
     server->Add("/cross",
                 framePage("cross", "<p>kiwi of another site</p><iframe id=deep src='" +
                                        Utf8(server->Url("third.test", "/deep")) + "'></iframe>"));
@@ -113,7 +114,9 @@ TEST_F(FindInPage, FindsInEveryFrameInFrameOrderAndStepsFromFrameToFrame) {
          "<div style='height:3000px'></div>"
          "<iframe id=cross style='height:200px' src='" +
              Utf8(server->Url("other.test", "/cross")) +
-             "'></iframe><iframe id=after src='/after'></iframe><script>"
+             "'></iframe><iframe id=after src='/after'></iframe><iframe src='" +
+             Utf8(server->Url("sub.find.test", "/sub")) +
+             "'></iframe><script>"
              "var seen = {};"
              "addEventListener('message', (e) => { seen[e.data.who] = e.data.keys; });"
              "var current = () => Object.entries({main: [...CSS.highlights.keys()].join(' '),"
@@ -121,19 +124,20 @@ TEST_F(FindInPage, FindsInEveryFrameInFrameOrderAndStepsFromFrameToFrame) {
              ".join(',');"
              "</script>");
     ASSERT_TRUE(PumpUntil([&] {
-        return Evaluate(webView, L"Object.keys(seen).sort().join()") == "\"after,cross,deep,same\"";
+        return Evaluate(webView, L"Object.keys(seen).sort().join()") ==
+               "\"after,cross,deep,same,sub\"";
     })) << "every frame reports";
     auto currentIn = [&](const std::string& where) {
         std::string quoted = "\"" + where + "\"";
         return PumpUntil([&] { return Evaluate(webView, L"current()") == quoted; }, 5000);
     };
     // The frame tree in order: the page, its first frame, the other site's frame and the frame
-    // in it, the last frame.
-    const char* order[] = {"main", "same", "same", "cross", "deep", "after"};
-    EXPECT_EQ((Found{6, 0}), Start(L"Kiwi"));
+    // in it, a frame of the page's origin, one of another origin in the page's process.
+    const char* order[] = {"main", "same", "same", "cross", "deep", "after", "sub"};
+    EXPECT_EQ((Found{7, 0}), Start(L"Kiwi"));
     EXPECT_TRUE(currentIn("main"));
-    for (INT32 i = 1; i < 6; ++i) {
-        EXPECT_EQ((Found{6, i}), Next());
+    for (INT32 i = 1; i < 7; ++i) {
+        EXPECT_EQ((Found{7, i}), Next());
         EXPECT_TRUE(currentIn(order[i])) << "match " << i;
         if (std::string(order[i]) == "cross") {
             EXPECT_EQ("true",
@@ -143,11 +147,13 @@ TEST_F(FindInPage, FindsInEveryFrameInFrameOrderAndStepsFromFrameToFrame) {
                 << "the other site's frame scrolled into view with its match";
         }
     }
-    EXPECT_EQ((Found{6, 0}), Next()) << "past the last frame's match comes the page's first";
+    EXPECT_EQ((Found{7, 0}), Next()) << "past the last frame's match comes the page's first";
     EXPECT_TRUE(currentIn("main"));
-    EXPECT_EQ((Found{6, 5}), Previous());
+    EXPECT_EQ((Found{7, 6}), Previous());
+    EXPECT_TRUE(currentIn("sub"));
+    EXPECT_EQ((Found{7, 5}), Previous());
     EXPECT_TRUE(currentIn("after"));
-    EXPECT_EQ((Found{6, 4}), Previous());
+    EXPECT_EQ((Found{7, 4}), Previous());
     EXPECT_TRUE(currentIn("deep"));
     EXPECT_EQ("\"qb-find\"", Evaluate(webView, L"seen.cross")) << "highlighted, not current";
 
@@ -155,13 +161,14 @@ TEST_F(FindInPage, FindsInEveryFrameInFrameOrderAndStepsFromFrameToFrame) {
     // current match (in the frame that went) is the one before that frame.
     Evaluate(webView, L"document.getElementById('cross').remove();"
                       L" delete seen.cross; delete seen.deep; 1");
-    EXPECT_EQ((Found{4, 2}), Previous());
+    EXPECT_EQ((Found{5, 2}), Previous());
     EXPECT_TRUE(currentIn("same"));
 
     EXPECT_HRESULT_SUCCEEDED(find->StopFind());
     EXPECT_TRUE(PumpUntil([&] {
-        return Evaluate(webView, L"[...CSS.highlights.keys(), seen.same, seen.after].join()") ==
-               "\",\"";
+        return Evaluate(webView,
+                        L"[...CSS.highlights.keys(), seen.same, seen.after, seen.sub].join()") ==
+               "\",,\"";
     })) << "Stop takes the highlights away in every frame";
 }
 
