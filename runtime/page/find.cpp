@@ -4,10 +4,10 @@
 #include "page/page_private.h"
 
 #include "browser/launcher.h"
+#include "page/find_rounds.h"
 #include "page/page_scripts.h"
 
 #include <algorithm>
-#include <set>
 
 namespace rt {
 
@@ -36,10 +36,6 @@ private:
     INT32 index_;
 };
 
-// Documents beyond these are nothing a page shows; a page of more frames is searched in part.
-constexpr size_t kMostDocuments = 256;
-constexpr int kMostFrameDepth = 32;
-
 std::string FindExpression(const std::string& step, const std::string& text, int index) {
     return std::string(kFindScript) + "(" + nlohmann::json(step).dump() + "," +
            nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) +
@@ -64,69 +60,6 @@ int PlaceOf(const cdp::Reply& reply) {
 }
 
 } // namespace
-
-// Answers a round of commands waits for, one slot each; a session that goes fills its slots
-// with failures. done runs once, when every slot is filled after Seal.
-class FindJoin {
-public:
-    explicit FindJoin(std::function<void(const std::vector<cdp::Reply>&)> done)
-        : done_(std::move(done)) {}
-    size_t Add(const std::string& sessionId) {
-        slots_.push_back({sessionId, false});
-        replies_.emplace_back();
-        return slots_.size() - 1;
-    }
-    void Fill(size_t slot, const cdp::Reply& reply) {
-        if (slot >= slots_.size() || slots_[slot].filled) {
-            return;
-        }
-        slots_[slot].filled = true;
-        replies_[slot] = reply;
-        ++filled_;
-        Check();
-    }
-    void DropSession(const std::string& sessionId) {
-        for (size_t slot = 0; slot < slots_.size(); ++slot) {
-            if (slots_[slot].sessionId == sessionId) {
-                Fill(slot, cdp::Reply{});
-            }
-        }
-    }
-    void Seal() {
-        sealed_ = true;
-        Check();
-    }
-
-private:
-    void Check() {
-        if (sealed_ && filled_ == slots_.size() && done_) {
-            auto done = std::move(done_);
-            done_ = nullptr;
-            done(replies_);
-        }
-    }
-    struct Slot {
-        std::string sessionId;
-        bool filled;
-    };
-    std::vector<Slot> slots_;
-    std::vector<cdp::Reply> replies_;
-    size_t filled_ = 0;
-    bool sealed_ = false;
-    std::function<void(const std::vector<cdp::Reply>&)> done_;
-};
-
-// One document the find runs in.
-struct FindDocument {
-    std::string sessionId; // "" for the page's own
-    std::string frameId;
-    std::string parentId; // "" for the main frame
-    int context = 0;      // the runtime's world there, once known
-    int place = -1;       // among its parent's frames; -1 when not known
-    bool searched = false;
-    UINT32 count = 0;
-    UINT32 first = 0; // the place of its first match among all frames'
-};
 
 FindResult FindResultOf(const nlohmann::json& reply) {
     FindResult none;
@@ -154,39 +87,6 @@ FindResult FindResultOf(const nlohmann::json& reply) {
     return result;
 }
 
-int Page::EngineWorldOfMainFrame() const {
-    return EngineWorldOf({}, targetId_);
-}
-
-int Page::EngineWorldOf(const std::string& sessionId, const std::string& frameId) const {
-    if (sessionId.empty()) {
-        for (const auto& [id, context] : contexts_) {
-            if (context.frameId == frameId && context.world == kEngineWorld) {
-                return id;
-            }
-        }
-        return 0;
-    }
-    auto frame = frames_.find(sessionId);
-    if (frame == frames_.end()) {
-        return 0;
-    }
-    for (const auto& [id, world] : frame->second.engineWorlds) {
-        if (world == frameId) {
-            return id;
-        }
-    }
-    return 0;
-}
-
-cdp::Session* Page::SessionOf(const std::string& sessionId) const {
-    if (sessionId.empty()) {
-        return session_.get();
-    }
-    auto frame = frames_.find(sessionId);
-    return frame != frames_.end() ? frame->second.session.get() : nullptr;
-}
-
 void Page::DropFromFind(const std::string& sessionId) {
     if (auto join = findJoin_) {
         join->DropSession(sessionId);
@@ -207,8 +107,10 @@ HRESULT Page::Find(FindStep step, const std::wstring& text) {
         call.text = Narrow(text);
     }
     findQueue_.push_back(std::move(call));
-    // A call of a target the page has since left waits for answers that will not come.
-    if (!findRunning_ || findGeneration_ != generation_) {
+    // A call of a target the page has since left waits for answers that will not come, and so
+    // may one of a renderer that hung or went: a later call does not wait for it for ever.
+    if (!findRunning_ || findGeneration_ != generation_ ||
+        GetTickCount64() - findStartedAt_ > kMostFindWaitMs) {
         RunNextFind();
     }
     return S_OK;
@@ -224,6 +126,8 @@ void Page::RunNextFind() {
     findQueue_.pop_front();
     findRunning_ = true;
     findGeneration_ = generation_;
+    findStartedAt_ = GetTickCount64();
+    ++findEpoch_;
     if (call.step == FindStep::Start) {
         findText_ = call.text;
     } else if (call.step == FindStep::Stop) {
@@ -239,11 +143,11 @@ void Page::RunNextFind() {
         sessions.push_back(sessionId);
     }
     std::weak_ptr<Page> self = weak_from_this();
-    const int generation = generation_;
+    const FindTurn turn{findEpoch_, generation_};
     auto join = std::make_shared<FindJoin>(
-        [self, call, sessions, generation](const std::vector<cdp::Reply>& trees) {
+        [self, call, sessions, turn](const std::vector<cdp::Reply>& trees) {
             auto page = self.lock();
-            if (!page || page->closed_ || page->generation_ != generation) {
+            if (!page || page->closed_ || !page->IsFindTurn(turn)) {
                 return;
             }
             auto docs = std::make_shared<std::vector<FindDocument>>();
@@ -294,23 +198,15 @@ void Page::RunNextFind() {
     join->Seal();
 }
 
-namespace {
-
-// The documents in frame order: a frame's own document, then its frames' by their places (those
-// without a place after them); documents whose parent is unknown come last.
-std::vector<size_t> FrameOrder(const std::vector<FindDocument>& docs, const std::string& top);
-
-} // namespace
-
 void Page::FindInDocuments(const FindCall& call, std::shared_ptr<std::vector<FindDocument>> docs) {
     std::weak_ptr<Page> self = weak_from_this();
-    const int generation = generation_;
+    const FindTurn turn{findEpoch_, generation_};
     const bool stop = call.step == FindStep::Stop;
     const FindStep step = call.step;
     auto join = std::make_shared<FindJoin>(
-        [self, docs, stop, step, generation](const std::vector<cdp::Reply>& replies) {
+        [self, docs, stop, step, turn](const std::vector<cdp::Reply>& replies) {
             auto page = self.lock();
-            if (!page || page->closed_ || page->generation_ != generation) {
+            if (!page || page->closed_ || !page->IsFindTurn(turn)) {
                 return;
             }
             if (stop) {
@@ -372,55 +268,6 @@ void Page::FindInDocuments(const FindCall& call, std::shared_ptr<std::vector<Fin
     join->Seal();
 }
 
-int Page::StepFindIndex(std::vector<FindDocument>& docs, const std::vector<size_t>& order,
-                        FindStep step, UINT32 total) {
-    const int count = static_cast<int>(total);
-    const int ahead = step == FindStep::Previous ? -1 : 1;
-    int index = -1;
-    if (count > 0 && step == FindStep::Start) {
-        index = 0;
-    } else if (count > 0 && findFrame_.empty()) {
-        index = ahead > 0 ? 0 : count - 1;
-    } else if (count > 0) {
-        // The current match is held by its frame, whose matches may have changed meanwhile, and
-        // others' with them; a step from a frame that went or lost its matches starts where the
-        // frame was.
-        const FindDocument* current = nullptr;
-        int before = 0;
-        for (size_t i : order) {
-            if (docs[i].frameId == findFrame_) {
-                current = &docs[i];
-            } else if (findFramesBefore_.count(docs[i].frameId)) {
-                before += static_cast<int>(docs[i].count);
-            }
-        }
-        if (current && current->count > 0) {
-            int from = static_cast<int>(current->first) +
-                       std::min(findLocal_, static_cast<int>(current->count) - 1);
-            index = (from + ahead + count) % count;
-        } else {
-            index = ahead > 0 ? before % count : (before - 1 + count) % count;
-        }
-    }
-    findFrame_.clear();
-    findLocal_ = -1;
-    findFramesBefore_.clear();
-    for (size_t i : order) {
-        const auto& doc = docs[i];
-        if (index >= static_cast<int>(doc.first) &&
-            index < static_cast<int>(doc.first + doc.count)) {
-            findFrame_ = doc.frameId;
-            findLocal_ = index - static_cast<int>(doc.first);
-            break;
-        }
-        findFramesBefore_.insert(doc.frameId);
-    }
-    if (findFrame_.empty()) {
-        findFramesBefore_.clear();
-    }
-    return index;
-}
-
 void Page::ShowFindResult(std::shared_ptr<std::vector<FindDocument>> docs,
                           const std::vector<size_t>& order) {
     UINT32 total = 0;
@@ -434,23 +281,30 @@ void Page::ShowFindResult(std::shared_ptr<std::vector<FindDocument>> docs,
         }
     }
     std::weak_ptr<Page> self = weak_from_this();
-    const int generation = generation_;
+    const FindTurn turn{findEpoch_, generation_};
     const INT32 index = findIndex_;
     auto join = std::make_shared<FindJoin>(
-        [self, docs, active, total, index, generation](const std::vector<cdp::Reply>&) {
+        [self, docs, active, total, index, turn](const std::vector<cdp::Reply>&) {
             auto page = self.lock();
-            if (!page || page->closed_ || page->generation_ != generation) {
+            if (!page || page->closed_ || !page->IsFindTurn(turn)) {
+                return;
+            }
+            // A new search or Stop waiting behind this call makes its result stale: the bar shows
+            // the later call's, and the view is not scrolled to a match on its way out.
+            if (!page->findQueue_.empty() && page->findQueue_.front().step != FindStep::Next &&
+                page->findQueue_.front().step != FindStep::Previous) {
+                page->RunNextFind();
                 return;
             }
             // The result is raised once the match is in view, frames and all.
-            auto raise = [self, total, index, generation] {
+            auto raise = [self, total, index, turn] {
                 auto page = self.lock();
-                if (!page || page->closed_ || page->generation_ != generation) {
+                if (!page || page->closed_ || !page->IsFindTurn(turn)) {
                     return;
                 }
                 auto args = MakeCom<FindResultArgs>(total, index);
                 page->findResultChanged.Invoke(page->Sender().Get(), args.Get());
-                if (!page->closed_ && page->generation_ == generation) {
+                if (!page->closed_ && page->IsFindTurn(turn)) {
                     page->RunNextFind();
                 }
             };
@@ -475,126 +329,5 @@ void Page::ShowFindResult(std::shared_ptr<std::vector<FindDocument>> docs,
     }
     join->Seal();
 }
-
-void Page::ScrollFrameIntoView(std::shared_ptr<std::vector<FindDocument>> docs, size_t doc,
-                               int depth, std::function<void()> done) {
-    // The document scrolled its match into its own view; the elements holding its frame and
-    // their frames', outward to the main frame, follow it before the next call moves elsewhere.
-    const auto& frame = (*docs)[doc];
-    if (frame.parentId.empty() || frame.frameId == targetId_ || depth > kMostFrameDepth) {
-        done();
-        return;
-    }
-    // The element that holds a frame of another site is in the session that frame attached under.
-    std::string ownerSession = frame.sessionId;
-    if (auto own = frames_.find(frame.sessionId);
-        own != frames_.end() && own->second.targetId == frame.frameId) {
-        ownerSession = own->second.parentSessionId;
-    }
-    cdp::Session* session = SessionOf(ownerSession);
-    if (!session) {
-        done();
-        return;
-    }
-    size_t parent = docs->size();
-    for (size_t i = 0; i < docs->size(); ++i) {
-        if ((*docs)[i].frameId == frame.parentId) {
-            parent = i;
-            break;
-        }
-    }
-    // Each answer is waited for as a round of its own, so that a session that goes meanwhile
-    // ends the waiting.
-    std::weak_ptr<Page> self = weak_from_this();
-    const int generation = generation_;
-    auto next = [self, docs, parent, depth, generation, done](const std::vector<cdp::Reply>&) {
-        auto page = self.lock();
-        if (!page || page->closed_ || page->generation_ != generation) {
-            return;
-        }
-        if (parent < docs->size()) {
-            page->ScrollFrameIntoView(docs, parent, depth + 1, done);
-        } else {
-            done();
-        }
-    };
-    auto owned = std::make_shared<FindJoin>([self, ownerSession, generation, next,
-                                             done](const std::vector<cdp::Reply>& owner) {
-        auto page = self.lock();
-        if (!page || page->closed_ || page->generation_ != generation) {
-            return;
-        }
-        int node = owner[0].ok ? owner[0].result.value("backendNodeId", 0) : 0;
-        cdp::Session* session = page->SessionOf(ownerSession);
-        if (!session || node == 0) {
-            done();
-            return;
-        }
-        auto scrolled = std::make_shared<FindJoin>(next);
-        page->findJoin_ = scrolled;
-        size_t slot = scrolled->Add(ownerSession);
-        cdp::DOMScrollIntoViewIfNeeded(*session, node, [scrolled, slot](const cdp::Reply& reply) {
-            scrolled->Fill(slot, reply);
-        });
-        scrolled->Seal();
-    });
-    findJoin_ = owned;
-    size_t slot = owned->Add(ownerSession);
-    cdp::DOMGetFrameOwner(*session, frame.frameId,
-                          [owned, slot](const cdp::Reply& reply) { owned->Fill(slot, reply); });
-    owned->Seal();
-}
-
-namespace {
-
-std::vector<size_t> FrameOrder(const std::vector<FindDocument>& docs, const std::string& top) {
-    std::map<std::string, size_t> byFrame;
-    for (size_t i = 0; i < docs.size(); ++i) {
-        byFrame.emplace(docs[i].frameId, i);
-    }
-    std::map<size_t, std::vector<size_t>> children;
-    for (size_t i = 0; i < docs.size(); ++i) {
-        auto parent = byFrame.find(docs[i].parentId);
-        if (parent != byFrame.end() && parent->second != i && byFrame[docs[i].frameId] == i) {
-            children[parent->second].push_back(i);
-        }
-    }
-    for (auto& [parent, list] : children) {
-        std::stable_sort(list.begin(), list.end(), [&docs](size_t a, size_t b) {
-            unsigned pa = static_cast<unsigned>(docs[a].place);
-            unsigned pb = static_cast<unsigned>(docs[b].place);
-            return pa < pb; // no place (-1) is the largest
-        });
-    }
-    std::vector<size_t> order;
-    std::vector<bool> seen(docs.size(), false);
-    auto visit = [&](size_t root) {
-        std::vector<size_t> stack{root};
-        while (!stack.empty()) {
-            size_t i = stack.back();
-            stack.pop_back();
-            if (seen[i]) {
-                continue;
-            }
-            seen[i] = true;
-            order.push_back(i);
-            auto list = children.find(i);
-            if (list != children.end()) {
-                stack.insert(stack.end(), list->second.rbegin(), list->second.rend());
-            }
-        }
-    };
-    if (auto root = byFrame.find(top); root != byFrame.end()) {
-        visit(root->second);
-    }
-    for (size_t i = 0; i < docs.size(); ++i) {
-        if (!seen[i] && byFrame[docs[i].frameId] == i) {
-            visit(i);
-        }
-    }
-    return order;
-}
-
-} // namespace
 
 } // namespace rt

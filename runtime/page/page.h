@@ -4,8 +4,8 @@
 //
 // One class, one file per concern: page.cpp (lifetime, sessions, settings), navigation.cpp,
 // history.cpp, host_scripts.cpp, messages.cpp (bindings), context_menu.cpp, dialogs.cpp,
-// frames.cpp, viewport.cpp, new_window_targets.cpp, permissions.cpp, find.cpp, page_files.cpp and
-// status_text.cpp.
+// frames.cpp, viewport.cpp, new_window_targets.cpp, permissions.cpp, find.cpp (find_frames.cpp),
+// page_files.cpp and status_text.cpp.
 #pragma once
 
 #include "browser/browser.h"
@@ -317,6 +317,14 @@ private:
         FindStep step = FindStep::Stop;
         std::string text; // Start's
     };
+    // The call a round of answers belongs to; answers of an earlier one are dropped.
+    struct FindTurn {
+        int epoch = 0;
+        int generation = 0;
+    };
+    bool IsFindTurn(const FindTurn& turn) const {
+        return turn.epoch == findEpoch_ && turn.generation == generation_;
+    }
     void RunNextFind();
     void FindInDocuments(const FindCall& call, std::shared_ptr<std::vector<FindDocument>> docs);
     // The current match after a step, among all frames' matches (-1 for none); remembers it.
@@ -411,6 +419,8 @@ private:
     std::deque<FindCall> findQueue_; // waiting their turn
     bool findRunning_ = false;
     int findGeneration_ = 0;           // the generation_ the running call started in
+    int findEpoch_ = 0;                // counts the calls run
+    ULONGLONG findStartedAt_ = 0;      // when the running call started (GetTickCount64)
     std::shared_ptr<FindJoin> findJoin_; // the answers the running call's round waits for
     std::string findText_;             // what the last Start looks for
     int findIndex_ = -1;               // the current match among all frames' matches
