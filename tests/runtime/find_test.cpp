@@ -105,6 +105,8 @@ TEST_F(FindInPage, FindsInEveryFrameInFrameOrderAndStepsFromFrameToFrame) {
     server->Add("/same", framePage("same", "<p>kiwi in a frame, kiwi again</p>"));
     server->Add("/after", framePage("after", "<p>a last kiwi</p>"));
     server->Add("/deep", framePage("deep", "<p>kiwi deep down</p>"));
+    // Frames the page does not show count nothing (their documents are not laid out).
+    server->Add("/hidden", "<!doctype html><p>a kiwi no one sees</p>");
     server->Add("/sub", framePage("sub", "<p>kiwi of another origin of the same site</p>"));
     server->Add("/cross",
                 framePage("cross", "<p>kiwi of another site</p><iframe id=deep src='" +
@@ -114,6 +116,9 @@ TEST_F(FindInPage, FindsInEveryFrameInFrameOrderAndStepsFromFrameToFrame) {
          "<div style='height:3000px'></div>"
          "<iframe id=cross style='height:200px' src='" +
              Utf8(server->Url("other.test", "/cross")) +
+             "'></iframe><iframe style='display:none' src='/hidden'></iframe>"
+             "<iframe style='display:none' src='" +
+             Utf8(server->Url("other.test", "/hidden")) +
              "'></iframe><iframe id=after src='/after'></iframe><iframe src='" +
              Utf8(server->Url("sub.find.test", "/sub")) +
              "'></iframe><script>"
