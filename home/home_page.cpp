@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cwctype>
 #include <random>
+#include <string_view>
 
 #include "home/shortcuts.h"
 #include "store/address.h"
@@ -61,6 +62,8 @@ int HexDigit(wchar_t c) {
 // At least the first count bytes of the HTML document a data address holds (fewer when it is
 // shorter), or nothing when the address holds no HTML document or its data is damaged.
 std::string DataDocumentStart(const std::wstring& url, size_t count) {
+    if (ToLower(url.substr(0, 5)) != L"data:")
+        return {};
     const size_t comma = url.find(L',');
     if (comma == std::wstring::npos)
         return {};
@@ -68,10 +71,11 @@ std::string DataDocumentStart(const std::wstring& url, size_t count) {
     const size_t type = header.find(L';');
     if (header.substr(0, type) != L"data:text/html")
         return {};
-    const std::wstring data = url.substr(comma + 1);
+    // A home page's address is long: only its start is read.
+    const std::wstring_view data = std::wstring_view(url).substr(comma + 1);
     if (header.ends_with(L";base64")) {
         // Whole groups of four characters decode on their own.
-        const std::wstring part = data.substr(0, (count + 2) / 3 * 4);
+        const std::wstring part(data.substr(0, (count + 2) / 3 * 4));
         DWORD size = 0;
         if (part.empty() ||
             !CryptStringToBinaryW(part.c_str(), static_cast<DWORD>(part.size()),
