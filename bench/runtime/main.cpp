@@ -288,8 +288,9 @@ void MeasureFind(const bench::PageServer& server) {
 
 } // namespace
 
-// "find", "scroll" or "interception" as the only argument runs that part alone; a number sets how many rounds
-// of the comparison with Chromium alone are run (3 by default).
+// "find", "scroll" or "interception" as the only argument runs that part alone, and "compare"
+// the comparison with Chromium alone (start, navigation, animation, input, resize) alone; a
+// number sets how many rounds of that comparison are run (3 by default), after "compare" too.
 int main(int argc, char** argv) {
     const std::string only = argc > 1 && !std::isdigit(static_cast<unsigned char>(argv[1][0]))
                                  ? std::string(argv[1])
@@ -305,6 +306,12 @@ int main(int argc, char** argv) {
     }
     if (only == "find") {
         MeasureFind(server);
+        CoUninitialize();
+        return 0;
+    }
+    if (only == "compare") {
+        const int compareRounds = argc > 2 ? std::atoi(argv[2]) : 3;
+        CompareWithDirect(server, compareRounds > 0 ? compareRounds : 3);
         CoUninitialize();
         return 0;
     }
