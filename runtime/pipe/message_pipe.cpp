@@ -3,7 +3,6 @@
 #include <winsock2.h>
 
 #include <cstring>
-#include <string_view>
 
 namespace rt::pipe {
 
@@ -12,13 +11,6 @@ namespace {
 constexpr uintptr_t kNoSocket = ~uintptr_t(0);
 // Screencast frames run to a few hundred kilobytes: read them in few steps.
 constexpr int kChunkSize = 256 * 1024;
-
-// Whether a command is the page's input (the connection writes "id" and then "method" first).
-bool IsInput(const std::string& text) {
-    constexpr size_t kHead = 48;
-    return std::string_view(text).substr(0, kHead).find("\"method\":\"Input.") !=
-           std::string_view::npos;
-}
 
 } // namespace
 
@@ -122,24 +114,6 @@ bool MessagePipe::Post(const std::string& text) {
         }
     }
     AcquireSRWLockExclusive(&outgoingLock_);
-    // The user's input is written at once when nothing waits before it: waking the writer
-    // would add a tenth of a millisecond or more to every press and key. The queue stays held
-    // meanwhile, so that nothing posted later overtakes it.
-    if (writerWaiting_ && outgoing_.empty() && IsInput(text)) {
-        std::string framed;
-        framed.reserve(text.size() + 1);
-        framed.append(text).push_back('\0');
-        bool written = false;
-        {
-            std::lock_guard lock(writeLock_);
-            written = !closed_ && Write(framed.data(), framed.size());
-        }
-        if (!written) {
-            writeFailed_ = true;
-        }
-        ReleaseSRWLockExclusive(&outgoingLock_);
-        return written;
-    }
     if (!writer_.joinable()) {
         writer_ = std::thread([this] { WriteOutgoing(); });
     }

@@ -50,7 +50,6 @@ public:
     // it writes go out together in its next write, in the order posted. Under Wine every write
     // is several round trips to its server (a fifth of a millisecond): a thread answering a
     // burst of events (paused requests, input) would otherwise spend most of its time writing.
-    // The page's input (Input.* commands) is written at once instead while nothing is queued.
     // False when the pipe has no ends yet, is closed or a write has failed.
     bool Post(const std::string& text);
     // The reader's call: blocks until a whole message arrives (true) or the pipe ends (false).

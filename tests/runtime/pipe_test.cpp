@@ -117,9 +117,7 @@ TEST(MessagePipe, CarriesWholeMessagesBothWaysOverTwoSockets) {
 }
 
 // Messages handed to the writer in a burst go out in fewer writes, but each whole, NUL-ended and
-// in the order posted, between messages sent directly from another thread too. The page's input,
-// written at once while the writer has nothing in hand, keeps its place among them, in bursts and
-// after the writer has gone idle.
+// in the order posted, between messages sent directly from another thread too.
 TEST(MessagePipe, PostedMessagesArriveWholeAndInOrder) {
     SocketPair commands;
     SocketPair events;
@@ -132,15 +130,8 @@ TEST(MessagePipe, PostedMessagesArriveWholeAndInOrder) {
             ASSERT_TRUE(pipe.Send("{\"ack\":" + std::to_string(i) + "}"));
     });
     const std::string big(300 * 1024, 'b'); // larger than one write of the socket
-    auto posted = [&](int i) {
-        if (i % 10 == 3 || (i >= 1500 && i % 3 == 0))
-            return "{\"id\":" + std::to_string(i) + ",\"method\":\"Input.dispatchMouseEvent\"}";
-        return "{\"id\":" + std::to_string(i) + (i == 7 ? ",\"x\":\"" + big + "\"" : "") + "}";
-    };
     for (int i = 0; i < kPosted; ++i) {
-        if (i % 500 == 0)
-            Sleep(20); // the writer falls idle
-        ASSERT_TRUE(pipe.Post(posted(i)));
+        ASSERT_TRUE(pipe.Post("{\"id\":" + std::to_string(i) + (i == 7 ? ",\"x\":\"" + big + "\"" : "") + "}"));
     }
     acks.join();
     rt::pipe::NulFramer received;
@@ -163,7 +154,8 @@ TEST(MessagePipe, PostedMessagesArriveWholeAndInOrder) {
             EXPECT_EQ(message, "{\"ack\":" + std::to_string(nextAck) + "}");
             ++nextAck;
         } else {
-            EXPECT_EQ(message, posted(nextId));
+            EXPECT_EQ(message, "{\"id\":" + std::to_string(nextId) +
+                                   (nextId == 7 ? ",\"x\":\"" + big + "\"" : "") + "}");
             ++nextId;
         }
     }
