@@ -25,8 +25,8 @@ InterceptionFigures RunInterception(const PageServer& server) {
         !OpenView(environment.p, L"with a filter matching nothing", unmatched)) {
         figures.note = "no controller";
     } else {
-        // The same handler's work, were it ever called: the figure is Chromium's intercepting
-        // alone.
+        // Chromium intercepts this view's requests but pauses none: its handler only counts
+        // the calls that should never come.
         unmatched.webView->AddWebResourceRequestedFilter(L"http://unmatched.invalid/*",
                                                          COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
         auto unmatchedHandler = Handler<ICoreWebView2WebResourceRequestedEventHandler>(
