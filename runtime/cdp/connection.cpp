@@ -38,7 +38,9 @@ void Connection::Send(const std::string& sessionId, const std::string& method,
         if (!callback) {
             return;
         }
-        post_([callback, reply = Reply{false, {}, why, method}] { callback(reply); });
+        post_([callback, reply = Reply{false, nlohmann::json::object(), why, method}] {
+            callback(reply);
+        });
     };
     if (closed_) {
         fail(closeReason_);
@@ -62,7 +64,9 @@ void Connection::Send(const std::string& sessionId, const std::string& method,
         if (!node.empty()) {
             ReplyCallback cb = std::move(node.mapped().callback);
             if (cb) {
-                post_([cb, reply = Reply{false, {}, "send failed", method}] { cb(reply); });
+                post_([cb, reply = Reply{false, nlohmann::json::object(), "send failed", method}] {
+                    cb(reply);
+                });
             }
         }
     }
@@ -95,7 +99,11 @@ void Connection::Dispatch(const nlohmann::json& message, const Attachment& attac
         } else {
             reply.ok = true;
             auto result = message.find("result");
-            reply.result = result != message.end() ? *result : nlohmann::json::object();
+            // Only an object: a reply with another kind of result (a damaged or hostile one)
+            // reads as an empty one.
+            if (result != message.end() && result->is_object()) {
+                reply.result = *result;
+            }
         }
         pending.callback(reply);
         return;
@@ -131,7 +139,7 @@ void Connection::Close(const std::string& reason) {
     pending_.clear();
     for (auto& [id, entry] : pending) {
         if (entry.callback) {
-            entry.callback(Reply{false, {}, reason, entry.method});
+            entry.callback(Reply{false, nlohmann::json::object(), reason, entry.method});
         }
     }
     auto handlers = std::move(closedHandlers_);

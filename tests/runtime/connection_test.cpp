@@ -147,6 +147,34 @@ TEST(Connection, ClosingFailsEveryPendingCommandOnceAndLaterOnesAfterwards) {
     EXPECT_EQ("A.three", lastMethod);
 }
 
+// Every reply a callback can get, failed or odd, reads its fields' defaults: a reader that asks
+// a failed reply for a field (an engine killed with commands on their way) must not throw.
+TEST(Connection, EveryReplyHasAnObjectResultWhateverEndedTheCommand) {
+    FakeTransport transport;
+    auto connection = transport.Connect();
+    rt::cdp::Session page(connection, "S1");
+    std::vector<rt::cdp::Reply> replies;
+    auto keep = [&](const rt::cdp::Reply& r) { replies.push_back(r); };
+    for (const json& result : {json(nullptr), json(5), json("text"), json::array({1})}) {
+        page.Send("A.odd", json::object(), keep);
+        connection->Dispatch({{"id", transport.sent.back()["id"]}, {"result", result}});
+    }
+    page.Send("A.noResult", json::object(), keep);
+    connection->Dispatch({{"id", transport.sent.back()["id"]}});
+    page.Send("A.error", json::object(), keep);
+    connection->Dispatch({{"id", transport.sent.back()["id"]}, {"error", "not an object"}});
+    page.Send("A.pendingAtClose", json::object(), keep);
+    connection->Close("engine died");
+    page.Send("A.afterClose", json::object(), keep);
+    transport.broken = true;
+    transport.RunPosted();
+    ASSERT_EQ(8u, replies.size());
+    for (const auto& reply : replies) {
+        ASSERT_TRUE(reply.result.is_object()) << reply.method;
+        EXPECT_EQ("", reply.result.value("identifier", std::string())) << reply.method;
+    }
+}
+
 TEST(Connection, AFailedWriteFailsThatCommandLater) {
     FakeTransport transport;
     auto connection = transport.Connect();
