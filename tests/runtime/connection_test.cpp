@@ -175,6 +175,34 @@ TEST(Connection, EveryReplyHasAnObjectResultWhateverEndedTheCommand) {
     }
 }
 
+// A handler that reads a field the message does not have in that shape loses the message; the
+// connection goes on routing the next ones.
+TEST(Connection, AHandlerThatMeetsAnUnexpectedShapeLosesOnlyThatMessage) {
+    FakeTransport transport;
+    auto connection = transport.Connect();
+    rt::cdp::Session page(connection, "S1");
+    int events = 0, replies = 0;
+    page.On("E.odd", [&](const json& params) {
+        ++events;
+        (void)params.at("missing").get<int>();
+    });
+    auto strict = [&](const rt::cdp::Reply& r) {
+        ++replies;
+        (void)r.result.at("data").get<std::string>();
+    };
+    connection->Dispatch({{"sessionId", "S1"}, {"method", "E.odd"}, {"params", 7}});
+    connection->Dispatch({{"sessionId", "S1"}, {"method", "E.odd"}, {"params", {{"x", 1}}}});
+    page.Send("A.one", json::object(), strict);
+    connection->Dispatch({{"id", transport.sent.back()["id"]}, {"result", {{"data", 5}}}});
+    page.Send("A.two", json::object(), strict);
+    page.Send("A.three", json::object(), strict);
+    connection->Close("gone");
+    transport.RunPosted();
+    EXPECT_EQ(2, events);
+    EXPECT_EQ(3, replies);
+    EXPECT_EQ(0u, connection->PendingCount());
+}
+
 TEST(Connection, AFailedWriteFailsThatCommandLater) {
     FakeTransport transport;
     auto connection = transport.Connect();
