@@ -219,3 +219,16 @@ TEST(DataFolder, TheFolderAndTheFilesWrittenInItAreTheUsersAlone) {
     for (const std::wstring& path : {data, data + L"\\history.txt", data + L"\\settings.ini"})
         EXPECT_TRUE(OnlyTheUserMayUse(path)) << path;
 }
+
+// A data folder that an earlier version made with the default descriptor (on Wine: readable by
+// everyone) is closed to others once the browser uses it again.
+TEST(DataFolder, AFolderAnEarlierVersionLeftOpenIsClosedWhenNextUsed) {
+    HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    if (!ntdll || !GetProcAddress(ntdll, "wine_get_version"))
+        GTEST_SKIP() << "only Wine made such folders";
+    TempDataFolder folder;
+    ASSERT_TRUE(CreateDirectoryW(folder.path().c_str(), nullptr));
+    ASSERT_FALSE(OnlyTheUserMayUse(folder.path()));
+    EXPECT_EQ(folder.path(), DataFolder());
+    EXPECT_TRUE(OnlyTheUserMayUse(folder.path()));
+}
