@@ -1,7 +1,7 @@
 // The engine's compact form: its rules as they were read and the indexes built over them, so a
 // start reads them back instead of reading the lists' text; checked field by field when read.
-// Every array starts on an eight-byte boundary of the form, so that a mapped file can be read
-// in place.
+// The arrays' sizes come first, together, and every array starts on an eight-byte boundary of
+// the form: a mapped file is read in place, and finding the arrays reads its first page alone.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr char kMagic[8] = {'Q', 'B', 'F', 'L', 'T', 'R', '0', '8'};
+constexpr char kMagic[8] = {'Q', 'B', 'F', 'L', 'T', 'R', '0', '9'};
 // The form's first array lies this far from its start: the magic and the checksum.
 constexpr size_t kHeaderSize = 16;
 
@@ -24,7 +24,6 @@ void Align(std::string& out) {
     out.append((8 - out.size() % 8) % 8, '\0');
 }
 template <class T> void PutTable(std::string& out, const FilterTable<T>& values) {
-    Put(out, static_cast<std::uint64_t>(values.size()));
     if (!values.empty())
         out.append(reinterpret_cast<const char*>(values.data()), values.size() * sizeof(T));
     Align(out);
@@ -48,9 +47,11 @@ std::uint64_t Checksum(std::string_view bytes) {
 
 struct Reader {
     std::string_view bytes;
-    const char* start; // of the arrays, which lie at multiples of eight from it
+    const char* start; // of the form after its header: the arrays lie at multiples of eight
     bool inPlace;
     bool ok = true;
+    std::vector<std::uint64_t> sizes; // of the arrays, in their order
+    size_t next = 0;
     template <class T> T Get() {
         T value{};
         if (bytes.size() < sizeof(T)) {
@@ -63,7 +64,7 @@ struct Reader {
     }
     template <class T> void GetTable(FilterTable<T>& values) {
         static_assert(std::is_trivially_copyable_v<T> && alignof(T) <= 8);
-        const auto count = Get<std::uint64_t>();
+        const std::uint64_t count = next < sizes.size() ? sizes[next++] : ~std::uint64_t(0);
         if (!ok || count > bytes.size() / sizeof(T)) {
             ok = false;
             return;
@@ -77,9 +78,12 @@ struct Reader {
                 std::memcpy(&values[0], bytes.data(), count * sizeof(T));
         }
         bytes.remove_prefix(count * sizeof(T));
+        Skip();
+    }
+    // To the next array's start.
+    void Skip() {
         const size_t used = static_cast<size_t>(bytes.data() - start);
-        const size_t pad = std::min<size_t>((8 - used % 8) % 8, bytes.size());
-        bytes.remove_prefix(pad);
+        bytes.remove_prefix(std::min<size_t>((8 - used % 8) % 8, bytes.size()));
     }
 };
 
@@ -89,20 +93,8 @@ std::string FilterEngine::Serialize() const {
     std::string out;
     Put(out, counts_);
     Align(out);
-    PutTable(out, text_);
-    PutTable(out, rules_);
-    PutTable(out, domains_);
-    PutTable(out, hiding_);
-    for (const TokenIndex* index : {&blocking_, &important_, &exceptions_, &pageExceptions_,
-                                    &hidingByDomain_, &hidingByEntity_}) {
-        PutTable(out, index->keys);
-        PutTable(out, index->starts);
-        PutTable(out, index->ids);
-        PutTable(out, index->untokened);
-    }
-    PutTable(out, genericHiding_);
-    PutTable(out, negatedHiding_);
-    PutTable(out, genericSheet_);
+    ForEachTable(*this, [&](const auto& table) { Put(out, static_cast<std::uint64_t>(table.size())); });
+    ForEachTable(*this, [&](const auto& table) { PutTable(out, table); });
     std::string framed(kMagic, sizeof(kMagic));
     Put(framed, Checksum(out));
     static_assert(sizeof(kMagic) + sizeof(std::uint64_t) == kHeaderSize);
@@ -134,30 +126,22 @@ bool FilterEngine::Read(std::string_view bytes, bool inPlace, bool checked) {
     Reader r{bytes, bytes.data(), inPlace};
     FilterEngine engine(suffixes_);
     engine.counts_ = r.Get<FilterCounts>();
-    r.bytes.remove_prefix(std::min<size_t>((8 - sizeof(FilterCounts) % 8) % 8, r.bytes.size()));
-    r.GetTable(engine.text_);
-    r.GetTable(engine.rules_);
-    r.GetTable(engine.domains_);
-    r.GetTable(engine.hiding_);
-    // The request indexes hold network rules, the last two hiding rules.
-    TokenIndex* indexes[] = {&engine.blocking_,       &engine.important_,
-                             &engine.exceptions_,     &engine.pageExceptions_,
-                             &engine.hidingByDomain_, &engine.hidingByEntity_};
-    for (TokenIndex* index : indexes) {
-        r.GetTable(index->keys);
-        r.GetTable(index->starts);
-        r.GetTable(index->ids);
-        r.GetTable(index->untokened);
+    r.Skip();
+    size_t tables = 0;
+    ForEachTable(engine, [&](auto&) { ++tables; });
+    for (size_t i = 0; i < tables; ++i)
+        r.sizes.push_back(r.Get<std::uint64_t>());
+    ForEachTable(engine, [&](auto& table) { r.GetTable(table); });
+    if (!r.ok || !r.bytes.empty())
+        return false;
+    for (TokenIndex* index : {&engine.blocking_, &engine.important_, &engine.exceptions_,
+                              &engine.pageExceptions_, &engine.hidingByDomain_,
+                              &engine.hidingByEntity_}) {
         const size_t slots = index->keys.size();
-        if (!r.ok || slots == 0 || (slots & (slots - 1)) != 0)
+        if (slots == 0 || (slots & (slots - 1)) != 0)
             return false;
         index->mask = slots - 1;
     }
-    r.GetTable(engine.genericHiding_);
-    r.GetTable(engine.negatedHiding_);
-    r.GetTable(engine.genericSheet_);
-    if (!r.ok || !r.bytes.empty())
-        return false;
     if (checked && !engine.Valid())
         return false;
     *this = std::move(engine);

@@ -135,6 +135,24 @@ private:
     bool WholePageExcepted(std::string_view pageUrl, std::uint16_t flag) const;
     bool Read(std::string_view bytes, bool inPlace, bool checked);
     bool Valid() const;
+    // Every table, in the compact form's order.
+    template <class Engine, class F> static void ForEachTable(Engine& engine, F f) {
+        f(engine.text_);
+        f(engine.rules_);
+        f(engine.domains_);
+        f(engine.hiding_);
+        for (auto* index : {&engine.blocking_, &engine.important_, &engine.exceptions_,
+                            &engine.pageExceptions_, &engine.hidingByDomain_,
+                            &engine.hidingByEntity_}) {
+            f(index->keys);
+            f(index->starts);
+            f(index->ids);
+            f(index->untokened);
+        }
+        f(engine.genericHiding_);
+        f(engine.negatedHiding_);
+        f(engine.genericSheet_);
+    }
     bool HidingDomainsMatch(const HidingRule& rule, std::string_view host, std::string_view suffix,
                             bool* specific) const;
 

@@ -14,7 +14,7 @@
 namespace {
 
 // Changes whenever the engine's reading of rules changes, so an older compact form is rebuilt.
-constexpr std::uint64_t kReaderVersion = 8;
+constexpr std::uint64_t kReaderVersion = 9;
 
 std::uint64_t Fnv64(std::uint64_t hash, std::string_view bytes) {
     for (unsigned char c : bytes)
