@@ -83,8 +83,6 @@ bool ReadMapped(const std::wstring& path, std::uint64_t key, FilterEngine* engin
     mapped->mapping = CreateFileMappingW(mapped->file, nullptr, PAGE_READONLY, 0, 0, nullptr);
     if (!mapped->mapping)
         return false;
-    CloseHandle(mapped->file);
-    mapped->file = INVALID_HANDLE_VALUE;
     for (const bool checked : {true, false}) {
         if (mapped->bytes)
             UnmapViewOfFile(mapped->bytes);
