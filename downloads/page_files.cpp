@@ -21,6 +21,20 @@ using Microsoft::WRL::ComPtr;
 
 namespace {
 
+// The dialogs' library is loaded the first time a file is asked for: it brings the printing
+// system's libraries with it, megabytes a browser that never shows the dialog would hold from
+// its start.
+BOOL ShowSaveDialog(OPENFILENAMEW* dialog) {
+    using Show = BOOL(WINAPI*)(OPENFILENAMEW*);
+    static const Show show = [] {
+        HMODULE library = LoadLibraryW(L"comdlg32.dll");
+        return library ? reinterpret_cast<Show>(
+                             reinterpret_cast<void*>(GetProcAddress(library, "GetSaveFileNameW")))
+                       : nullptr;
+    }();
+    return show && show(dialog);
+}
+
 // Paths of the page files being written, lower-cased as the file system compares them: a second
 // print of the same page is proposed the next number even before the first file is there.
 std::set<std::wstring> WritingPaths;
@@ -82,7 +96,7 @@ std::wstring AskWithSaveDialog(const std::wstring& caption, const std::wstring& 
     dialog.lpstrDefExt = defaultExtension.empty() ? nullptr : defaultExtension.c_str();
     dialog.Flags =
         OFN_EXPLORER | OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR | OFN_HIDEREADONLY;
-    if (!GetSaveFileNameW(&dialog))
+    if (!ShowSaveDialog(&dialog))
         return {};
     if (type)
         *type = dialog.nFilterIndex > 0 ? dialog.nFilterIndex - 1 : 0;
