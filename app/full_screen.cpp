@@ -18,6 +18,10 @@ WINDOWPLACEMENT savedPlacement{};
 LONG_PTR savedStyle = 0;
 // Full screen was entered for a page's element, not by the user: the page's exit leaves it.
 bool forPage = false;
+// A page's element is full screen, in pageTab's page: that full screen belongs to its tab, and
+// another tab coming to the front ends it, the browser's and the page's own.
+bool pageShown = false;
+std::weak_ptr<Tab> pageTab;
 
 bool PageHasFullScreenElement(const std::shared_ptr<Tab>& tab) {
     Microsoft::WRL::ComPtr<ICoreWebView2_12> view;
@@ -28,16 +32,28 @@ bool PageHasFullScreenElement(const std::shared_ptr<Tab>& tab) {
            SUCCEEDED(view->get_ContainsFullScreenElement(&contains)) && contains;
 }
 
+// Asks the page to leave full screen; its news of that comes later.
+void ExitPageFullScreen(const std::shared_ptr<Tab>& tab) {
+    if (PageHasFullScreenElement(tab))
+        tab->webview->ExecuteScript(L"document.exitFullscreen && document.exitFullscreen()",
+                                    nullptr);
+}
+
 void OnPageFullScreen(const std::shared_ptr<Tab>& tab, ICoreWebView2*, IUnknown*) {
     if (tab != GetActiveTab())
         return;
     if (PageHasFullScreenElement(tab)) {
+        pageShown = true;
+        pageTab = tab;
         if (!shown) {
             EnterFullScreen();
             forPage = shown;
         }
-    } else if (shown && forPage) {
-        LeaveFullScreen();
+    } else {
+        pageShown = false;
+        pageTab.reset();
+        if (shown && forPage)
+            LeaveFullScreen();
     }
 }
 
@@ -72,9 +88,12 @@ void LeaveFullScreen() {
     shown = false;
     forPage = false;
     // The page's element leaves full screen with the window (its exit says so again, unheard).
-    if (auto tab = GetActiveTab(); PageHasFullScreenElement(tab))
-        tab->webview->ExecuteScript(L"document.exitFullscreen && document.exitFullscreen()",
-                                    nullptr);
+    const auto active = GetActiveTab();
+    ExitPageFullScreen(active);
+    if (auto page = pageTab.lock(); page && page != active)
+        ExitPageFullScreen(page);
+    pageShown = false;
+    pageTab.reset();
     SetWindowLongPtrW(Main.window, GWL_STYLE, savedStyle);
     SetWindowPlacement(Main.window, &savedPlacement);
     SetWindowPos(Main.window, nullptr, 0, 0, 0, 0,
@@ -88,6 +107,20 @@ void ToggleFullScreen() {
         LeaveFullScreen();
     else
         EnterFullScreen();
+}
+
+void LeavePageFullScreenOfHiddenTab() {
+    if (!pageShown)
+        return;
+    auto page = pageTab.lock();
+    if (page && page == GetActiveTab())
+        return;
+    // Cleared first: leaving refreshes the chrome, which calls here again.
+    pageShown = false;
+    pageTab.reset();
+    ExitPageFullScreen(page);
+    if (shown && forPage)
+        LeaveFullScreen();
 }
 
 void InstallPageFullScreen() {

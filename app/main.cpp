@@ -1,7 +1,6 @@
 // Program entry: COM, common controls, settings, window classes, the main window and the loop.
 #include <windows.h>
 
-#include <commctrl.h>
 #include <objbase.h>
 
 #include "app/full_screen.h"
@@ -38,8 +37,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
     startup_trace::Mark("profile claimed");
     // The engine library is written and loaded while the window is made.
     BeginEngineLoader();
-    INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_STANDARD_CLASSES};
-    InitCommonControlsEx(&controls);
+    // The common controls are loaded when one is first wanted (shell/common_controls.h).
     // Nothing is written before the first frame: a new data folder's seed waits for the first load.
     ReadSettings();
     // The saved window frame is needed to make the window.

@@ -199,6 +199,7 @@ void RefreshChrome() {
     if (!Main.window)
         return;
     NoteSessionChange();
+    LeavePageFullScreenOfHiddenTab();
     const auto tab = GetActiveTab();
 
     // The buttons are enabled as the menu's items are; a tab whose web view is still coming

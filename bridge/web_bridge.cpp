@@ -2,6 +2,7 @@
 
 #include "bridge/web_message.h"
 #include "engine/engine_string.h"
+#include "home/home_page.h"
 #include "home/shortcuts.h"
 #include "shell/shell.h"
 #include "store/address.h"
@@ -19,10 +20,10 @@ std::function<int(HMENU menu, POINT at)> TrackShortcutMenu = [](HMENU menu, POIN
 
 namespace {
 
-// The home page is loaded from a string, so the engine reports it as an internal address; no
-// web site can post from one while the tab shows the home page.
+// Only the document the browser made as its home page, while the tab shows it: no web site, and
+// no other page loaded from a string, however it reached the tab.
 bool FromHomePage(const std::shared_ptr<Tab>& tab, const std::wstring& source) {
-    return tab && tab->isHome && IsInternalUrl(source);
+    return tab && tab->isHome && IsHomePageAddress(source);
 }
 
 void ShowShortcutMenu(const std::shared_ptr<Tab>& tab, int index) {

@@ -160,7 +160,7 @@ FilterEngine::FilterEngine(const PublicSuffixes* suffixes) : suffixes_(suffixes)
 
 std::uint32_t FilterEngine::AddText(std::string_view text) {
     const auto offset = static_cast<std::uint32_t>(text_.size());
-    text_.append(text);
+    text_.append(text.data(), text.size());
     return offset;
 }
 
@@ -237,7 +237,7 @@ bool FilterEngine::AddHiding(std::string_view domains, std::string_view selector
         e.size = static_cast<std::uint16_t>(lower.size());
         entries.push_back(e);
     }
-    domains_.insert(domains_.end(), entries.begin(), entries.end());
+    domains_.append(entries.data(), entries.size());
     rule.domainCount = static_cast<std::uint16_t>(entries.size());
     rule.selector = AddText(selector);
     rule.selectorSize = static_cast<std::uint32_t>(selector.size());
@@ -382,7 +382,7 @@ bool FilterEngine::AddNetwork(std::string_view line) {
     rule.kinds = static_cast<std::uint16_t>(kinds);
     rule.domains = static_cast<std::uint32_t>(domains_.size());
     rule.domainCount = static_cast<std::uint16_t>(entries.size());
-    domains_.insert(domains_.end(), entries.begin(), entries.end());
+    domains_.append(entries.data(), entries.size());
     std::string text(pattern);
     if (!(flags & kMatchCase))
         std::transform(text.begin(), text.end(), text.begin(), Lower);

@@ -5,12 +5,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include "content/filter_suffixes.h"
+#include "content/filter_table.h"
 
 // What a request fetches. Unknown is a request whose kind the engine host did not say: only
 // rules that name no kind apply to it.
@@ -69,13 +71,20 @@ public:
     std::vector<std::string_view> HiddenSelectors(std::string_view pageUrl) const;
 
     const FilterCounts& Counts() const { return counts_; }
-    // Bytes the engine holds (rules, index, selectors), a close estimate.
+    // Bytes the engine holds (rules, index, selectors), a close estimate; with the bytes it
+    // reads in place.
     size_t MemoryBytes() const;
 
     // The built engine in a compact binary form, and back: false (the engine left empty) for
     // bytes another build wrote or that are damaged.
     std::string Serialize() const;
     bool Deserialize(std::string_view bytes);
+    // As Deserialize, but the engine reads its rules and indexes where the bytes lie instead of
+    // copying them; backing keeps the bytes alive and unchanged for as long as the engine (or a
+    // copy of it) lives. With checked false the bytes are taken for ones Deserialize accepted
+    // (the same bytes, looked at again through another mapping): only the arrays' sizes are
+    // read, so that the pages no decision needs are never brought into memory.
+    bool ReadInPlace(std::string_view bytes, std::shared_ptr<const void> backing, bool checked);
 
     // Sixteen bytes: the lists hold a hundred thousand of them.
     struct NetworkRule {
@@ -103,10 +112,10 @@ public:
     // An open-addressing table from token hash to a run of rule indices. The runs lie in ids in
     // slot order, so one offset per slot (and one past the last) bounds them all.
     struct TokenIndex {
-        std::vector<std::uint32_t> keys;   // 0 = empty slot
-        std::vector<std::uint32_t> starts; // slot's run: [starts[slot], starts[slot + 1])
-        std::vector<std::uint32_t> ids;
-        std::vector<std::uint32_t> untokened;
+        FilterTable<std::uint32_t> keys;   // 0 = empty slot
+        FilterTable<std::uint32_t> starts; // slot's run: [starts[slot], starts[slot + 1])
+        FilterTable<std::uint32_t> ids;
+        FilterTable<std::uint32_t> untokened;
         size_t mask = 0;
     };
 
@@ -124,23 +133,44 @@ private:
     // Whether a page exception with the flag (whole page, generic hiding, all hiding) names
     // the page.
     bool WholePageExcepted(std::string_view pageUrl, std::uint16_t flag) const;
+    bool Read(std::string_view bytes, bool inPlace, bool checked);
+    bool Valid() const;
+    // Every table, in the compact form's order.
+    template <class Engine, class F> static void ForEachTable(Engine& engine, F f) {
+        f(engine.text_);
+        f(engine.rules_);
+        f(engine.domains_);
+        f(engine.hiding_);
+        for (auto* index : {&engine.blocking_, &engine.important_, &engine.exceptions_,
+                            &engine.pageExceptions_, &engine.hidingByDomain_,
+                            &engine.hidingByEntity_}) {
+            f(index->keys);
+            f(index->starts);
+            f(index->ids);
+            f(index->untokened);
+        }
+        f(engine.genericHiding_);
+        f(engine.negatedHiding_);
+        f(engine.genericSheet_);
+    }
     bool HidingDomainsMatch(const HidingRule& rule, std::string_view host, std::string_view suffix,
                             bool* specific) const;
 
     const PublicSuffixes* suffixes_;
-    std::string text_;
-    std::vector<NetworkRule> rules_;
-    std::vector<DomainEntry> domains_;
-    std::vector<HidingRule> hiding_;
+    FilterTable<char> text_;
+    FilterTable<NetworkRule> rules_;
+    FilterTable<DomainEntry> domains_;
+    FilterTable<HidingRule> hiding_;
     // Built by Build():
     TokenIndex blocking_, important_, exceptions_, pageExceptions_;
-    std::vector<std::uint32_t> genericHiding_; // hiding rules without a domain
-    std::vector<std::uint32_t> negatedHiding_; // rules naming only domains they skip
+    FilterTable<std::uint32_t> genericHiding_; // hiding rules without a domain
+    FilterTable<std::uint32_t> negatedHiding_; // rules naming only domains they skip
     // Hiding rules by the hash of a domain they name (and of a "name.*" name): a few flat
     // arrays instead of a node and an array per name. Two names of one hash only bring a
     // candidate more, which the rule's own domain check then turns down.
     TokenIndex hidingByDomain_, hidingByEntity_;
-    std::string genericSheet_; // for hosts with no exception to a generic selector
+    FilterTable<char> genericSheet_; // for hosts with no exception to a generic selector
+    std::shared_ptr<const void> backing_; // the bytes the tables read in place, if any
     bool built_ = false;
     FilterCounts counts_;
 

@@ -66,8 +66,9 @@ void FilterEngine::BuildHiding() {
     std::vector<std::string_view> selectors;
     for (std::uint32_t id : genericHiding_)
         selectors.push_back(Text(hiding_[id].selector, hiding_[id].selectorSize));
-    genericSheet_.clear();
-    AppendSheet(genericSheet_, selectors);
+    std::string sheet;
+    AppendSheet(sheet, selectors);
+    genericSheet_.assign(sheet.begin(), sheet.end());
 }
 
 bool FilterEngine::HidingDomainsMatch(const HidingRule& rule, std::string_view host,
@@ -154,7 +155,7 @@ std::string FilterEngine::HidingStyleSheet(std::string_view pageUrl) const {
         AppendSheet(sheet, selectors);
         return sheet;
     }
-    sheet = genericSheet_;
+    sheet.assign(genericSheet_.data(), genericSheet_.size());
     AppendSheet(sheet,
                 std::vector<std::string_view>(
                     selectors.begin() + static_cast<std::ptrdiff_t>(generic), selectors.end()));

@@ -14,7 +14,7 @@
 namespace {
 
 // Changes whenever the engine's reading of rules changes, so an older compact form is rebuilt.
-constexpr std::uint64_t kReaderVersion = 7;
+constexpr std::uint64_t kReaderVersion = 9;
 
 std::uint64_t Fnv64(std::uint64_t hash, std::string_view bytes) {
     for (unsigned char c : bytes)
@@ -49,6 +49,67 @@ std::vector<UserList> ReadUserLists(const std::wstring& folder) {
 
 std::atomic<const FilterEngine*> Ready{nullptr};
 
+// A read-only mapping of the compact form's file, for as long as an engine reads from it.
+struct MappedFile {
+    HANDLE file = INVALID_HANDLE_VALUE;
+    HANDLE mapping = nullptr;
+    const char* bytes = nullptr;
+    size_t size = 0;
+    ~MappedFile() {
+        if (bytes)
+            UnmapViewOfFile(bytes);
+        if (mapping)
+            CloseHandle(mapping);
+        if (file != INVALID_HANDLE_VALUE)
+            CloseHandle(file);
+    }
+};
+
+// The engine reads the compact form where it lies in the file, mapped read-only, instead of a
+// copy in the heap: a decision brings in only the pages it looks at, and those stay the file's,
+// which the system can take back. The file is held open against writing meanwhile (a new form
+// replaces it by renaming, which leaves these bytes as they are). The check of every byte is
+// made through a first mapping, which is then let go with the pages it brought in, and the
+// engine reads through a second.
+bool ReadMapped(const std::wstring& path, std::uint64_t key, FilterEngine* engine) {
+    auto mapped = std::make_shared<MappedFile>();
+    mapped->file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    LARGE_INTEGER size{};
+    if (mapped->file == INVALID_HANDLE_VALUE || !GetFileSizeEx(mapped->file, &size) ||
+        size.QuadPart <= static_cast<LONGLONG>(sizeof(key)) || size.QuadPart > (1ll << 31))
+        return false;
+    mapped->size = static_cast<size_t>(size.QuadPart);
+    mapped->mapping = CreateFileMappingW(mapped->file, nullptr, PAGE_READONLY, 0, 0, nullptr);
+    if (!mapped->mapping)
+        return false;
+    for (const bool checked : {true, false}) {
+        if (mapped->bytes)
+            UnmapViewOfFile(mapped->bytes);
+        mapped->bytes = static_cast<const char*>(MapViewOfFile(mapped->mapping, FILE_MAP_READ, 0, 0, 0));
+        if (!mapped->bytes)
+            return false;
+        const std::string_view bytes(mapped->bytes, mapped->size);
+        if (std::memcmp(bytes.data(), &key, sizeof(key)) != 0 ||
+            !engine->ReadInPlace(bytes.substr(sizeof(key)), mapped, checked))
+            return false;
+    }
+    return true;
+}
+
+// Writes a new compact form. The file an engine still reads in place cannot be replaced, but it
+// can be moved aside and let go of: the engine keeps its bytes, and the name is free.
+bool WriteCache(const std::wstring& path, const std::string& bytes) {
+    if (WriteFileAtomically(path, bytes))
+        return true;
+    const std::wstring aside = path + L".old";
+    DeleteFileW(aside.c_str());
+    if (!MoveFileExW(path.c_str(), aside.c_str(), MOVEFILE_REPLACE_EXISTING))
+        return false;
+    DeleteFileW(aside.c_str());
+    return WriteFileAtomically(path, bytes);
+}
+
 } // namespace
 
 std::wstring FilterListsFolder(const std::wstring& dataFolder) {
@@ -78,10 +139,7 @@ LoadedFilters LoadFilterEngine(const std::wstring& dataFolder) {
     auto* engine = new FilterEngine();
     loaded.engine = engine;
     const std::wstring cachePath = FilterCachePath(dataFolder);
-    std::string cached;
-    if (ReadFileBytes(cachePath, cached) && cached.size() > sizeof(key) &&
-        std::memcmp(cached.data(), &key, sizeof(key)) == 0 &&
-        engine->Deserialize(std::string_view(cached).substr(sizeof(key)))) {
+    if (ReadMapped(cachePath, key, engine)) {
         loaded.fromCache = true;
         return loaded;
     }
@@ -100,7 +158,9 @@ LoadedFilters LoadFilterEngine(const std::wstring& dataFolder) {
         reading.Build();
         bytes += reading.Serialize();
     }
-    WriteFileAtomically(cachePath, bytes);
+    // Read back from the file as a later start will, unless it could not be written.
+    if (WriteCache(cachePath, bytes) && ReadMapped(cachePath, key, engine))
+        return loaded;
     if (!engine->Deserialize(std::string_view(bytes).substr(sizeof(key)))) {
         // Cannot happen for bytes just written; decide by the built-in list alone if it does.
         engine->Build();

@@ -8,6 +8,7 @@
 #include "content/request_filter.h"
 #include "engine/engine_string.h"
 #include "engine/ev_handler.h"
+#include "home/home_page.h"
 #include "store/address.h"
 #include "store/data_folder.h"
 #include "store/settings.h"
@@ -126,9 +127,9 @@ bool DecideRequest(const std::shared_ptr<Tab>& tab, const std::wstring& uri,
     std::wstring source;
     if (tab->webview)
         source = ReadEngineString([&](LPWSTR* s) { return tab->webview->get_Source(s); });
-    // The browser's own pages are never filtered, and a site the user switched off gets
-    // nothing of either list.
-    if (IsInternalUrl(source) || !ProtectionOnFor(source))
+    // The browser's own home page is never filtered (a page loaded from any other string is),
+    // and a site the user switched off gets nothing of either list.
+    if (IsHomePageAddress(source) || !ProtectionOnFor(source))
         return false;
     bool block = ShouldBlockRequest(uri, source, true);
     if (!block && !source.empty() && source != uri) {

@@ -14,11 +14,26 @@
 #include "engine/ev_handler.h"
 #include "shell/shell.h"
 #include "store/address.h"
+#include "store/data_folder.h"
 #include "tabs/tabs.h"
 
 using Microsoft::WRL::ComPtr;
 
 namespace {
+
+// The dialogs' library is loaded the first time a file is asked for: it brings the printing
+// system's libraries with it, megabytes a browser that never shows the dialog would hold from
+// its start.
+BOOL ShowSaveDialog(OPENFILENAMEW* dialog) {
+    using Show = BOOL(WINAPI*)(OPENFILENAMEW*);
+    static const Show show = [] {
+        HMODULE library = LoadLibraryW(L"comdlg32.dll");
+        return library ? reinterpret_cast<Show>(
+                             reinterpret_cast<void*>(GetProcAddress(library, "GetSaveFileNameW")))
+                       : nullptr;
+    }();
+    return show && show(dialog);
+}
 
 // Paths of the page files being written, lower-cased as the file system compares them: a second
 // print of the same page is proposed the next number even before the first file is there.
@@ -81,7 +96,7 @@ std::wstring AskWithSaveDialog(const std::wstring& caption, const std::wstring& 
     dialog.lpstrDefExt = defaultExtension.empty() ? nullptr : defaultExtension.c_str();
     dialog.Flags =
         OFN_EXPLORER | OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR | OFN_HIDEREADONLY;
-    if (!GetSaveFileNameW(&dialog))
+    if (!ShowSaveDialog(&dialog))
         return {};
     if (type)
         *type = dialog.nFilterIndex > 0 ? dialog.nFilterIndex - 1 : 0;
@@ -134,14 +149,37 @@ void WritePageFile(const std::wstring& path, const wchar_t* done, const wchar_t*
         Report(path, started, FALSE, L"", failed);
 }
 
+// The document tab shows in the browser's own viewer, asked for a path under its own name and
+// written as it came: printing a PDF or saving it gives the same file. False when the tab shows
+// a page of its own.
+bool WriteShownDocument(const std::shared_ptr<Tab>& tab, const std::wstring& caption,
+                        const std::wstring& done, const std::wstring& failed) {
+    ShownDocument document;
+    if (!ShownDocumentOf || !ShownDocumentOf(tab, &document) || !document.bytes)
+        return false;
+    size_t type = 0;
+    const std::wstring path =
+        AskPathFor(tab, caption, document.fileName, {{L"PDF document", L".pdf"}}, &type);
+    if (path.empty())
+        return true;
+    WritingPaths.insert(PathKey(path));
+    const bool written = WriteFileAtomically(path, *document.bytes);
+    Report(path, written ? S_OK : E_FAIL, written, done, failed);
+    return true;
+}
+
 } // namespace
 
 std::function<std::wstring(const std::wstring&, const std::wstring&,
                            const std::vector<SaveFileType>&, size_t*)>
     AskSavePath = AskWithSaveDialog;
 
+std::function<bool(const std::shared_ptr<Tab>&, ShownDocument*)> ShownDocumentOf;
+
 void PrintPageToPdf(const std::shared_ptr<Tab>& tab) {
     if (!tab || !tab->alive || !tab->webview)
+        return;
+    if (WriteShownDocument(tab, L"Print to PDF", L"Saved as PDF: ", L"Could not save as PDF: "))
         return;
     ComPtr<ICoreWebView2_7> printer;
     if (FAILED(tab->webview.As(&printer)) || !printer) {
@@ -163,6 +201,8 @@ void PrintPageToPdf(const std::shared_ptr<Tab>& tab) {
 
 void SavePageAs(const std::shared_ptr<Tab>& tab) {
     if (!tab || !tab->alive || !tab->webview)
+        return;
+    if (WriteShownDocument(tab, L"Save page as", L"Page saved: ", L"Could not save the page: "))
         return;
     ComPtr<ICoreWebView2_40> saver;
     if (FAILED(tab->webview.As(&saver)) || !saver) {

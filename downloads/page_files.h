@@ -24,6 +24,17 @@ extern std::function<std::wstring(const std::wstring& caption, const std::wstrin
                                   const std::vector<SaveFileType>& types, size_t* type)>
     AskSavePath;
 
+// A document a tab shows in a viewer of the browser's own in place of a page (a PDF): the name
+// it goes by and its bytes as they came.
+struct ShownDocument {
+    std::wstring fileName;
+    std::shared_ptr<const std::string> bytes;
+};
+// The document the tab shows now, if any (false: the tab shows a page of its own). "Print…" and
+// "Save page as…" write that document's own bytes, not the viewer's page. Filled by the viewer.
+extern std::function<bool(const std::shared_ptr<Tab>& tab, ShownDocument* document)>
+    ShownDocumentOf;
+
 // "Print…": the tab's page as it prints, into a PDF file.
 void PrintPageToPdf(const std::shared_ptr<Tab>& tab);
 // "Save page as…": a single-file web archive (.mhtml), or the markup alone (.html) when the

@@ -94,7 +94,7 @@ std::future<bool>& LoaderWork() {
 
 bool LoadEngineLibrary() {
     const std::wstring folder = DataFolder();
-    CreateDirectoryW(folder.c_str(), UserOnlyFolderAccess());
+    CreateUserOnlyFolder(folder);
     const std::wstring path = folder + kLoaderFileName;
 
     HMODULE self = GetModuleHandleW(nullptr);
@@ -218,7 +218,7 @@ void EnsureEnvironment(bool incognito, std::function<void()> continuation,
         return;
     }
     const std::wstring folder = UserDataFolder(incognito);
-    CreateDirectoryW(folder.c_str(), UserOnlyFolderAccess());
+    CreateUserOnlyFolder(folder);
     startup_trace::Mark("environment asked");
     auto request = std::make_shared<EnvironmentRequest>();
     if (continuation)

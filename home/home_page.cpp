@@ -1,7 +1,13 @@
 #include "home/home_page.h"
 
+#include <windows.h>
+#include <ntsecapi.h>
+#include <wincrypt.h>
+
 #include <cstdio>
 #include <cwctype>
+#include <random>
+#include <string_view>
 
 #include "home/shortcuts.h"
 #include "store/address.h"
@@ -17,6 +23,86 @@ const wchar_t FaviconServiceHost[] = L"www.google.com";
 
 // The name of a meta element every home page has: other pages loaded from strings have none.
 const wchar_t kHomePageMark[] = L"quellis-home";
+
+// Drawn once a run: no page can know it, so none can begin with the home page's mark.
+const std::wstring& RunSecret() {
+    static const std::wstring secret = [] {
+        std::uint32_t words[4] = {};
+        if (!RtlGenRandom(words, sizeof(words))) {
+            std::random_device source;
+            for (auto& word : words)
+                word = source();
+        }
+        std::wstring hex;
+        wchar_t part[9];
+        for (std::uint32_t word : words) {
+            swprintf(part, 9, L"%08x", static_cast<unsigned>(word));
+            hex += part;
+        }
+        return hex;
+    }();
+    return secret;
+}
+
+// How every home page begins; the address check reads no further.
+std::wstring HomePageStart() {
+    return L"<!DOCTYPE html><!--quellis-home " + RunSecret() + L"-->";
+}
+
+int HexDigit(wchar_t c) {
+    if (c >= L'0' && c <= L'9')
+        return c - L'0';
+    if (c >= L'a' && c <= L'f')
+        return c - L'a' + 10;
+    if (c >= L'A' && c <= L'F')
+        return c - L'A' + 10;
+    return -1;
+}
+
+// At least the first count bytes of the HTML document a data address holds (fewer when it is
+// shorter), or nothing when the address holds no HTML document or its data is damaged.
+std::string DataDocumentStart(const std::wstring& url, size_t count) {
+    if (ToLower(url.substr(0, 5)) != L"data:")
+        return {};
+    const size_t comma = url.find(L',');
+    if (comma == std::wstring::npos)
+        return {};
+    const std::wstring header = ToLower(url.substr(0, comma));
+    const size_t type = header.find(L';');
+    if (header.substr(0, type) != L"data:text/html")
+        return {};
+    // A home page's address is long: only its start is read.
+    const std::wstring_view data = std::wstring_view(url).substr(comma + 1);
+    if (header.ends_with(L";base64")) {
+        // Whole groups of four characters decode on their own.
+        const std::wstring part(data.substr(0, (count + 2) / 3 * 4));
+        DWORD size = 0;
+        if (part.empty() ||
+            !CryptStringToBinaryW(part.c_str(), static_cast<DWORD>(part.size()),
+                                  CRYPT_STRING_BASE64, nullptr, &size, nullptr, nullptr))
+            return {};
+        std::string bytes(size, '\0');
+        if (!CryptStringToBinaryW(part.c_str(), static_cast<DWORD>(part.size()),
+                                  CRYPT_STRING_BASE64, reinterpret_cast<BYTE*>(bytes.data()), &size,
+                                  nullptr, nullptr))
+            return {};
+        bytes.resize(size);
+        return bytes;
+    }
+    // Plain data: percent escapes are bytes, any other character stands for its UTF-8.
+    std::string bytes;
+    for (size_t i = 0; i < data.size() && bytes.size() < count; ++i) {
+        const int high = data[i] == L'%' && i + 2 < data.size() ? HexDigit(data[i + 1]) : -1;
+        const int low = high >= 0 ? HexDigit(data[i + 2]) : -1;
+        if (low >= 0) {
+            bytes += static_cast<char>(high * 16 + low);
+            i += 2;
+        } else {
+            bytes += ToUtf8(std::wstring(1, data[i]));
+        }
+    }
+    return bytes;
+}
 
 const std::uint32_t TilePalette[10] = {0x4285F4, 0xE62117, 0x1877F2, 0xEA4335, 0x34A853,
                                        0xFBBC04, 0x9C27B0, 0x00ACC1, 0xFF7043, 0x5F6368};
@@ -159,6 +245,11 @@ std::wstring ReplaceDocumentScript(const std::wstring& html, bool onlyOverHomePa
            write + L"}";
 }
 
+bool IsHomePageAddress(const std::wstring& url) {
+    const std::string start = ToUtf8(HomePageStart());
+    return DataDocumentStart(url, start.size()).starts_with(start);
+}
+
 std::wstring HtmlEscape(const std::wstring& text) {
     return EscapeMarkup(text, true);
 }
@@ -194,7 +285,8 @@ std::wstring BuildHomePage(bool incognito, size_t maxBytes) {
     swprintf(accent, 16, L"#%02x%02x%02x", GetRValue(accentColor), GetGValue(accentColor),
              GetBValue(accentColor));
 
-    std::wstring page = L"<!DOCTYPE html><html lang=\"en\"><head><meta charset=\"utf-8\">"
+    std::wstring page = HomePageStart() +
+                        L"<html lang=\"en\"><head><meta charset=\"utf-8\">"
                         L"<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
                         L"<title>";
     page += incognito ? L"Incognito" : L"Quellis Browser";

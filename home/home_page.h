@@ -19,6 +19,13 @@ static_assert(kHomePageMaxBytes <= COREWEBVIEW2_MAX_NAVIGATE_TO_STRING_BYTES);
 // the first shortcuts' tiles that fit in maxBytes of UTF-8.
 std::wstring BuildHomePage(bool incognito, size_t maxBytes = kHomePageMaxBytes);
 
+// Whether an address the engine reports is that of a document BuildHomePage made in this run of
+// the browser: a data address (base64 or plain, as the engine reports a document loaded from a
+// string) whose document begins with the home page's mark. The mark holds a secret drawn once a
+// run, so a page loaded from any other string (typed, bookmarked, restored, dropped or opened from
+// a link) is never taken for the home page: it shows its address and gets none of its powers.
+bool IsHomePageAddress(const std::wstring& url);
+
 // A script that writes html over the document a tab shows, keeping its history entry: the
 // engine adds an entry for every navigation, but not for a document that rewrites itself. With
 // onlyOverHomePage, a document that is not a home page of BuildHomePage's is left as it is.

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "content/site_protection.h"
+#include "shell/common_controls.h"
 #include "shell/shell.h"
 #include "store/data_folder.h"
 #include "store/settings.h"
@@ -150,8 +151,8 @@ LRESULT CALLBACK SwitchKeys(HWND window, UINT message, WPARAM wParam, LPARAM lPa
         return 0;
     }
     if (message == WM_NCDESTROY)
-        RemoveWindowSubclass(window, SwitchKeys, 1);
-    return DefSubclassProc(window, message, wParam, lParam);
+        RemoveControlSubclass(window, SwitchKeys, 1);
+    return DefSubclassWindowProc(window, message, wParam, lParam);
 }
 
 void OnPanelCreate(HWND window) {
@@ -173,7 +174,7 @@ void OnPanelCreate(HWND window) {
     for (HWND control : {title, box, hint})
         SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(UiFont), FALSE);
     SetWindowLongPtrW(box, GWLP_USERDATA, IsProtectionOff(site) ? 0 : 1);
-    SetWindowSubclass(box, SwitchKeys, 1, 0);
+    SubclassControl(box, SwitchKeys, 1, 0);
     SetFocus(box);
 }
 

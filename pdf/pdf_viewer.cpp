@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <deque>
+#include <memory>
 #include <string_view>
 
+#include "downloads/page_files.h"
 #include "engine/engine_host.h"
 #include "engine/engine_string.h"
 #include "pdf/pdf_viewer_rules.h"
@@ -19,11 +21,14 @@ using Microsoft::WRL::ComPtr;
 
 namespace {
 
-// A document's bytes, served to its own tab only, under an id no page can guess.
+// A document's bytes, served to its own tab only, under an id no page can guess; its address
+// (without a fragment) and name tell "Print…" and "Save page as…" the document the tab shows.
 struct HeldDocument {
     std::weak_ptr<Tab> tab;
     std::wstring id;
-    std::string bytes;
+    std::wstring uri;
+    std::wstring fileName;
+    std::shared_ptr<const std::string> bytes;
 };
 std::deque<HeldDocument> Held; // oldest first
 // A page with a few PDFs in frames gets each of them; older ones of the tab go.
@@ -42,7 +47,7 @@ std::wstring NewDocumentId() {
     return id;
 }
 
-void Hold(const std::shared_ptr<Tab>& tab, const std::wstring& id, std::string bytes) {
+void Hold(const std::shared_ptr<Tab>& tab, HeldDocument document) {
     // Documents of closed tabs go, and the oldest of this one past the few it keeps.
     std::erase_if(Held, [](const HeldDocument& held) { return held.tab.expired(); });
     size_t ofTab = 0;
@@ -57,14 +62,34 @@ void Hold(const std::shared_ptr<Tab>& tab, const std::wstring& id, std::string b
             ++it;
         }
     }
-    Held.push_back({tab, id, std::move(bytes)});
+    Held.push_back(std::move(document));
 }
 
 const std::string* HeldBytes(const std::shared_ptr<Tab>& tab, const std::wstring& id) {
     for (const auto& held : Held)
         if (held.id == id && held.tab.lock() == tab)
-            return &held.bytes;
+            return held.bytes.get();
     return nullptr;
+}
+
+std::wstring WithoutFragment(const std::wstring& uri) {
+    return uri.substr(0, uri.find(L'#'));
+}
+
+// The document the tab's view shows: the viewer's page sits at the PDF's own address, so the
+// newest document of the tab at the tab's address (a PDF in a frame of a page has another).
+bool FindShownDocument(const std::shared_ptr<Tab>& tab, ShownDocument* document) {
+    if (!tab)
+        return false;
+    const std::wstring address = WithoutFragment(tab->url);
+    for (auto it = Held.rbegin(); it != Held.rend(); ++it) {
+        if (it->uri == address && it->tab.lock() == tab) {
+            if (document)
+                *document = {it->fileName, it->bytes};
+            return true;
+        }
+    }
+    return false;
 }
 
 std::string ReadAll(IStream* stream) {
@@ -112,6 +137,7 @@ void Answer(const std::shared_ptr<Tab>& tab, std::string_view body, int status,
 } // namespace
 
 void InstallPdfViewer() {
+    ShownDocumentOf = FindShownDocument;
     auto& types = EngineHooks.documentTypes;
     if (std::find(types.begin(), types.end(), PdfMimeType) == types.end())
         types.push_back(PdfMimeType);
@@ -175,10 +201,11 @@ void ShowPdfInViewer(const std::shared_ptr<Tab>& tab,
     ComPtr<IStream> content;
     if (FAILED(args->get_Content(&content)))
         return;
-    Hold(tab, id, ReadAll(content.Get()));
+    const std::wstring fileName = PdfFileName(disposition, uri);
+    Hold(tab, {tab, id, WithoutFragment(uri), fileName,
+               std::make_shared<const std::string>(ReadAll(content.Get()))});
 
-    const std::string page =
-        BuildPdfViewerPage(PdfDocumentAddress(id), PdfFileName(disposition, uri));
+    const std::string page = BuildPdfViewerPage(PdfDocumentAddress(id), fileName);
     ComPtr<IStream> stream;
     *stream.GetAddressOf() = SHCreateMemStream(reinterpret_cast<const BYTE*>(page.data()),
                                                static_cast<UINT>(page.size()));

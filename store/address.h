@@ -29,7 +29,9 @@ bool StartsWith(const std::wstring& text, const std::wstring& prefix);
 
 bool IsJavaScriptUrl(const std::wstring& text);
 bool IsHttpUrl(const std::wstring& url);
-// HomeUrl exactly, or a page loaded from a string ("data:text/html", any case).
+// HomeUrl exactly, or a page loaded from a string ("data:text/html", any case): an address that
+// is no web page's. Any page can have one; only IsHomePageAddress (home/) tells the browser's
+// own home page.
 bool IsInternalUrl(const std::wstring& url);
 // Lowercased host without port; may be empty.
 std::wstring UrlHost(const std::wstring& url);

@@ -4,6 +4,7 @@
 #include <shlobj.h>
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <unordered_map>
 
@@ -59,14 +60,40 @@ std::wstring CurrentUserSidText() {
     return text;
 }
 
-// A descriptor whose only entry gives the user the rights named in SDDL, not taken from the
-// folder above.
+// Whether the process runs on Wine: its ntdll names its version.
+bool OnWine() {
+    static const bool wine = [] {
+        HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+        return ntdll && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+    }();
+    return wine;
+}
+
+// The SID that stands for nobody: no process's token holds it.
+constexpr wchar_t kNobodySid[] = L"S-1-0-0";
+
+// A descriptor that gives the user the rights named in SDDL and nobody else any, not taken from
+// the folder above.
+//
+// Wine keeps no descriptor beside a Unix file: it makes the file's mode from the one the file is
+// created with, and reads the mode back as one. An entry for a SID of the process's own token
+// (the user's, or any of its groups') gives the owner's bits and the group's alike: the user's
+// entry alone makes rw-rw---- (rw-r----- under a umask of 022). Only an entry for the
+// descriptor's owner, when that owner is no SID of the token, gives the owner's bits alone, and
+// then the token's entries give none. So on Wine the owner named is nobody, with an entry that
+// makes the bits (rw-------, a folder rwx------); the user's own entry beside it gives the
+// Windows side its rights, as the mode read back does. Windows refuses an owner outside the
+// token: there the user's entry is the whole descriptor.
 struct UserOnlyDescriptor {
     PSECURITY_DESCRIPTOR descriptor = nullptr;
     SECURITY_ATTRIBUTES attributes{sizeof(SECURITY_ATTRIBUTES), nullptr, FALSE};
-    explicit UserOnlyDescriptor(const wchar_t* entry) {
+    UserOnlyDescriptor(const wchar_t* entry, bool ownedByNobody) {
         const std::wstring sid = CurrentUserSidText();
-        const std::wstring text = L"D:P(A;" + std::wstring(entry) + L";;;" + sid + L")";
+        const std::wstring user = L"(A;" + std::wstring(entry) + L";;;" + sid + L")";
+        const std::wstring text = ownedByNobody
+                                      ? L"O:" + std::wstring(kNobodySid) + L"D:P(A;" +
+                                            std::wstring(entry) + L";;;" + kNobodySid + L")" + user
+                                      : L"D:P" + user;
         if (!sid.empty() && ConvertStringSecurityDescriptorToSecurityDescriptorW(
                                 text.c_str(), SDDL_REVISION_1, &descriptor, nullptr)) {
             attributes.lpSecurityDescriptor = descriptor;
@@ -78,18 +105,87 @@ struct UserOnlyDescriptor {
     SECURITY_ATTRIBUTES* get() { return descriptor ? &attributes : nullptr; }
 };
 
+// Set once a creation was refused for the owner named (a Wine that checks owners as Windows
+// does): from then on the descriptors are the user's entry alone.
+std::atomic<bool> NobodyOwnerRefused{false};
+
+bool OwnedByNobody() {
+    return OnWine() && !NobodyOwnerRefused.load();
+}
+
+// Everything, passed on to what the folder holds.
+constexpr wchar_t kFolderEntry[] = L"OICI;FA";
+// Reading, writing, replacing and deleting; a data file is nothing to run.
+constexpr wchar_t kFileEntry[] = L";FRFWSDRCWDWO";
+
+// Runs create with the attributes of the kind; when the platform refuses their owner, once more
+// with the user's entry alone.
+template <class Create>
+bool CreateUserOnly(SECURITY_ATTRIBUTES* (*access)(), const Create& create) {
+    if (create(access())) {
+        return true;
+    }
+    if (GetLastError() != ERROR_INVALID_OWNER || !OwnedByNobody()) {
+        return false;
+    }
+    NobodyOwnerRefused = true;
+    return create(access());
+}
+
+// A data folder that an earlier version made on Wine kept its group's bits: once a run it gets
+// the folder descriptor too, whose bits close what it holds to others as well.
+void CloseEarlierDataFolder(const std::wstring& folder) {
+    static std::mutex lock;
+    static std::wstring closed;
+    const std::lock_guard guard(lock);
+    if (!OwnedByNobody() || folder == closed) {
+        return;
+    }
+    closed = folder;
+    if (SECURITY_ATTRIBUTES* access = UserOnlyFolderAccess()) {
+        SetFileSecurityW(folder.c_str(),
+                         OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION |
+                             PROTECTED_DACL_SECURITY_INFORMATION,
+                         access->lpSecurityDescriptor);
+    }
+}
+
 } // namespace
 
 SECURITY_ATTRIBUTES* UserOnlyFolderAccess() {
-    // Everything, passed on to what the folder holds.
-    static UserOnlyDescriptor folder(L"OICI;FA");
-    return folder.get();
+    static UserOnlyDescriptor nobodyOwns(kFolderEntry, true), plain(kFolderEntry, false);
+    return OwnedByNobody() ? nobodyOwns.get() : plain.get();
 }
 
 SECURITY_ATTRIBUTES* UserOnlyFileAccess() {
-    // Reading, writing, replacing and deleting; a data file is nothing to run.
-    static UserOnlyDescriptor file(L";FRFWSDRCWDWO");
-    return file.get();
+    static UserOnlyDescriptor nobodyOwns(kFileEntry, true), plain(kFileEntry, false);
+    return OwnedByNobody() ? nobodyOwns.get() : plain.get();
+}
+
+bool CreateUserOnlyFolder(const std::wstring& folder, bool* existed) {
+    if (existed) {
+        *existed = false;
+    }
+    if (CreateUserOnly(UserOnlyFolderAccess, [&](SECURITY_ATTRIBUTES* access) {
+            return CreateDirectoryW(folder.c_str(), access) != FALSE;
+        })) {
+        return true;
+    }
+    const bool there = GetLastError() == ERROR_ALREADY_EXISTS;
+    if (existed) {
+        *existed = there;
+    }
+    return there;
+}
+
+HANDLE CreateUserOnlyFile(const std::wstring& path, DWORD access, DWORD share, DWORD disposition) {
+    HANDLE file = INVALID_HANDLE_VALUE;
+    CreateUserOnly(UserOnlyFileAccess, [&](SECURITY_ATTRIBUTES* attributes) {
+        file = CreateFileW(path.c_str(), access, share, attributes, disposition,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+        return file != INVALID_HANDLE_VALUE;
+    });
+    return file;
 }
 
 std::wstring DataFolder() {
@@ -104,7 +200,10 @@ std::wstring DataFolder() {
         }
         folder += L"\\QuellisBrowser";
     }
-    CreateDirectoryW(folder.c_str(), UserOnlyFolderAccess());
+    bool existed = false;
+    if (CreateUserOnlyFolder(folder, &existed) && existed) {
+        CloseEarlierDataFolder(folder);
+    }
     return folder;
 }
 
@@ -247,8 +346,7 @@ namespace {
 // to).
 bool WriteAndFlush(const std::wstring& path, const std::string& bytes, bool flush = true) {
     // A new file is its user's alone: the records say where the user went and what they keep.
-    FileHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, UserOnlyFileAccess(), CREATE_ALWAYS,
-                                FILE_ATTRIBUTE_NORMAL, nullptr));
+    FileHandle file(CreateUserOnlyFile(path, GENERIC_WRITE, 0, CREATE_ALWAYS));
     if (!file.valid()) {
         return false;
     }

@@ -11,12 +11,19 @@
 std::wstring DataFolder();
 
 // What the browser creates for its user (the data folder, its files, the engines' folders) is
-// that user's alone: a descriptor with one entry, for the user the process runs as (for a
-// folder, inherited by what it holds). Wine turns it into the owner's mode bits (and the
-// group's, which it gives the owner too: on Debian, the user's own group) with none for others.
-// Null when it cannot be made (the system's default then applies).
+// that user's alone: a descriptor that gives the user the rights and nobody else any (for a
+// folder, inherited by what it holds). On Wine it makes the Unix mode rw------- (a folder
+// rwx------); data_folder.cpp says how. Null when it cannot be made (the system's default then
+// applies). A data folder that an earlier version left with its group's bits gets the folder's
+// descriptor once a run.
 SECURITY_ATTRIBUTES* UserOnlyFolderAccess();
 SECURITY_ATTRIBUTES* UserOnlyFileAccess();
+
+// CreateDirectoryW and CreateFileW with those descriptors (the file's attributes normal). A
+// platform that refuses their owner gets the user's entry alone, from then on. The folder's
+// result is true when the folder exists afterwards; existed tells whether it was there before.
+bool CreateUserOnlyFolder(const std::wstring& folder, bool* existed = nullptr);
+HANDLE CreateUserOnlyFile(const std::wstring& path, DWORD access, DWORD share, DWORD disposition);
 
 // Points DataFolder() at another folder (created like the real one) so tests never touch the
 // user's data; an empty path restores the real folder.

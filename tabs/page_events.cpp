@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "engine/engine_string.h"
+#include "home/home_page.h"
 #include "shell/shell.h"
 #include "store/address.h"
 #include "store/records.h"
@@ -23,12 +24,13 @@ bool IsActive(const std::shared_ptr<Tab>& tab) {
     return GetActiveTab() == tab;
 }
 
-// Takes a reported address: internal pages (the generated home page) keep the address bar empty.
+// Takes a reported address: the browser's own home page keeps the address bar empty; any other
+// page, one loaded from a string too, shows its address.
 void TakeAddress(Tab& tab, const std::wstring& address) {
     if (address.empty())
         return;
     tab.url = address;
-    tab.isHome = IsInternalUrl(address);
+    tab.isHome = IsHomePageAddress(address);
 }
 
 } // namespace

@@ -29,7 +29,8 @@ constexpr wchar_t kClearIncognitoStorage[] = L"localStorage.clear();sessionStora
 bool ShowsHomePage(const Tab& tab) {
     if (!tab.isHome || tab.homeNavigating || !tab.webview)
         return false;
-    return IsInternalUrl(ReadEngineString([&](LPWSTR* s) { return tab.webview->get_Source(s); }));
+    return IsHomePageAddress(
+        ReadEngineString([&](LPWSTR* s) { return tab.webview->get_Source(s); }));
 }
 
 // A closed tab's page says and hears nothing more: its speech stops and, if it was listening,

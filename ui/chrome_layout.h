@@ -53,8 +53,12 @@ constexpr int kSuggestionRowHeight = 28;
 constexpr int kSuggestionVisibleRows = 6;
 constexpr int kUrlPanelHeight = 40;
 
+// The popup's thin border (1 px a side) and its list's client edge (2 px a side) come off the
+// height, so the rows shown fit without a scroll bar; only a longer list scrolls.
+constexpr int kSuggestionFrames = 2 * 1 + 2 * 2;
+
 inline int SuggestionPopupHeight(int itemCount) {
-    return std::min(itemCount, kSuggestionVisibleRows) * kSuggestionRowHeight + 4;
+    return std::min(itemCount, kSuggestionVisibleRows) * kSuggestionRowHeight + kSuggestionFrames;
 }
 
 inline Placement BelowAddressBar(const RECT& addressBarOnScreen, int height) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "home/shortcuts.h"
+#include "shell/common_controls.h"
 #include "shell/shell.h"
 #include "store/address.h"
 #include "store/records.h"
@@ -53,7 +54,7 @@ LRESULT CALLBACK KeysProc(HWND control, UINT message, WPARAM wParam, LPARAM lPar
     if (message == WM_CHAR && navigationKey)
         return 0; // handled on key down; no beep
     if (message != WM_KEYDOWN || !navigationKey)
-        return DefSubclassProc(control, message, wParam, lParam);
+        return DefSubclassWindowProc(control, message, wParam, lParam);
 
     HWND form = GetParent(control);
     if (wParam == VK_TAB) {
@@ -103,7 +104,7 @@ void OnCreate(HWND window, EditForm& form) {
     SendMessageW(form.urlBox, EM_SETLIMITTEXT, kMaxUrl, 0);
     for (HWND control : {form.nameBox, form.urlBox, form.save, form.remove, form.cancel}) {
         if (control)
-            SetWindowSubclass(control, KeysProc, kKeysSubclass, 0);
+            SubclassControl(control, KeysProc, kKeysSubclass, 0);
     }
     if (form.index < 0 && form.remove)
         EnableWindow(form.remove, FALSE);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/common_controls.h"
 #include "shell/shell.h"
 #include "store/settings.h"
 #include "tabs/tab_views.h"
@@ -310,6 +311,8 @@ TTTOOLINFOW TipTool(HWND strip) {
 
 void EnsureTip(HWND strip) {
     if (Tip.window && IsWindow(Tip.window))
+        return;
+    if (!EnsureCommonControls())
         return;
     Tip.window = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
                                  WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP, CW_USEDEFAULT,

@@ -38,7 +38,7 @@ constexpr int kAnimationSeconds = 3;
 constexpr int kInputRounds = 30;
 constexpr int kNavigateRounds = 6; // alternately to the first and the second page
 constexpr int kSubresources = 200; // of the page that measures request interception
-constexpr int kInterceptionRounds = 8;
+constexpr int kInterceptionRounds = 9; // each of the three views first in a third
 
 // Serves the benchmark's pages on 127.0.0.1 from a thread of its own.
 class PageServer {
@@ -81,11 +81,15 @@ void CountFrames(Figures& figures, int frames, double sinceMs, double cpuSinceMs
 Figures RunDirect(const PageServer& server, int round);
 Figures RunRuntime(const PageServer& server, int round);
 
-// Load times of the page of many sub-resources in two views of one environment, one of them
-// with a "*" resource filter whose handler lets everything through, taken in turns.
+// Load times of the page of many sub-resources in three views of one environment, taken in
+// turns: one without filters, one with a "*" resource filter whose handler lets everything
+// through, and one whose only filter names no request of the page, so that Chromium
+// intercepts the page's requests without pausing any: what interception costs splits into
+// Chromium's intercepting and the pauses with their answers.
 struct InterceptionFigures {
     std::vector<double> plainMs;
     std::vector<double> filteredMs;
+    std::vector<double> unmatchedMs;
     std::string note;
 };
 InterceptionFigures RunInterception(const PageServer& server);

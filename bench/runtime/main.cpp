@@ -190,19 +190,25 @@ void CompareInterception(const bench::PageServer& server) {
     bench::InterceptionFigures interception = bench::RunInterception(server);
     double plain = bench::Median(interception.plainMs);
     double filtered = bench::Median(interception.filteredMs);
+    double unmatched = bench::Median(interception.unmatchedMs);
     Row("", "median", "range");
     Row("load, 200 sub-resources, no filter", Cell(plain, "ms"), Range(interception.plainMs));
     Row("load, 200 sub-resources, \"*\" filter", Cell(filtered, "ms"),
         Range(interception.filteredMs));
-    std::string ratio = "n/a";
-    if (plain > 0 && filtered > 0) {
-        char text[32];
-        std::snprintf(text, sizeof(text), "%.2f", filtered / plain);
-        ratio = text;
-    }
+    Row("load, 200 sub-resources, unmatched filter", Cell(unmatched, "ms"),
+        Range(interception.unmatchedMs));
+    const std::string ratio = Ratio(filtered, plain);
     Row("ratio (with filter / without)", ratio, "");
+    // Where it goes: Chromium intercepting the page's requests at all, and then pausing each
+    // one until the handler's answer comes.
+    const std::string intercepting = Ratio(unmatched, plain);
+    const std::string pausing = Ratio(filtered, unmatched);
+    Row("  intercepting, nothing paused / no filter", intercepting, "");
+    Row("  every request paused / nothing paused", pausing, "");
     if (!interception.note.empty())
         std::printf("interception: %s\n", interception.note.c_str());
+    std::printf("summary interception_unpaused %s\n", intercepting.c_str());
+    std::printf("summary interception_pauses %s\n", pausing.c_str());
     std::printf("summary interception_load %s\n", ratio.c_str());
 }
 
@@ -282,8 +288,9 @@ void MeasureFind(const bench::PageServer& server) {
 
 } // namespace
 
-// "find", "scroll" or "interception" as the only argument runs that part alone; a number sets how many rounds
-// of the comparison with Chromium alone are run (3 by default).
+// "find", "scroll" or "interception" as the only argument runs that part alone, and "compare"
+// the comparison with Chromium alone (start, navigation, animation, input, resize) alone; a
+// number sets how many rounds of that comparison are run (3 by default), after "compare" too.
 int main(int argc, char** argv) {
     const std::string only = argc > 1 && !std::isdigit(static_cast<unsigned char>(argv[1][0]))
                                  ? std::string(argv[1])
@@ -299,6 +306,12 @@ int main(int argc, char** argv) {
     }
     if (only == "find") {
         MeasureFind(server);
+        CoUninitialize();
+        return 0;
+    }
+    if (only == "compare") {
+        const int compareRounds = argc > 2 ? std::atoi(argv[2]) : 3;
+        CompareWithDirect(server, compareRounds > 0 ? compareRounds : 3);
         CoUninitialize();
         return 0;
     }

@@ -10,6 +10,8 @@
 #include <atomic>
 #include <climits>
 #include <cwctype>
+#include <map>
+#include <mutex>
 
 namespace rt {
 
@@ -291,36 +293,56 @@ void Browser::OnConnected(bool ok, const std::string& /*error*/) {
 }
 
 // A Chromium that starts but never answers would leave the host waiting for ever: the start
-// fails after a while, as it would if no Chromium had been found.
+// fails after a while, as it would if no Chromium had been found. The wait is a timer of the
+// GUI thread's own: a timer of the system's queue would keep a thread of its own, a megabyte of
+// stack, for the rest of the process for this one wait.
 struct Browser::StartDeadline {
-    std::weak_ptr<Browser> browser;
-    std::shared_ptr<TaskQueue> queue;
-    HANDLE timer = nullptr;
+    UINT_PTR timer = 0;
 
-    static void CALLBACK Expired(void* context, BOOLEAN) {
-        auto* deadline = static_cast<StartDeadline*>(context);
-        deadline->queue->Post([browser = deadline->browser] {
-            if (auto strong = browser.lock()) {
-                strong->OnStartDeadline();
+    // A browser may end on another thread, whose KillTimer misses; the timer then finds itself
+    // gone from here when it fires.
+    static std::mutex& Lock() {
+        static std::mutex lock;
+        return lock;
+    }
+    static std::map<UINT_PTR, std::weak_ptr<Browser>>& Waiting() {
+        static std::map<UINT_PTR, std::weak_ptr<Browser>> waiting;
+        return waiting;
+    }
+
+    static void CALLBACK Expired(HWND, UINT, UINT_PTR timer, DWORD) {
+        KillTimer(nullptr, timer);
+        std::weak_ptr<Browser> waiting;
+        {
+            std::lock_guard lock(Lock());
+            auto node = Waiting().extract(timer);
+            if (node.empty()) {
+                return;
             }
-        });
+            waiting = std::move(node.mapped());
+        }
+        if (auto browser = waiting.lock()) {
+            browser->OnStartDeadline();
+        }
     }
 };
 
 void Browser::ArmStartDeadline() {
     startDeadline_ = std::make_unique<StartDeadline>();
-    startDeadline_->browser = weak_from_this();
-    startDeadline_->queue = dispatcher_->Queue();
-    if (!CreateTimerQueueTimer(&startDeadline_->timer, nullptr, &StartDeadline::Expired,
-                               startDeadline_.get(), kStartTimeoutMs, 0, WT_EXECUTEONLYONCE)) {
+    startDeadline_->timer = SetTimer(nullptr, 0, kStartTimeoutMs, &StartDeadline::Expired);
+    if (!startDeadline_->timer) {
         startDeadline_.reset();
+        return;
     }
+    std::lock_guard lock(StartDeadline::Lock());
+    StartDeadline::Waiting()[startDeadline_->timer] = weak_from_this();
 }
 
 void Browser::DisarmStartDeadline() {
     if (startDeadline_) {
-        // Waits for a callback under way, which only posts.
-        DeleteTimerQueueTimer(nullptr, startDeadline_->timer, INVALID_HANDLE_VALUE);
+        KillTimer(nullptr, startDeadline_->timer);
+        std::lock_guard lock(StartDeadline::Lock());
+        StartDeadline::Waiting().erase(startDeadline_->timer);
         startDeadline_.reset();
     }
 }

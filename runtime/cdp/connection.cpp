@@ -6,6 +6,20 @@
 
 namespace rt::cdp {
 
+namespace {
+
+// A handler that meets a message of a shape it did not expect (a field of another type, a
+// reply without the object it reads) loses that message, never the browser: the library
+// reports such reads by throwing, and nothing above the connection would catch it.
+template <class Call> void Guarded(Call&& call) {
+    try {
+        call();
+    } catch (const nlohmann::json::exception&) {
+    }
+}
+
+} // namespace
+
 void EventTable::On(const std::string& event, EventHandler handler) {
     handlers_.emplace(event, std::move(handler));
 }
@@ -22,7 +36,7 @@ void EventTable::Raise(const std::string& event, const nlohmann::json& params,
         calls.push_back(it->second);
     }
     for (auto& call : calls) {
-        call(params, attachment);
+        Guarded([&] { call(params, attachment); });
     }
 }
 
@@ -38,7 +52,9 @@ void Connection::Send(const std::string& sessionId, const std::string& method,
         if (!callback) {
             return;
         }
-        post_([callback, reply = Reply{false, {}, why, method}] { callback(reply); });
+        post_([callback, reply = Reply{false, nlohmann::json::object(), why, method}] {
+            Guarded([&] { callback(reply); });
+        });
     };
     if (closed_) {
         fail(closeReason_);
@@ -62,7 +78,9 @@ void Connection::Send(const std::string& sessionId, const std::string& method,
         if (!node.empty()) {
             ReplyCallback cb = std::move(node.mapped().callback);
             if (cb) {
-                post_([cb, reply = Reply{false, {}, "send failed", method}] { cb(reply); });
+                post_([cb, reply = Reply{false, nlohmann::json::object(), "send failed", method}] {
+                    Guarded([&] { cb(reply); });
+                });
             }
         }
     }
@@ -95,9 +113,13 @@ void Connection::Dispatch(const nlohmann::json& message, const Attachment& attac
         } else {
             reply.ok = true;
             auto result = message.find("result");
-            reply.result = result != message.end() ? *result : nlohmann::json::object();
+            // Only an object: a reply with another kind of result (a damaged or hostile one)
+            // reads as an empty one.
+            if (result != message.end() && result->is_object()) {
+                reply.result = *result;
+            }
         }
-        pending.callback(reply);
+        Guarded([&] { pending.callback(reply); });
         return;
     }
     auto method = message.find("method");
@@ -106,7 +128,7 @@ void Connection::Dispatch(const nlohmann::json& message, const Attachment& attac
     }
     static const nlohmann::json kEmpty = nlohmann::json::object();
     auto params = message.find("params");
-    const nlohmann::json& p = params != message.end() ? *params : kEmpty;
+    const nlohmann::json& p = params != message.end() && params->is_object() ? *params : kEmpty;
     const std::string& name = method->get_ref<const std::string&>();
     auto sessionId = message.find("sessionId");
     std::string key = sessionId != message.end() && sessionId->is_string()
@@ -131,7 +153,9 @@ void Connection::Close(const std::string& reason) {
     pending_.clear();
     for (auto& [id, entry] : pending) {
         if (entry.callback) {
-            entry.callback(Reply{false, {}, reason, entry.method});
+            Guarded([&] {
+                entry.callback(Reply{false, nlohmann::json::object(), reason, entry.method});
+            });
         }
     }
     auto handlers = std::move(closedHandlers_);

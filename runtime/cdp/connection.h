@@ -17,9 +17,11 @@ namespace rt::cdp {
 // The outcome of one command: the reply's result, or why there is none.
 struct Reply {
     bool ok = false;
-    nlohmann::json result; // the "result" object when ok
-    std::string error;     // the protocol's message, or a transport failure
-    std::string method;    // the command it answers, kept for diagnosis
+    // The "result" object when ok; an empty object otherwise, so that a reader asking a failed
+    // reply for a field gets its default instead of an exception from a null.
+    nlohmann::json result = nlohmann::json::object();
+    std::string error;  // the protocol's message, or a transport failure
+    std::string method; // the command it answers, kept for diagnosis
 };
 
 using ReplyCallback = std::function<void(const Reply&)>;

@@ -358,4 +358,12 @@ void DOMGetBoxModel(Session& page, int backendNodeId, ReplyCallback done) {
     page.Send("DOM.getBoxModel", {{"backendNodeId", backendNodeId}}, std::move(done));
 }
 
+void PageGetFrameTree(Session& page, ReplyCallback done) {
+    page.Send("Page.getFrameTree", json::object(), std::move(done));
+}
+
+void DOMScrollIntoViewIfNeeded(Session& page, int backendNodeId, ReplyCallback done) {
+    page.Send("DOM.scrollIntoViewIfNeeded", {{"backendNodeId", backendNodeId}}, std::move(done));
+}
+
 } // namespace rt::cdp

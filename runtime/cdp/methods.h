@@ -131,4 +131,10 @@ void NetworkLoadNetworkResource(Session& page, const std::string& frameId, const
 void DOMGetFrameOwner(Session& page, const std::string& frameId, ReplyCallback done);
 void DOMGetBoxModel(Session& page, int backendNodeId, ReplyCallback done);
 
+// The session's local frames: "frameTree" {frame: {id, parentId}, childFrames: [...]}; the top
+// frame of a frame's own session names its parent (in another session) too.
+void PageGetFrameTree(Session& page, ReplyCallback done);
+// Scrolls the element into view when it is not, as far as its document can.
+void DOMScrollIntoViewIfNeeded(Session& page, int backendNodeId, ReplyCallback done = {});
+
 } // namespace rt::cdp

@@ -30,6 +30,11 @@ Controller::Controller(HWND parent, std::shared_ptr<Page> page)
                 }
             });
         });
+    view_->SetSelectionReader([weak](bool cut, std::function<void(const std::string& text)> done) {
+        if (auto page = weak.lock()) {
+            page->ReadFocusedSelection(cut, std::move(done));
+        }
+    });
     ViewWindow* view = view_.get();
     page_->onFrame = [view](const cdp::Attachment& frame) {
         view->PresentFrame(std::static_pointer_cast<const DecodedFrame>(frame));

@@ -1,20 +1,25 @@
-// The find operation's script. It runs in the runtime's isolated world of the page's main frame,
+// The find operation's script. It runs in the runtime's isolated world of each frame's document,
 // so the page's scripts can neither see its state nor change the functions it calls; it leaves
-// the page's DOM as it is and marks matches with highlights (CSS Custom Highlight API).
+// the page's DOM as it is and marks matches with highlights (CSS Custom Highlight API). Each
+// document searches itself alone: the runtime joins the frames' answers in frame order.
 #include "page/page_scripts.h"
 
 namespace rt {
 
-// A function expression of (step, text, most): step is "start", "next", "previous" or "stop";
-// answers { count, index }.
-const char* const kFindScript = R"JS(((step, text, most) => {
+// A function expression of (step, text, most, index):
+// "search" finds text (again when the document changed, or always with index 1) and answers
+//   { count, place }, place being the frame's among its parent's frames (-1 for the top one);
+// "show" makes match index the current one (-1: none here) and scrolls it into view, answering
+//   { count, index };
+// "stop" takes every highlight away.
+const char* const kFindScript = R"JS(((step, text, most, index) => {
   const ALL = 'qb-find', CURRENT = 'qb-find-current';
   const STYLE = '::highlight(qb-find){background-color:#ffee00;color:#000}' +
                 '::highlight(qb-find-current){background-color:#ff9632;color:#000}';
   const SKIP = new Set(['SCRIPT', 'STYLE', 'NOSCRIPT', 'TEMPLATE', 'TITLE', 'HEAD']);
   const state = globalThis.__qbFind || (globalThis.__qbFind = {
     text: '', matches: [], index: -1, docs: [], sheets: new WeakMap(), dirty: false,
-    observer: null, repaint: 0,
+    observer: null, repaint: 0, searched: false,
   });
   if (!state.observer) {
     state.observer = new MutationObserver(() => { state.dirty = true; });
@@ -27,15 +32,15 @@ const char* const kFindScript = R"JS(((step, text, most) => {
     return Array.from(s, (c) => { const l = c.toLowerCase(); return l.length === c.length ? l : c; })
         .join('');
   };
-  // The document and its frames' documents of the same origin (others answer null).
-  const documentsOf = (doc, out) => {
-    out.push(doc);
-    for (const frame of doc.querySelectorAll('iframe, frame')) {
-      let inner = null;
-      try { inner = frame.contentDocument; } catch (e) {}
-      if (inner && out.length < 256) documentsOf(inner, out);
-    }
-    return out;
+  // Where this frame is among its parent's frames; a parent of another site lets its frames be
+  // counted and compared still.
+  const place = () => {
+    try {
+      const parent = window.parent;
+      if (!parent || parent === window) return -1;
+      for (let i = 0; i < parent.length && i < 1024; i++) if (parent[i] === window) return i;
+    } catch (e) {}
+    return -1;
   };
   const registryOf = (doc) => {
     const view = doc.defaultView;
@@ -60,7 +65,7 @@ const char* const kFindScript = R"JS(((step, text, most) => {
     clear();
     const needle = fold(state.text);
     if (!needle) return;
-    state.docs = documentsOf(document, []);
+    state.docs = [document];
     const byDoc = new Map();
     for (const doc of state.docs) {
       const root = doc.body || doc.documentElement;
@@ -159,27 +164,22 @@ const char* const kFindScript = R"JS(((step, text, most) => {
     clear();
     state.text = '';
     state.index = -1;
-  } else if (step === 'start') {
-    state.text = String(text);
-    search();
-    state.index = state.matches.length ? 0 : -1;
-    showCurrent();
-  } else {
-    if (state.dirty) {
-      const before = state.index;
+    state.searched = false;
+    clearTimeout(state.repaint);
+    return { count: 0, index: -1 };
+  }
+  if (step === 'search') {
+    if (index === 1 || !state.searched || state.dirty || state.text !== String(text)) {
+      state.text = String(text);
       search();
-      state.index = Math.min(before, state.matches.length - 1);
-    }
-    const count = state.matches.length;
-    if (count) {
-      const from = state.index < 0 ? (step === 'next' ? -1 : 0) : state.index;
-      state.index = (from + (step === 'next' ? 1 : -1) + count) % count;
-    } else {
+      state.searched = true;
       state.index = -1;
     }
-    showCurrent();
+    return { count: state.matches.length, place: place() };
   }
-  if (step === 'stop') clearTimeout(state.repaint); else repaintLater();
+  state.index = Number.isInteger(index) && index >= 0 && index < state.matches.length ? index : -1;
+  showCurrent();
+  repaintLater();
   return { count: state.matches.length, index: state.index };
 }))JS";
 

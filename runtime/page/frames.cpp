@@ -114,6 +114,7 @@ void Page::AttachChild(const nlohmann::json& params, const std::string& parentSe
 
 void Page::OnChildDetached(const nlohmann::json& params) {
     std::string sessionId = params.value("sessionId", std::string());
+    DropFromFind(sessionId);
     interception_->Detach(sessionId);
     frames_.erase(sessionId);
     for (auto& script : scripts_) {

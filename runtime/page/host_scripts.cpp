@@ -138,7 +138,8 @@ void Page::RegisterUserScript(cdp::Session& session, const UserScript& script) {
             }
             auto script = std::find_if(page->scripts_.begin(), page->scripts_.end(),
                                        [&](const UserScript& s) { return s.id == id; });
-            std::string identifier = reply.result.value("identifier", std::string());
+            std::string identifier =
+                reply.ok ? reply.result.value("identifier", std::string()) : std::string();
             if (script == page->scripts_.end()) {
                 if (reply.ok && !page->closed_) {
                     // Removed before Chromium had it: take it out there too.

@@ -338,7 +338,7 @@ void Page::SendToPage(const std::string& method, nlohmann::json params, cdp::Rep
     if (closed_) {
         if (done) {
             browser_->Gui()->Post([done, method] {
-                done(cdp::Reply{false, {}, "closed", method});
+                done(cdp::Reply{false, nlohmann::json::object(), "closed", method});
             });
         }
         return;

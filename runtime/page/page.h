@@ -4,8 +4,8 @@
 //
 // One class, one file per concern: page.cpp (lifetime, sessions, settings), navigation.cpp,
 // history.cpp, host_scripts.cpp, messages.cpp (bindings), context_menu.cpp, dialogs.cpp,
-// frames.cpp, viewport.cpp, new_window_targets.cpp, permissions.cpp, find.cpp, page_files.cpp and
-// status_text.cpp.
+// frames.cpp, viewport.cpp, new_window_targets.cpp, permissions.cpp, find.cpp (find_frames.cpp),
+// page_files.cpp and status_text.cpp.
 #pragma once
 
 #include "browser/browser.h"
@@ -26,6 +26,8 @@
 namespace rt {
 
 class ReplacingFile;
+class FindJoin;
+struct FindDocument;
 
 struct PageSettings {
     bool scriptEnabled = true;
@@ -121,7 +123,7 @@ public:
     HRESULT AddDocumentResponseFilter(const std::wstring& mimeType);
     HRESULT AddDownloadStartingHandler(ICoreWebView2DownloadStartingEventHandler* handler,
                                        EventRegistrationToken* token);
-    // Find in page (find.cpp); text is read by Start only.
+    // Find in page, over every frame's document (find.cpp); text is read by Start only.
     HRESULT Find(FindStep step, const std::wstring& text = {});
     // The page written to a file (page_files.cpp): done runs later with the outcome, S_OK once
     // the whole file is in place.
@@ -131,6 +133,11 @@ public:
                      std::function<void(HRESULT)> done);
     HRESULT SaveUri(const std::wstring& uri, const std::wstring& path,
                     std::function<void(HRESULT)> done);
+
+    // Copy and cut from the keyboard (selection.cpp): the selected text of the document that
+    // holds the keyboard, whichever frame it is, to done ("" for none); a cut deletes it there
+    // where it is editable.
+    void ReadFocusedSelection(bool cut, std::function<void(const std::string& text)> done);
 
     const std::wstring& Source() const { return source_; }
     const std::wstring& Title() const { return title_; }
@@ -304,6 +311,36 @@ private:
     void RaiseNavigationCompleted(bool success, COREWEBVIEW2_WEB_ERROR_STATUS status);
     // The execution context of the runtime's world in the main frame's document; 0 when unknown.
     int EngineWorldOfMainFrame() const;
+    // The same for frameId's document in a session ("" for the page's own).
+    int EngineWorldOf(const std::string& sessionId, const std::string& frameId) const;
+    // The session of that id ("" for the page's own); null when it went.
+    cdp::Session* SessionOf(const std::string& sessionId) const;
+
+    // Find in page (find.cpp). Calls run one after another, each in rounds over the documents of
+    // every frame: their frame trees, their searches, then the current match's highlight.
+    struct FindCall {
+        FindStep step = FindStep::Stop;
+        std::string text; // Start's
+    };
+    // The call a round of answers belongs to; answers of an earlier one are dropped.
+    struct FindTurn {
+        int epoch = 0;
+        int generation = 0;
+    };
+    bool IsFindTurn(const FindTurn& turn) const {
+        return turn.epoch == findEpoch_ && turn.generation == generation_;
+    }
+    void RunNextFind();
+    void FindInDocuments(const FindCall& call, std::shared_ptr<std::vector<FindDocument>> docs);
+    // The current match after a step, among all frames' matches (-1 for none); remembers it.
+    int StepFindIndex(std::vector<FindDocument>& docs, const std::vector<size_t>& order,
+                      FindStep step, UINT32 total);
+    void ShowFindResult(std::shared_ptr<std::vector<FindDocument>> docs,
+                        const std::vector<size_t>& order);
+    void ScrollFrameIntoView(std::shared_ptr<std::vector<FindDocument>> docs, size_t doc,
+                             int depth, std::function<void()> done);
+    // A frame's session went: the answers the running find waits for from it will not come.
+    void DropFromFind(const std::string& sessionId);
 
     std::shared_ptr<Browser> browser_;
     std::string targetId_;
@@ -384,8 +421,18 @@ private:
     int frameAskTries_ = 0;        // pictures taken before the page had its new size
     bool sizedFrameCame_ = false;  // the screencast brought a frame at the size asked for
     bool resizedWhileHidden_ = false;
-    int findCalls_ = 0;    // find calls made
-    int findAnswered_ = 0; // the latest call whose result was raised
+    std::deque<FindCall> findQueue_; // waiting their turn
+    bool findRunning_ = false;
+    int findGeneration_ = 0;           // the generation_ the running call started in
+    int findEpoch_ = 0;                // counts the calls run
+    ULONGLONG findStartedAt_ = 0;      // when the running call started (GetTickCount64)
+    std::shared_ptr<FindJoin> findJoin_; // the answers the running call's round waits for
+    std::string findText_;             // what the last Start looks for
+    int findIndex_ = -1;               // the current match among all frames' matches
+    // The current match's frame and place among its matches, and the frames before it.
+    std::string findFrame_;
+    int findLocal_ = -1;
+    std::set<std::string> findFramesBefore_;
 
     // Copies the rest of a printed document's stream into file (page_files.cpp).
     void CopyStream(std::string handle, std::shared_ptr<ReplacingFile> file,

@@ -11,6 +11,10 @@ namespace {
 constexpr uintptr_t kNoSocket = ~uintptr_t(0);
 // Screencast frames run to a few hundred kilobytes: read them in few steps.
 constexpr int kChunkSize = 256 * 1024;
+// A writer with nothing to write for this long ends, and the next post starts another: under
+// Wine every thread holds about a megabyte of stack resident, which a pipe at rest (a page
+// being read) need not keep.
+constexpr DWORD kWriterIdleMs = 2000;
 
 } // namespace
 
@@ -114,7 +118,12 @@ bool MessagePipe::Post(const std::string& text) {
         }
     }
     AcquireSRWLockExclusive(&outgoingLock_);
-    if (!writer_.joinable()) {
+    if (!writerRunning_) {
+        // The one that ended idle needs the lock no more.
+        if (writer_.joinable()) {
+            writer_.join();
+        }
+        writerRunning_ = true;
         writer_ = std::thread([this] { WriteOutgoing(); });
     }
     outgoing_.append(text).push_back('\0');
@@ -132,12 +141,14 @@ void MessagePipe::WriteOutgoing() {
     std::string batch;
     AcquireSRWLockExclusive(&outgoingLock_);
     for (;;) {
-        while (outgoing_.empty() && !writerStopping_) {
+        bool idle = false;
+        while (outgoing_.empty() && !writerStopping_ && !idle) {
             writerWaiting_ = true;
-            SleepConditionVariableSRW(&outgoingReady_, &outgoingLock_, INFINITE, 0);
+            idle = !SleepConditionVariableSRW(&outgoingReady_, &outgoingLock_, kWriterIdleMs, 0) &&
+                   outgoing_.empty();
         }
         writerWaiting_ = false;
-        if (writerStopping_) {
+        if (writerStopping_ || idle) {
             break;
         }
         batch.clear();
@@ -156,6 +167,7 @@ void MessagePipe::WriteOutgoing() {
             outgoing_.clear();
         }
     }
+    writerRunning_ = false;
     ReleaseSRWLockExclusive(&outgoingLock_);
 }
 

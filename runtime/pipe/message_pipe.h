@@ -77,6 +77,7 @@ private:
     std::string outgoing_;         // framed messages waiting for the writer
     bool writerWaiting_ = false;   // asleep on outgoingReady_
     bool writerStopping_ = false;
+    bool writerRunning_ = false;   // started and not yet ended idle
     std::atomic<bool> writeFailed_{false};
     std::thread writer_;
     // The reader's alone.

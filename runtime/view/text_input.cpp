@@ -153,17 +153,12 @@ std::u16string TextForClipboard(std::string_view pageText) {
     return out;
 }
 
-std::string SelectionScript(bool cut) {
-    // Selections inside text fields are not part of the document's selection, and a focused
-    // same-origin frame holds its own; walk down to the focused element first.
-    std::string script = R"JS((() => {
-  let doc = document, el = doc.activeElement;
-  while (el && (el.tagName === 'IFRAME' || el.tagName === 'FRAME')) {
-    let inner = null;
-    try { inner = el.contentDocument; } catch (e) {}
-    if (!inner) break;
-    doc = inner; el = doc.activeElement;
-  }
+namespace {
+
+// The selected text of doc's focused text field, or of doc itself; for a cut also deleted where
+// it is editable. Expects doc and el (doc's focused element) to be set.
+std::string SelectedTextOf(bool cut) {
+    std::string script = R"JS(
   let text = '', editable = false;
   if (el && (el.tagName === 'TEXTAREA' || el.tagName === 'INPUT') &&
       typeof el.selectionStart === 'number' && el.selectionStart !== null) {
@@ -177,8 +172,35 @@ std::string SelectionScript(bool cut) {
 )JS";
     if (cut)
         script += "  if (text && editable) doc.execCommand('delete');\n";
-    script += "  return text;\n})()";
+    script += "  return text;\n";
     return script;
+}
+
+} // namespace
+
+std::string SelectionScript(bool cut) {
+    // Selections inside text fields are not part of the document's selection, and a focused
+    // same-origin frame holds its own; walk down to the focused element first.
+    return R"JS((() => {
+  let doc = document, el = doc.activeElement;
+  while (el && (el.tagName === 'IFRAME' || el.tagName === 'FRAME')) {
+    let inner = null;
+    try { inner = el.contentDocument; } catch (e) {}
+    if (!inner) break;
+    doc = inner; el = doc.activeElement;
+  }
+)JS" + SelectedTextOf(cut) +
+           "})()";
+}
+
+std::string FocusedDocumentSelectionScript(bool cut) {
+    // A document holding the keyboard in one of its frames has that frame as its focused
+    // element: the frame's own document answers instead.
+    return R"JS((() => {
+  const doc = document, el = doc.activeElement;
+  if (!doc.hasFocus() || (el && /^(IFRAME|FRAME|OBJECT|EMBED)$/.test(el.tagName))) return null;
+)JS" + SelectedTextOf(cut) +
+           "})()";
 }
 
 } // namespace rt

@@ -37,5 +37,8 @@ std::u16string TextForClipboard(std::string_view pageText);
 // The page script that reports the selected text (of the focused text field or the
 // document), and for a cut also deletes it where it is editable.
 std::string SelectionScript(bool cut);
+// The same for one document, run in each frame's: the selected text when the keyboard is in
+// this document itself (not in a frame of it), else null. Whatever the frame's origin.
+std::string FocusedDocumentSelectionScript(bool cut);
 
 } // namespace rt

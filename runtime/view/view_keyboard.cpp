@@ -62,7 +62,19 @@ std::u16string ReadClipboardText(HWND owner) {
     return std::u16string(chars, length);
 }
 
+// Puts the page's text on the clipboard; copying nothing leaves the clipboard as it was.
+void PutSelectionOnClipboard(const std::weak_ptr<State>& weak, const std::string& text) {
+    std::shared_ptr<State> alive = weak.lock();
+    if (alive && alive->hwnd && !text.empty())
+        WriteClipboardText(alive->hwnd, TextForClipboard(text));
+}
+
 void CopySelection(State& s, bool cut) {
+    if (s.readSelection) {
+        s.readSelection(
+            cut, [weak = s.self](const std::string& text) { PutSelectionOnClipboard(weak, text); });
+        return;
+    }
     if (!s.sendWithReply)
         return;
     nlohmann::json params = {
@@ -72,19 +84,14 @@ void CopySelection(State& s, bool cut) {
     };
     s.sendWithReply("Runtime.evaluate", std::move(params),
                     [weak = s.self](bool ok, const nlohmann::json& result) {
-                        std::shared_ptr<State> alive = weak.lock();
-                        if (!alive || !ok || !alive->hwnd)
+                        if (!ok)
                             return;
                         auto value = result.find("result");
                         if (value == result.end() || !value->is_object())
                             return;
                         auto text = value->find("value");
-                        // Copying nothing leaves the clipboard as it was.
-                        if (text == value->end() || !text->is_string() ||
-                            text->get_ref<const std::string&>().empty())
-                            return;
-                        WriteClipboardText(alive->hwnd,
-                                           TextForClipboard(text->get_ref<const std::string&>()));
+                        if (text != value->end() && text->is_string())
+                            PutSelectionOnClipboard(weak, text->get_ref<const std::string&>());
                     });
 }
 

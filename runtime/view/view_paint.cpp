@@ -20,6 +20,11 @@ namespace {
 constexpr DWORD kFrameBuffersKeptMs = 500;
 constexpr DWORD kTrimCheckMs = 250;
 
+// A shown view whose frame has stood this long is at rest (a page read, not one that moves or
+// takes typing): its pixels, megabytes, go back to the system, and a repaint the system asks
+// for decodes them again from the frame's JPEG, a tenth of the size.
+constexpr DWORD kRestingMs = 2000;
+
 // Frames closer than this keep buffers for the next: an animation, but also typing and clicking,
 // whose frames would otherwise each wait for fresh pages to be faulted in. A caret blinking
 // every half second is slower, and keeps none.
@@ -63,9 +68,11 @@ bool NoteFrameActivity(State& s) {
 
 void OnTrimTimer(State& s) {
     frame_pool::TrimUnusedFor(kFrameBuffersKeptMs);
-    if (GetTickCount() - s.lastFrameTick >= kFrameBuffersKeptMs) {
+    if (GetTickCount() - s.lastFrameTick >= kRestingMs) {
         KillTimer(s.hwnd, kTrimTimer);
         s.trimming = false;
+        ReleasePixels(s);
+        frame_pool::TrimUnusedFor(0);
     }
 }
 
@@ -150,6 +157,7 @@ void TakeFrame(State& s, std::shared_ptr<const DecodedFrame> frame) {
     const bool follows = s.frame && frame->comparedWith != 0 &&
                          frame->comparedWith == s.frame->number && s.hwnd && !Scaled(s, *frame);
     s.frame = std::move(frame);
+    s.hiddenJpeg.reset();
     if (!s.hwnd)
         return;
     RECT area = s.frame->changed;
@@ -175,9 +183,17 @@ void OnPaint(State& s) {
     if (!GetUpdateRect(s.hwnd, &area, FALSE))
         return;
     ValidateRect(s.hwnd, &area); // first, so that what is invalidated meanwhile comes again
+    // A view at rest decodes its frame for the repaint and lets the pixels go again after it.
+    const bool resting = s.shown && !s.frame && s.hiddenJpeg;
+    if (resting)
+        RestorePixels(s);
     ScopedWindowDC dc(s.hwnd);
     if (dc.Get())
         Paint(s, dc.Get(), area);
+    if (resting) {
+        ReleasePixels(s);
+        frame_pool::TrimUnusedFor(0);
+    }
 }
 
 } // namespace rt::view_window

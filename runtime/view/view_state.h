@@ -16,6 +16,7 @@ struct ViewWindow::State {
     HWND hwnd = nullptr;
     SendCommand send;
     SendCommandWithReply sendWithReply;
+    SelectionReader readSelection;
     AcceleratorKeyHandler acceleratorKeys;
     double zoom = 1.0;
 
@@ -23,12 +24,13 @@ struct ViewWindow::State {
     // paints simply replace each other.
     std::shared_ptr<const DecodedFrame> frame;
 
-    // While hidden the view holds no pixels, only the newest frame compressed.
+    // While hidden, or shown and at rest, the view holds no pixels, only the newest frame
+    // compressed.
     bool shown = false;
     JpegBytes hiddenJpeg;
 
     // The decoder keeps its buffers for the next frames while frames come; once the view has
-    // had none for a while, its timer gives them back.
+    // had none for a while, its timer gives them back, and then the frame's pixels.
     bool trimming = false;
     DWORD lastFrameTick = 0;
 

@@ -269,6 +269,10 @@ void ViewWindow::SetSendWithReply(SendCommandWithReply sendWithReply) {
     state_->sendWithReply = std::move(sendWithReply);
 }
 
+void ViewWindow::SetSelectionReader(SelectionReader reader) {
+    state_->readSelection = std::move(reader);
+}
+
 void ViewWindow::SetAcceleratorKeyHandler(AcceleratorKeyHandler handler) {
     state_->acceleratorKeys = std::move(handler);
 }

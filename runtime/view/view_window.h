@@ -26,6 +26,12 @@ using CommandReply = std::function<void(bool ok, const nlohmann::json& result)>;
 using SendCommandWithReply =
     std::function<void(const std::string& method, nlohmann::json params, CommandReply reply)>;
 
+// Reads the selected text where the keyboard is (the focused frame's, whichever process holds
+// it) and, for a cut, deletes it where it is editable; done runs once later on the GUI thread
+// with the text ("" for none), or never when the page went.
+using SelectionReader =
+    std::function<void(bool cut, std::function<void(const std::string& text)> done)>;
+
 // The host's first look at a key that may be a shortcut (IsAcceleratorKey): message is
 // WM_KEYDOWN, WM_KEYUP, WM_SYSKEYDOWN or WM_SYSKEYUP. Returns true when the host used the key.
 // Called synchronously while the message is processed; the host may destroy the view meanwhile.
@@ -112,6 +118,8 @@ public:
     // Copy and cut need the page's selected text back: the controller gives the view a sender
     // that reports replies. Without one, Ctrl+C and Ctrl+X do nothing (paste still works).
     void SetSendWithReply(SendCommandWithReply sendWithReply);
+    // Copy and cut take the selection through it when set: it knows the page's frames.
+    void SetSelectionReader(SelectionReader reader);
     // The Windows clipboard, for the page's own editing commands: text as the page has it.
     bool PutOnClipboard(const std::string& pageText);
     std::string ClipboardTextForPage();

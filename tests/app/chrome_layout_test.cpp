@@ -260,9 +260,9 @@ TEST(ProgressSegment, ACounterThatWrappedToNegativeStaysWithinOneSweep) {
 }
 
 TEST(AddressBarPopups, SuggestionPopupShowsAtMostSixRowsAndSitsBelowTheBar) {
-    EXPECT_EQ(chrome::SuggestionPopupHeight(1), 32);
-    EXPECT_EQ(chrome::SuggestionPopupHeight(6), 172);
-    EXPECT_EQ(chrome::SuggestionPopupHeight(8), 172);
+    EXPECT_EQ(chrome::SuggestionPopupHeight(1), 34);
+    EXPECT_EQ(chrome::SuggestionPopupHeight(6), 174);
+    EXPECT_EQ(chrome::SuggestionPopupHeight(8), 174);
     const auto place = chrome::BelowAddressBar(RECT{320, 146, 1252, 178}, 172);
     EXPECT_EQ(place.x, 320);
     EXPECT_EQ(place.y, 182);

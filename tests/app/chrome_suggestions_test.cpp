@@ -143,7 +143,13 @@ TEST_F(SuggestionPopup, ShowsEveryMatchingRowBelowTheAddressBar) {
     EXPECT_EQ(popup.left, bar.left);
     EXPECT_EQ(popup.top, bar.bottom + 4);
     EXPECT_EQ(popup.right - popup.left, bar.right - bar.left);
-    EXPECT_EQ(popup.bottom - popup.top, 4 * 28 + 4);
+    // Every row fits: a short list shows no scroll bar and no row is cut off.
+    EXPECT_EQ(popup.bottom - popup.top, 4 * 28 + 6);
+    HWND list = GetDlgItem(Main.suggestPopup, IDC_SUGGESTION_LIST);
+    RECT rows{};
+    GetClientRect(list, &rows);
+    EXPECT_GE(rows.bottom, 4 * 28);
+    EXPECT_EQ(GetWindowLongW(list, GWL_STYLE) & WS_VSCROLL, 0);
 }
 
 TEST_F(SuggestionPopup, AnIncognitoTabIsOfferedNoHistory) {

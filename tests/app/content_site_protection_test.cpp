@@ -10,6 +10,7 @@
 #include "content/filter_lists.h"
 #include "core_fixture.h"
 #include "fakes/fake_event_args.h"
+#include "store/address.h"
 #include "store/settings.h"
 #include "store/site_protection.h"
 #include "tabs/tabs.h"
@@ -132,12 +133,16 @@ TEST_F(SiteProtection, ASiteSwitchedOffGetsNoBlockingNoHidingAndNoNoise) {
     ASSERT_TRUE(SetSiteProtection("news.example", true));
 }
 
-TEST_F(SiteProtection, TheBrowsersOwnPagesAreNeverFiltered) {
-    auto tab = OpenTab(L"https://news.example/");
-    ViewOf(tab)->source = L"data:text/html,<p>home</p>";
+TEST_F(SiteProtection, TheBrowsersOwnHomePageIsNeverFiltered) {
+    auto tab = OpenTab(HomeUrl);
+    ViewOf(tab)->source = ViewOf(tab)->LoadedStringAddress();
     EXPECT_FALSE(Answered(tab, L"https://news.example/ads/banner.js",
                           COREWEBVIEW2_WEB_RESOURCE_KIND_SCRIPT));
     EXPECT_FALSE(
+        Answered(tab, L"https://ads.doubleclick.net/x.gif", COREWEBVIEW2_WEB_RESOURCE_KIND_IMAGE));
+    // Any other page loaded from a string is a page like any other.
+    ViewOf(tab)->source = L"data:text/html,<p>home</p>";
+    EXPECT_TRUE(
         Answered(tab, L"https://ads.doubleclick.net/x.gif", COREWEBVIEW2_WEB_RESOURCE_KIND_IMAGE));
 }
 

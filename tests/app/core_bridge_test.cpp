@@ -5,6 +5,7 @@
 #include "bridge/web_bridge.h"
 #include "bridge/web_message.h"
 #include "core_fixture.h"
+#include "home/home_page.h"
 #include "home/shortcuts.h"
 #include "store/address.h"
 #include "store/data_folder.h"
@@ -16,7 +17,6 @@
 namespace core_test {
 namespace {
 
-constexpr wchar_t kHomeSource[] = L"data:text/html;charset=utf-8;base64,PGh0bWw+";
 constexpr wchar_t kAddShortcut[] = LR"({"type":"qb-add-shortcut"})";
 
 std::wstring MenuMessage(int index) {
@@ -47,7 +47,9 @@ protected:
     // A tab showing the home page, as the engine reports it.
     std::shared_ptr<Tab> HomeTab(bool incognito = false) {
         auto tab = OpenTab(HomeUrl, incognito);
-        ViewOf(tab)->FireNavigationStarting(kHomeSource);
+        homeSource_ = ViewOf(tab)->LoadedStringAddress();
+        ViewOf(tab)->FireNavigationStarting(homeSource_);
+        ViewOf(tab)->FireSourceChanged(homeSource_);
         return tab;
     }
     static std::vector<HWND> FormWindows() {
@@ -63,6 +65,7 @@ protected:
     int menuItems_ = 0;
     int choice_ = 0;
     std::function<void()> beforeChoice_;
+    std::wstring homeSource_; // the address of the last HomeTab's page
 };
 
 TEST_F(Bridge, HomeCommandsCountOnlyFromTheHomePageItself) {
@@ -71,11 +74,22 @@ TEST_F(Bridge, HomeCommandsCountOnlyFromTheHomePageItself) {
         bool home;
         std::wstring source;
         bool accepted;
-    } cases[] = {
-        {"the home page", true, kHomeSource, true},
+    };
+    const std::wstring home = fake::StringDocumentAddress(BuildHomePage(false));
+    // Any other page loaded from a string, even one that looks like the home page.
+    const std::wstring made = fake::StringDocumentAddress(
+        L"<!DOCTYPE html><!--quellis-home 0123456789abcdef0123456789abcdef--><meta "
+        L"name=\"quellis-home\"><script>chrome.webview.postMessage({type:'qb-add-shortcut'})"
+        L"</script>");
+    const Case cases[] = {
+        {"the home page", true, home, true},
+        {"a made-up string page while the tab is marked home", true, made, false},
+        {"a typed data address while the tab is marked home", true,
+         L"data:text/html,<script>chrome.webview.postMessage({type:'qb-add-shortcut'})</script>",
+         false},
         {"a web page while the tab is marked home", true, L"http://evil.test/", false},
         {"a page of another tab", false, L"https://evil.test/", false},
-        {"a string page in a tab that left home", false, kHomeSource, false},
+        {"a string page in a tab that left home", false, home, false},
         {"a sender the engine could not name", true, L"", false},
     };
     for (const auto& k : cases) {
@@ -95,14 +109,52 @@ TEST_F(Bridge, HomeCommandsCountOnlyFromTheHomePageItself) {
     EXPECT_EQ(menuItems_, 3);
 }
 
+// However a page loaded from a string reaches a home tab (typed, a bookmark, a restored session,
+// a dropped link), it is that page: its address shows and it posts no home command. Back to the
+// home page makes the tab home again, with its powers.
+TEST_F(Bridge, APageLoadedFromAnotherStringIsNoHomePage) {
+    auto tab = HomeTab();
+    const std::wstring home = homeSource_;
+    auto* view = ViewOf(tab);
+    const std::wstring typed =
+        L"data:text/html,<title>Mine</title><script>chrome.webview.postMessage("
+        L"{type:'qb-add-shortcut'})</script>";
+    NavigateTo(typed);
+    ASSERT_FALSE(view->navigations.empty());
+    EXPECT_EQ(view->navigations.back(), typed);
+    view->FireNavigationStarting(typed);
+    view->FireSourceChanged(typed);
+    view->FireNavigationCompleted();
+    view->FireDocumentTitleChanged(L"Mine");
+    EXPECT_FALSE(tab->isHome);
+    EXPECT_EQ(AddressText(), typed);
+    EXPECT_EQ(TabTitle(*tab), L"Mine");
+    view->FireWebMessage(kAddShortcut, typed);
+    view->FireWebMessage(MenuMessage(0), typed);
+    EXPECT_TRUE(OpenForms.empty());
+    EXPECT_EQ(menus_, 0);
+
+    const size_t scripts = view->executed.size();
+    view->FireNavigationStarting(home);
+    view->FireSourceChanged(home);
+    view->FireNavigationCompleted();
+    EXPECT_TRUE(tab->isHome);
+    EXPECT_EQ(AddressText(), L"");
+    // The entry's document becomes the home page as it is now.
+    ASSERT_EQ(view->executed.size(), scripts + 1);
+    EXPECT_NE(view->executed.back().script.find(L"document.write"), std::wstring::npos);
+    view->FireWebMessage(kAddShortcut, home);
+    EXPECT_EQ(OpenForms.size(), 1u);
+}
+
 TEST_F(Bridge, TheMenuOpensOnlyForAShortcutInTheList) {
     auto tab = HomeTab();
     for (const std::wstring& json :
          {MenuMessage(3), MenuMessage(-1), std::wstring(LR"({"type":"qb-shortcut-menu"})"),
           std::wstring(LR"({"type":"qb-shortcut-menu","index":""})")})
-        ViewOf(tab)->FireWebMessage(json, kHomeSource);
+        ViewOf(tab)->FireWebMessage(json, homeSource_);
     EXPECT_EQ(menus_, 0);
-    ViewOf(tab)->FireWebMessage(MenuMessage(2), kHomeSource);
+    ViewOf(tab)->FireWebMessage(MenuMessage(2), homeSource_);
     EXPECT_EQ(menus_, 1);
 }
 
@@ -112,7 +164,7 @@ TEST_F(Bridge, DeleteRemovesTheShortcutShownEvenWhenTheFileChangedMeanwhile) {
     choice_ = IDM_SHORTCUT_DELETE;
     // While the menu is up, another shortcut lands on top: B is at position 2 now.
     beforeChoice_ = [] { SaveEntry(ShortcutsFileName, -1, L"N", L"https://n.test"); };
-    ViewOf(home)->FireWebMessage(MenuMessage(1), kHomeSource);
+    ViewOf(home)->FireWebMessage(MenuMessage(1), homeSource_);
     EXPECT_EQ((std::vector<RecordEntry>{{L"N", L"https://n.test"}, a_, c_}), LoadShortcuts());
     // The home page shows the change.
     EXPECT_EQ(ViewOf(home)->loadedStrings.size(), loads + 1);
@@ -120,14 +172,14 @@ TEST_F(Bridge, DeleteRemovesTheShortcutShownEvenWhenTheFileChangedMeanwhile) {
     // When the shortcut is gone by the time of the choice, nothing is deleted.
     WriteRecordFile(ShortcutsFileName, {a_, b_, c_});
     beforeChoice_ = [this] { WriteRecordFile(ShortcutsFileName, {a_, c_}); };
-    ViewOf(home)->FireWebMessage(MenuMessage(1), kHomeSource);
+    ViewOf(home)->FireWebMessage(MenuMessage(1), homeSource_);
     EXPECT_EQ((std::vector<RecordEntry>{a_, c_}), LoadShortcuts());
 }
 
 TEST_F(Bridge, EditAndOpenActOnTheChosenShortcut) {
     auto home = HomeTab();
     choice_ = IDM_SHORTCUT_EDIT;
-    ViewOf(home)->FireWebMessage(MenuMessage(1), kHomeSource);
+    ViewOf(home)->FireWebMessage(MenuMessage(1), homeSource_);
     ASSERT_EQ(OpenForms.size(), 1u);
     EXPECT_EQ(OpenForms[0]->index, 1);
     EXPECT_EQ(OpenForms[0]->shown, b_);
@@ -137,7 +189,7 @@ TEST_F(Bridge, EditAndOpenActOnTheChosenShortcut) {
 
     choice_ = IDM_SHORTCUT_OPEN;
     const size_t pending = normal_->pending.size();
-    ViewOf(home)->FireWebMessage(MenuMessage(2), kHomeSource);
+    ViewOf(home)->FireWebMessage(MenuMessage(2), homeSource_);
     ASSERT_EQ(normal_->pending.size(), pending + 1);
     auto opened = TabList.back();
     normal_->CompleteController(pending);
@@ -147,7 +199,7 @@ TEST_F(Bridge, EditAndOpenActOnTheChosenShortcut) {
 
     // Closing the menu without a choice does nothing.
     choice_ = 0;
-    ViewOf(home)->FireWebMessage(MenuMessage(0), kHomeSource);
+    ViewOf(home)->FireWebMessage(MenuMessage(0), homeSource_);
     EXPECT_EQ(TabList.size(), 2u);
     EXPECT_EQ(LoadShortcuts().size(), 3u);
 }

@@ -52,11 +52,12 @@ TEST_F(PageEvents, TheHomePageStaysOutOfTheAddressBarAndTheHistory) {
     auto tab = OpenTab(HomeUrl);
     auto* view = ViewOf(tab);
     EXPECT_EQ(tab->url, HomeUrl);
-    view->FireNavigationStarting(L"data:text/html;charset=utf-8,<html>");
-    view->FireSourceChanged(L"data:text/html;charset=utf-8,<html>");
+    const std::wstring home = view->LoadedStringAddress();
+    view->FireNavigationStarting(home);
+    view->FireSourceChanged(home);
     view->FireNavigationCompleted();
     EXPECT_TRUE(tab->isHome);
-    EXPECT_EQ(tab->url, L"data:text/html;charset=utf-8,<html>");
+    EXPECT_EQ(tab->url, home);
     EXPECT_EQ(AddressText(), L"");
     EXPECT_TRUE(History().empty());
 }

@@ -11,13 +11,16 @@
 
 #include "content/content_protection.h"
 #include "core_fixture.h"
+#include "downloads/page_files.h"
 #include "engine/engine_host.h"
 #include "fakes/fake_event_args.h"
 #include "pdf/pdf_viewer.h"
 #include "pdf/pdf_viewer_rules.h"
+#include "store/data_folder.h"
 #include "store/settings.h"
 #include "tabs/tab_views.h"
 #include "tabs/tabs.h"
+#include "toast_text.h"
 
 namespace core_test {
 namespace {
@@ -159,6 +162,56 @@ TEST_F(PdfViewer, OnlyTheViewersOriginIsAnsweredAndTheFilterStillSeesTheRest) {
     auto* blocked = Request(tab, L"https://ads.doubleclick.net/ad.js");
     ASSERT_TRUE(blocked);
     EXPECT_EQ(L"Content-Type: text/plain", blocked->headers);
+}
+
+// "Print…" and "Save page as…" of a tab showing a PDF write the PDF's own bytes under its own
+// name, not the viewer's page; in a page that holds a PDF in a frame they stay the page's.
+TEST_F(PdfViewer, PrintAndSaveOfAPdfWriteTheDocumentItself) {
+    Settings.downloadfolder = DataPath(L"Saved");
+    static const char kPdf[] = "%PDF-1.7\0\xff\r\n binary %%EOF";
+    const std::string bytes(kPdf, sizeof(kPdf) - 1);
+    auto tab = OpenTab(L"https://a.test/files/report");
+    tab->url = L"https://a.test/files/report#page=2";
+    ASSERT_TRUE(Show(tab, L"https://a.test/files/report", bytes, nullptr,
+                     L"inline; filename=\"Annual report.pdf\""));
+    std::wstring proposed;
+    std::vector<SaveFileType> offered;
+    std::wstring chosen;
+    const auto systemDialog = AskSavePath;
+    AskSavePath = [&](const std::wstring&, const std::wstring& start,
+                      const std::vector<SaveFileType>& types, size_t* type) {
+        proposed = start;
+        offered = types;
+        *type = 0;
+        return chosen;
+    };
+    const struct {
+        void (*command)(const std::shared_ptr<Tab>&);
+        const wchar_t* file;
+        const wchar_t* toast;
+    } commands[] = {
+        {PrintPageToPdf, L"printed.pdf", L"Saved as PDF: printed.pdf"},
+        {SavePageAs, L"saved.pdf", L"Page saved: saved.pdf"},
+    };
+    for (const auto& c : commands) {
+        chosen = Settings.downloadfolder + L"\\" + c.file;
+        c.command(tab);
+        EXPECT_EQ(Settings.downloadfolder + L"\\Annual report.pdf", proposed);
+        ASSERT_EQ(1u, offered.size());
+        EXPECT_EQ(L".pdf", offered[0].extension);
+        std::string written;
+        EXPECT_TRUE(ReadFileBytes(chosen, written) && written == bytes) << "not the PDF's bytes";
+        EXPECT_EQ(c.toast, ToastText());
+    }
+
+    // The same PDF in a frame of a page: the page is what prints (the fake engine cannot).
+    auto page = OpenTab(L"https://b.test/");
+    ASSERT_TRUE(Show(page, L"https://b.test/files/report", bytes, nullptr));
+    proposed.clear();
+    PrintPageToPdf(page);
+    EXPECT_EQ(L"", proposed);
+    EXPECT_EQ(L"This page cannot be printed", ToastText());
+    AskSavePath = systemDialog;
 }
 
 } // namespace

@@ -114,7 +114,13 @@ TEST_F(Session, HomePageOffersTheSessionAndItsButtonRestoresIt) {
     Drain();
     EXPECT_EQ(TabList.size(), 1u);
 
+    // Nor another page loaded from a string.
     HandleWebMessage(home, L"{\"type\":\"qb-restore-session\"}", L"data:text/html,");
+    Drain();
+    EXPECT_EQ(TabList.size(), 1u);
+
+    HandleWebMessage(home, L"{\"type\":\"qb-restore-session\"}",
+                     ViewOf(home)->LoadedStringAddress());
     Drain();
     // The home page that offered them gave its place to them; the active one is in front.
     ASSERT_EQ(TabList.size(), 2u);

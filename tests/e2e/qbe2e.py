@@ -531,6 +531,17 @@ class Browser:
         with open(path, encoding="utf-8") as f:
             return [tuple(line.split("\t", 1)) for line in f.read().splitlines() if line]
 
+    def shared_files(self):
+        """The data folder and what the browser keeps in it (the engines' folders included, not
+        what they hold, which is the engine's own) that give the group or others any access, as
+        (name, mode) pairs."""
+        found = []
+        for path in [self.data] + [os.path.join(self.data, n) for n in os.listdir(self.data)]:
+            mode = os.stat(path).st_mode & 0o777
+            if mode & 0o077:
+                found.append((os.path.relpath(path, self.local_appdata), oct(mode)))
+        return found
+
     def devtools_port(self, incognito=False):
         path = os.path.join(self.data, "WebView2-Incognito" if incognito else "WebView2",
                             "DevToolsActivePort")

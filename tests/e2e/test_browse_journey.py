@@ -1,5 +1,6 @@
 """A person's first session: the home page with its tiles, an address typed into the bar, a link
-followed, Back and Forward, a second tab opened and closed from the tab strip."""
+followed, Back and Forward, a second tab opened and closed from the tab strip; what the browser
+wrote meanwhile is readable by its user alone."""
 import json
 import sys
 
@@ -72,6 +73,10 @@ def main():
                  "Forward")
         history = browser.history()
         assert history[0] == ("Beta page", "http://beta.qb-e2e.test/b"), history
+        # What the browser wrote so far (settings, history, session, its engine's folder) is its
+        # user's alone: no permission bits for the group or others.
+        shared = browser.shared_files()
+        assert not shared, shared
 
         # The new-tab button after the one chip opens a second tab with the home page.
         width, _ = browser.client_size()

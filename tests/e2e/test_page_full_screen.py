@@ -1,6 +1,7 @@
 """A page's own full-screen button, as a user meets it: the player fills the whole screen, the
 browser's chrome gone; Escape puts the window back and the page leaves full screen too; the
-page's own exit button does the same. Read from the screen's pixels."""
+page's own exit button does the same, and so does another tab coming to the front (Ctrl+T,
+Ctrl+Tab). Read from the screen's pixels."""
 import subprocess
 import sys
 
@@ -48,12 +49,15 @@ def main():
         before = qbe2e.window_geometry(browser.window)
         in_full_screen = lambda: browser.evaluate_in_page(SITE, "!!document.fullscreenElement")
 
-        for leave in ("Escape", "the page's exit button"):
+        # Another tab in front ends the page's full screen too: a new one, or the next one.
+        for leave in ("Escape", "the page's exit button", "ctrl+t", "ctrl+Tab"):
             browser.click(80, 87 + 30)  # the player's full-screen button
             wait_for(lambda: player_over_whole_screen(browser, "full"), 15,
                      "the player over the whole screen")
             if leave == "Escape":
                 xdotool("key", "Escape")
+            elif leave.startswith("ctrl+"):
+                xdotool("key", "--clearmodifiers", leave)
             else:
                 x, y = 160 + 80, 30  # the exit button, at the screen's top left now
                 xdotool("mousemove", x, y)
@@ -61,6 +65,16 @@ def main():
             wait_for(lambda: qbe2e.window_geometry(browser.window) == before, 15,
                      f"the window back where it was after {leave}")
             wait_for(lambda: not in_full_screen(), 10, f"the page out of full screen ({leave})")
+            if leave.startswith("ctrl+"):
+                # The chrome is back: the tab strip names the video's tab.
+                shot = qbe2e.screenshot(f"{browser.root}/other-tab.png")
+                ox, oy = browser.client_origin()
+                width, _ = browser.client_size()
+                strip = qbe2e.read_text(shot, ox, oy, width, 40)
+                assert "Video" in strip, f"the tab strip shows {strip!r} after {leave}"
+                xdotool("key", "--clearmodifiers", "ctrl+shift+Tab")
+                wait_for(lambda: browser.probe().get("caption") == "Quellis Browser - Video", 15,
+                         "the video's tab in front again")
             ox, oy = browser.client_origin()
 
             def player_at_own_size():

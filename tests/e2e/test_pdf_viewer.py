@@ -2,7 +2,8 @@
 viewer (a white page with dark writing on the screen, its words read back by OCR), the tab takes
 the document's title, the page box takes the reader to the last page (drawn once it comes into
 view), find in page counts the document's words on every page ("1 of 3" read from the find
-bar), "Download" saves the file as it came, and a damaged PDF says so in words on the screen.
+bar), "Download" saves the file as it came, so do Print and Save page as (their dialogs propose
+the document's own name), and a damaged PDF says so in words on the screen.
 The PDF is made here: small, twelve short pages in a standard font."""
 import os
 import shutil
@@ -13,6 +14,7 @@ import time
 import qbe2e
 from qbe2e import wait_for, xdotool
 from test_find_in_page import find_bar, read_label
+from test_print_and_save import dialog_gone, key, open_dialog, wait_toast
 
 
 def make_pdf(pages, title):
@@ -172,6 +174,18 @@ def journey(downloads):
         saved = os.path.join(downloads, "report.pdf")
         wait_for(lambda: os.path.exists(saved) and open(saved, "rb").read() == REPORT, 30,
                  "the original file in the download folder")
+
+        # Print and Save page as write the document itself under its own name, not the viewer.
+        for keys, caption, proposed, toast in [
+                ("ctrl+p", "Print to PDF", "report (2).pd", "Saved as PDF: report (2).pdf"),
+                ("ctrl+s", "Save page as", "report (3).pd", "Page saved: report (3).pdf")]:
+            wait_toast(browser, "", timeout=15)
+            open_dialog(browser, keys, caption, proposed, caption.replace(" ", "-"))
+            key("Return")
+            dialog_gone(caption)
+            wait_toast(browser, toast)
+            written = os.path.join(downloads, toast.split(": ", 1)[1])
+            assert open(written, "rb").read() == REPORT, f"{written} is not the PDF"
 
         browser.type_address(BROKEN_URL)
         words = wait_for(lambda: (lambda w: "cannot be shown" in w and w)(

@@ -62,12 +62,12 @@ def click_chip(browser, index):
 
 
 def main():
-    with qbe2e.session(pages=PAGES, settings={"tabrest": 3}) as browser:
+    # The rest interval counts from the moment a tab goes to the back: the tab that is to rest
+    # goes there last, just before the renderers are counted with all three pages alive, so a
+    # busy machine cannot rest it before the count.
+    with qbe2e.session(pages=PAGES, settings={"tabrest": 4}) as browser:
         wait_for(lambda: browser.evaluate_in_page("data:text/html", "document.title"), 60,
                  "the home page")
-        open_page(browser, REST, "Page rest")
-        xdotool("key", "--clearmodifiers", "ctrl+t")
-        wait_for(lambda: len(browser.pages()) >= 2, 30, "the second tab")
         open_page(browser, FORM, "Page form")
         # The user types into the form: the tab must keep its page.
         wait_for(lambda: browser.evaluate_in_page(FORM, "!!document.getElementById('note')"),
@@ -78,10 +78,14 @@ def main():
         wait_for(lambda: browser.evaluate_in_page(
             FORM, "document.getElementById('note').value") == TYPED, 20, "the typed text")
         xdotool("key", "--clearmodifiers", "ctrl+t")
+        wait_for(lambda: len(browser.pages()) >= 2, 30, "the second tab")
+        open_page(browser, REST, "Page rest")
+        xdotool("key", "--clearmodifiers", "ctrl+t")
         wait_for(lambda: len(browser.pages()) >= 3, 30, "the third tab")
         open_page(browser, FRONT, "Page front")
         busy = renderers(browser)
         log(f"renderers with three pages: {busy}, pages {page_urls(browser)}")
+        assert REST in page_urls(browser), "the idle tab rested before it was counted"
 
         wait_for(lambda: REST not in page_urls(browser), 30, "the idle tab to rest")
         resting = wait_for(lambda: (lambda n: n if n < busy else None)(renderers(browser)), 20,
@@ -93,7 +97,7 @@ def main():
         assert browser.probe()["caption"] == "Quellis Browser - Page front"
 
         # The rested tab kept its place and comes back with its page when clicked.
-        click_chip(browser, 0)
+        click_chip(browser, 1)
         wait_for(caption_is(browser, "Page rest"), 20, "the rested tab in front")
         wait_for(lambda: REST in page_urls(browser), 30, "the rested page loaded again")
         ox, oy = browser.client_origin()
@@ -105,7 +109,7 @@ def main():
         wait_for(words_on_screen, 30, "the page's words on the screen")
 
         # And the tab with the form still holds what the user typed.
-        click_chip(browser, 1)
+        click_chip(browser, 0)
         wait_for(caption_is(browser, "Page form"), 20, "the form tab in front")
         assert browser.evaluate_in_page(FORM, "document.getElementById('note').value") == TYPED
 

@@ -1,5 +1,7 @@
 #include "fake_engine.h"
 
+#include <wincrypt.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -272,6 +274,24 @@ void WebView::FireNavigationStarting(const std::wstring& uri) {
     ComPtr<StartingArgs> args;
     args.Attach(new StartingArgs(uri));
     FireAll(starting_, static_cast<ICoreWebView2*>(this), args.Get());
+}
+std::wstring WebView::LoadedStringAddress() const {
+    return loadedStrings.empty() ? std::wstring() : StringDocumentAddress(loadedStrings.back());
+}
+std::wstring StringDocumentAddress(const std::wstring& html) {
+    const int size = WideCharToMultiByte(CP_UTF8, 0, html.data(), static_cast<int>(html.size()),
+                                         nullptr, 0, nullptr, nullptr);
+    std::string utf8(size, '\0');
+    WideCharToMultiByte(CP_UTF8, 0, html.data(), static_cast<int>(html.size()), utf8.data(), size,
+                        nullptr, nullptr);
+    DWORD length = 0;
+    const DWORD flags = CRYPT_STRING_BASE64 | CRYPT_STRING_NOCRLF;
+    const auto* bytes = reinterpret_cast<const BYTE*>(utf8.data());
+    CryptBinaryToStringW(bytes, static_cast<DWORD>(utf8.size()), flags, nullptr, &length);
+    std::wstring base64(length, L'\0');
+    CryptBinaryToStringW(bytes, static_cast<DWORD>(utf8.size()), flags, base64.data(), &length);
+    base64.resize(length);
+    return L"data:text/html;charset=utf-8;base64," + base64;
 }
 void WebView::FireNavigationCompleted(bool success) {
     ComPtr<CompletedArgs> args;

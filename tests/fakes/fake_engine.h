@@ -159,6 +159,10 @@ struct PendingScript {
     ComPtr<ICoreWebView2ExecuteScriptCompletedHandler> handler;
 };
 
+// The address the engine reports for a document loaded from a string: a base64 data address,
+// as the runtime makes it.
+std::wstring StringDocumentAddress(const std::wstring& html);
+
 class WebView final : public Object<ICoreWebView2_17> {
 public:
     WebView();
@@ -210,6 +214,9 @@ public:
     void FireDocumentTitleChanged(const std::wstring& title);
     // A page's message, posted by the document at source.
     void FireWebMessage(const std::wstring& json, const std::wstring& source);
+    // The address the engine reports for the last document loaded from a string (empty when
+    // none was).
+    std::wstring LoadedStringAddress() const;
     // A download the page started, with the path the engine proposes; returns the arguments as
     // the handlers left them.
     ComPtr<DownloadStartingArgs> FireDownloadStarting(const std::wstring& uri,

@@ -147,6 +147,62 @@ TEST(Connection, ClosingFailsEveryPendingCommandOnceAndLaterOnesAfterwards) {
     EXPECT_EQ("A.three", lastMethod);
 }
 
+// Every reply a callback can get, failed or odd, reads its fields' defaults: a reader that asks
+// a failed reply for a field (an engine killed with commands on their way) must not throw.
+TEST(Connection, EveryReplyHasAnObjectResultWhateverEndedTheCommand) {
+    FakeTransport transport;
+    auto connection = transport.Connect();
+    rt::cdp::Session page(connection, "S1");
+    std::vector<rt::cdp::Reply> replies;
+    auto keep = [&](const rt::cdp::Reply& r) { replies.push_back(r); };
+    for (const json& result : {json(nullptr), json(5), json("text"), json::array({1})}) {
+        page.Send("A.odd", json::object(), keep);
+        connection->Dispatch({{"id", transport.sent.back()["id"]}, {"result", result}});
+    }
+    page.Send("A.noResult", json::object(), keep);
+    connection->Dispatch({{"id", transport.sent.back()["id"]}});
+    page.Send("A.error", json::object(), keep);
+    connection->Dispatch({{"id", transport.sent.back()["id"]}, {"error", "not an object"}});
+    page.Send("A.pendingAtClose", json::object(), keep);
+    connection->Close("engine died");
+    page.Send("A.afterClose", json::object(), keep);
+    transport.broken = true;
+    transport.RunPosted();
+    ASSERT_EQ(8u, replies.size());
+    for (const auto& reply : replies) {
+        ASSERT_TRUE(reply.result.is_object()) << reply.method;
+        EXPECT_EQ("", reply.result.value("identifier", std::string())) << reply.method;
+    }
+}
+
+// A handler that reads a field the message does not have in that shape loses the message; the
+// connection goes on routing the next ones.
+TEST(Connection, AHandlerThatMeetsAnUnexpectedShapeLosesOnlyThatMessage) {
+    FakeTransport transport;
+    auto connection = transport.Connect();
+    rt::cdp::Session page(connection, "S1");
+    int events = 0, replies = 0;
+    page.On("E.odd", [&](const json& params) {
+        ++events;
+        (void)params.at("missing").get<int>();
+    });
+    auto strict = [&](const rt::cdp::Reply& r) {
+        ++replies;
+        (void)r.result.at("data").get<std::string>();
+    };
+    connection->Dispatch({{"sessionId", "S1"}, {"method", "E.odd"}, {"params", 7}});
+    connection->Dispatch({{"sessionId", "S1"}, {"method", "E.odd"}, {"params", {{"x", 1}}}});
+    page.Send("A.one", json::object(), strict);
+    connection->Dispatch({{"id", transport.sent.back()["id"]}, {"result", {{"data", 5}}}});
+    page.Send("A.two", json::object(), strict);
+    page.Send("A.three", json::object(), strict);
+    connection->Close("gone");
+    transport.RunPosted();
+    EXPECT_EQ(2, events);
+    EXPECT_EQ(3, replies);
+    EXPECT_EQ(0u, connection->PendingCount());
+}
+
 TEST(Connection, AFailedWriteFailsThatCommandLater) {
     FakeTransport transport;
     auto connection = transport.Connect();

@@ -432,5 +432,56 @@ TEST_F(ContextMenu, TheEnginesEditingCommandsActOnTheFieldOfTheFrameTheMenuWasAs
     }
 }
 
+// Ctrl+C and Ctrl+X typed while the keyboard is in a frame's field take that field's selected
+// part, whatever the page around it has selected, in a frame of the page's origin, of another
+// origin of its site and of another site; and in the page's own field ("" for no frame).
+TEST_F(ContextMenu, CopyAndCutKeysTakeTheSelectionOfTheFocusedFrame) {
+    struct Case {
+        UINT key;
+        std::string value; // the field's text after the key
+    };
+    const Case cases[] = {{'C', "one two three"}, {'X', "one  three"}};
+    int n = 0;
+    for (const std::string host : {"a.test", "sub.a.test", "b.test", ""}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(host + " " + static_cast<char>(c.key));
+            const std::string id = std::to_string(n++);
+            const std::string listen = "window.seen = ''; addEventListener('message', (e) => "
+                                       "{ seen = e.data; });";
+            const std::string field =
+                FullPage("<input id=f value='one two three' style='position:fixed;left:0;top:0;"
+                         "width:280px;height:60px;font:30px monospace'><script>f.onclick = () "
+                         "=> f.setSelectionRange(4, 7); f.addEventListener('input', () => "
+                         "parent.postMessage(f.value, '*'));" +
+                         listen + "</script>");
+            if (host.empty()) {
+                Open("/keys-own" + id, field);
+            } else {
+                server->Add("/keys" + id, field);
+                Open("/keys-framed" + id,
+                     FramedAt100x50(server->Url(host, "/keys" + id), false,
+                                    "<p id=m style='margin:300px 0 0'>page words</p><script>"
+                                    "getSelection().selectAllChildren(m);" +
+                                        listen + "</script>"));
+            }
+            PumpFor(500);
+            LeftClick(host.empty() ? 50 : 150, host.empty() ? 20 : 70);
+            PumpFor(300);
+            SetClipboard(L"before");
+            {
+                HeldKeys held({VK_CONTROL});
+                PressKey(c.key);
+            }
+            EXPECT_TRUE(PumpUntil([&] { return ClipboardText() == L"two"; }, 5000))
+                << Utf8(ClipboardText());
+            if (c.key == 'X') {
+                EXPECT_TRUE(PumpUntil(
+                    [&] { return Evaluate(webView, L"seen") == "\"" + c.value + "\""; }, 5000))
+                    << Evaluate(webView, L"seen");
+            }
+        }
+    }
+}
+
 } // namespace
 } // namespace qbtest

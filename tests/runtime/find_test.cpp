@@ -91,24 +91,90 @@ TEST_F(FindInPage, APageWithoutTheTextReportsNoMatchAndStepsStayAtNone) {
     EXPECT_EQ("\"\"", Highlights());
 }
 
-TEST_F(FindInPage, FindsInFramesOfTheSameOriginOnly) {
-    server->Add("/inner", "<!doctype html><p>kiwi in a frame, kiwi again</p>");
-    std::string other = Utf8(server->Url("other.test", "/inner"));
-    Open("/framed", "<!doctype html><p>kiwi outside</p>"
-                    "<iframe id=same src='/inner'></iframe>"
-                    "<iframe id=other src='" +
-                        other + "'></iframe>");
-    PumpUntil([&] {
-        return Evaluate(webView, L"document.getElementById('same').contentDocument"
-                                 L"?.readyState") == "\"complete\"";
-    });
-    PumpFor(500); // the other origin's frame loads too, to show it is left out
-    EXPECT_EQ((Found{3, 0}), Start(L"KIWI"));
-    EXPECT_EQ((Found{3, 1}), Next());
-    EXPECT_EQ("\"qb-find qb-find-current\"",
-              Highlights(L"document.getElementById('same').contentDocument"))
-        << "the current match is the frame's first";
-    EXPECT_EQ("\"qb-find\"", Highlights());
+// Frames of other sites run in processes of their own, each a session of its own; the page's
+// frames report what their documents highlight, which only they can see.
+TEST_F(FindInPage, FindsInEveryFrameInFrameOrderAndStepsFromFrameToFrame) {
+    const std::string report = "<script>setInterval(() => top.postMessage({who: NAME, keys: "
+                               "[...CSS.highlights.keys()].sort().join(' ')}, '*'), 30);</script>";
+    auto framePage = [&](const std::string& name, const std::string& body) {
+        std::string page = "<!doctype html><body style='margin:0'>" + body;
+        page += report;
+        page.replace(page.find("NAME"), 4, "'" + name + "'");
+        return page;
+    };
+    server->Add("/same", framePage("same", "<p>kiwi in a frame, kiwi again</p>"));
+    server->Add("/after", framePage("after", "<p>a last kiwi</p>"));
+    server->Add("/deep", framePage("deep", "<p>kiwi deep down</p>"));
+    // Frames the page does not show count nothing (their documents are not laid out).
+    server->Add("/hidden", "<!doctype html><p>a kiwi no one sees</p>");
+    server->Add("/sub", framePage("sub", "<p>kiwi of another origin of the same site</p>"));
+    server->Add("/cross",
+                framePage("cross", "<p>kiwi of another site</p><iframe id=deep src='" +
+                                       Utf8(server->Url("third.test", "/deep")) + "'></iframe>"));
+    Open("/framed",
+         "<!doctype html><p>kiwi outside</p><iframe id=same src='/same'></iframe>"
+         "<div style='height:3000px'></div>"
+         "<iframe id=cross style='height:200px' src='" +
+             Utf8(server->Url("other.test", "/cross")) +
+             "'></iframe><iframe style='display:none' src='/hidden'></iframe>"
+             "<iframe style='display:none' src='" +
+             Utf8(server->Url("other.test", "/hidden")) +
+             "'></iframe><iframe id=after src='/after'></iframe><iframe src='" +
+             Utf8(server->Url("sub.find.test", "/sub")) +
+             "'></iframe><script>"
+             "var seen = {};"
+             "addEventListener('message', (e) => { seen[e.data.who] = e.data.keys; });"
+             "var current = () => Object.entries({main: [...CSS.highlights.keys()].join(' '),"
+             " ...seen}).filter(([k, v]) => v.includes('qb-find-current')).map(([k]) => k)"
+             ".join(',');"
+             "</script>");
+    ASSERT_TRUE(PumpUntil([&] {
+        return Evaluate(webView, L"Object.keys(seen).sort().join()") ==
+               "\"after,cross,deep,same,sub\"";
+    })) << "every frame reports";
+    auto currentIn = [&](const std::string& where) {
+        std::string quoted = "\"" + where + "\"";
+        return PumpUntil([&] { return Evaluate(webView, L"current()") == quoted; }, 5000);
+    };
+    // The frame tree in order: the page, its first frame, the other site's frame and the frame
+    // in it, a frame of the page's origin, one of another origin in the page's process.
+    const char* order[] = {"main", "same", "same", "cross", "deep", "after", "sub"};
+    EXPECT_EQ((Found{7, 0}), Start(L"Kiwi"));
+    EXPECT_TRUE(currentIn("main"));
+    for (INT32 i = 1; i < 7; ++i) {
+        EXPECT_EQ((Found{7, i}), Next());
+        EXPECT_TRUE(currentIn(order[i])) << "match " << i;
+        if (std::string(order[i]) == "cross") {
+            EXPECT_EQ("true",
+                      Evaluate(webView, L"(() => { const r = document.getElementById("
+                                        L"'cross').getBoundingClientRect();"
+                                        L" return r.top >= 0 && r.bottom <= innerHeight; })()"))
+                << "the other site's frame scrolled into view with its match";
+        }
+    }
+    EXPECT_EQ((Found{7, 0}), Next()) << "past the last frame's match comes the page's first";
+    EXPECT_TRUE(currentIn("main"));
+    EXPECT_EQ((Found{7, 6}), Previous());
+    EXPECT_TRUE(currentIn("sub"));
+    EXPECT_EQ((Found{7, 5}), Previous());
+    EXPECT_TRUE(currentIn("after"));
+    EXPECT_EQ((Found{7, 4}), Previous());
+    EXPECT_TRUE(currentIn("deep"));
+    EXPECT_EQ("\"qb-find\"", Evaluate(webView, L"seen.cross")) << "highlighted, not current";
+
+    // A frame that goes takes its matches, and the frame in it, along: the step before the
+    // current match (in the frame that went) is the one before that frame.
+    Evaluate(webView, L"document.getElementById('cross').remove();"
+                      L" delete seen.cross; delete seen.deep; 1");
+    EXPECT_EQ((Found{5, 2}), Previous());
+    EXPECT_TRUE(currentIn("same"));
+
+    EXPECT_HRESULT_SUCCEEDED(find->StopFind());
+    EXPECT_TRUE(PumpUntil([&] {
+        return Evaluate(webView,
+                        L"[...CSS.highlights.keys(), seen.same, seen.after, seen.sub].join()") ==
+               "\",,\"";
+    })) << "Stop takes the highlights away in every frame";
 }
 
 TEST_F(FindInPage, HighlightsEveryMatchAndStopTakesThemAway) {

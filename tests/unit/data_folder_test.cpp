@@ -163,8 +163,8 @@ TEST(AtomicEdit, AFileThatCannotBeReadIsLeftAloneAndAMissingOneStartsEmpty) {
 namespace {
 
 // Whether every entry that grants anything on the object names the user the test runs as (or
-// the system itself, which Wine always lists), and at least one names the user: nobody else may
-// read it.
+// the system itself, which Wine always lists, or the SID that stands for nobody), and at least
+// one names the user: nobody else may read it.
 bool OnlyTheUserMayUse(const std::wstring& path) {
     PACL dacl = nullptr;
     PSECURITY_DESCRIPTOR descriptor = nullptr;
@@ -182,6 +182,9 @@ bool OnlyTheUserMayUse(const std::wstring& path) {
     SID_IDENTIFIER_AUTHORITY nt = SECURITY_NT_AUTHORITY;
     PSID systemSid = nullptr;
     AllocateAndInitializeSid(&nt, 1, SECURITY_LOCAL_SYSTEM_RID, 0, 0, 0, 0, 0, 0, 0, &systemSid);
+    SID_IDENTIFIER_AUTHORITY null = SECURITY_NULL_SID_AUTHORITY;
+    PSID nobodySid = nullptr;
+    AllocateAndInitializeSid(&null, 1, SECURITY_NULL_RID, 0, 0, 0, 0, 0, 0, 0, &nobodySid);
     bool granted = false, others = !dacl; // no list at all lets everybody in
     for (DWORD i = 0; dacl && i < dacl->AceCount; ++i) {
         ACE_HEADER* header = nullptr;
@@ -194,10 +197,12 @@ bool OnlyTheUserMayUse(const std::wstring& path) {
         PSID sid = reinterpret_cast<PSID>(&ace->SidStart);
         if (EqualSid(sid, userSid))
             granted = true;
-        else if (!systemSid || !EqualSid(sid, systemSid))
+        else if ((!systemSid || !EqualSid(sid, systemSid)) &&
+                 (!nobodySid || !EqualSid(sid, nobodySid)))
             others = true;
     }
     FreeSid(systemSid);
+    FreeSid(nobodySid);
     LocalFree(descriptor);
     return granted && !others;
 }
@@ -213,4 +218,17 @@ TEST(DataFolder, TheFolderAndTheFilesWrittenInItAreTheUsersAlone) {
     }));
     for (const std::wstring& path : {data, data + L"\\history.txt", data + L"\\settings.ini"})
         EXPECT_TRUE(OnlyTheUserMayUse(path)) << path;
+}
+
+// A data folder that an earlier version made with the default descriptor (on Wine: readable by
+// everyone) is closed to others once the browser uses it again.
+TEST(DataFolder, AFolderAnEarlierVersionLeftOpenIsClosedWhenNextUsed) {
+    HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    if (!ntdll || !GetProcAddress(ntdll, "wine_get_version"))
+        GTEST_SKIP() << "only Wine made such folders";
+    TempDataFolder folder;
+    ASSERT_TRUE(CreateDirectoryW(folder.path().c_str(), nullptr));
+    ASSERT_FALSE(OnlyTheUserMayUse(folder.path()));
+    EXPECT_EQ(folder.path(), DataFolder());
+    EXPECT_TRUE(OnlyTheUserMayUse(folder.path()));
 }

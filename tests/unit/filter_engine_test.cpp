@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -247,6 +248,15 @@ TEST(FilterEngine, CompactFormDecidesAsTheListsDoAndRefusesDamage) {
     EXPECT_FALSE(engine.ShouldBlock(requests[2]));
     EXPECT_EQ(copy.HidingStyleSheet(kPage), engine.HidingStyleSheet(kPage));
 
+    // Read where the bytes lie, as from the mapped file, which the engine then keeps alive.
+    auto held = std::make_shared<const std::string>(bytes);
+    FilterEngine inPlace;
+    ASSERT_TRUE(inPlace.ReadInPlace(*held, held, true));
+    held.reset();
+    for (const FilterRequest& r : requests)
+        EXPECT_EQ(inPlace.ShouldBlock(r), engine.ShouldBlock(r)) << r.url;
+    EXPECT_EQ(inPlace.HidingStyleSheet(kPage), engine.HidingStyleSheet(kPage));
+
     FilterEngine damaged;
     EXPECT_FALSE(damaged.Deserialize(bytes.substr(0, bytes.size() / 2)));
     std::string flipped = bytes;
@@ -254,6 +264,7 @@ TEST(FilterEngine, CompactFormDecidesAsTheListsDoAndRefusesDamage) {
     flipped[flipped.size() - 9] = static_cast<char>(0xff);
     FilterEngine other;
     EXPECT_FALSE(other.Deserialize(flipped)); // a damaged form never passes for a good one
+    EXPECT_FALSE(other.ReadInPlace(flipped, nullptr, true));
     EXPECT_FALSE(damaged.ShouldBlock(requests[0]));
     EXPECT_FALSE(damaged.Deserialize("not a cache"));
 }

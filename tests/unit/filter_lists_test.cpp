@@ -52,6 +52,10 @@ TEST(FilterLists, TheCompactFormIsReusedUntilAListChangesAndADamagedOneIsReplace
     EXPECT_TRUE(fromCache);
 
     // A damaged compact form is read past: the lists decide as before, and a good one replaces it.
+    // (Engines read the form in place, which keeps others from writing over the file meanwhile.)
+    first.reset();
+    second.reset();
+    third.reset();
     std::string bytes;
     ASSERT_TRUE(ReadFileBytes(FilterCachePath(data.path()), bytes));
     ASSERT_TRUE(

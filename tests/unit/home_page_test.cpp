@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <windows.h>
+#include <wincrypt.h>
+
 #include <string>
 #include <vector>
 
 #include "home/home_page.h"
 #include "home/shortcuts.h"
+#include "store/address.h"
+#include "store/data_folder.h"
 #include "store/settings.h"
 #include "printers.h"
 #include "temp_data_folder.h"
@@ -17,6 +22,17 @@ size_t Count(const std::wstring& text, const std::wstring& part) {
         ++count;
     }
     return count;
+}
+
+std::wstring Base64(const std::string& bytes) {
+    const DWORD flags = CRYPT_STRING_BASE64 | CRYPT_STRING_NOCRLF;
+    const auto* data = reinterpret_cast<const BYTE*>(bytes.data());
+    DWORD length = 0;
+    CryptBinaryToStringW(data, static_cast<DWORD>(bytes.size()), flags, nullptr, &length);
+    std::wstring text(length, L'\0');
+    CryptBinaryToStringW(data, static_cast<DWORD>(bytes.size()), flags, text.data(), &length);
+    text.resize(length);
+    return text;
 }
 
 class HomePageTest : public ::testing::Test {
@@ -110,7 +126,11 @@ TEST_F(HomePageTest, LightPageHasHeadingFormTilesAndScript) {
                                         {L"", L"https://x.example"},
                                         {L"js", L"javascript:alert('<x>')"}});
     std::wstring page = BuildHomePage(false);
-    EXPECT_TRUE(page.starts_with(L"<!DOCTYPE html><html lang=\"en\"><head><meta charset=\"utf-8\">"
+    ASSERT_TRUE(page.starts_with(L"<!DOCTYPE html><!--quellis-home "));
+    const size_t markEnd = page.find(L"-->");
+    ASSERT_NE(std::wstring::npos, markEnd);
+    EXPECT_TRUE(page.substr(markEnd + 3)
+                    .starts_with(L"<html lang=\"en\"><head><meta charset=\"utf-8\">"
                                  L"<meta name=\"viewport\" content=\"width=device-width, "
                                  L"initial-scale=1\"><title>Quellis Browser</title><style>"));
     EXPECT_TRUE(page.ends_with(L"</script></body></html>"));
@@ -255,5 +275,52 @@ TEST_F(HomePageTest, TooManyShortcutsGiveThePageWithTheFirstTilesThatFit) {
                   page.find(L"data-idx=\"" + std::to_wstring(tiles - 1) + L"\" href=\"https://s" +
                             std::to_wstring(tiles - 1) + L".test\""));
         EXPECT_EQ(std::wstring::npos, page.find(L"data-idx=\"" + std::to_wstring(tiles) + L"\""));
+    }
+}
+
+// Only a document this run of the browser made as its home page counts as one, in whichever form
+// the engine reports a document loaded from a string; no other page can pass for it, however
+// closely it copies the page.
+TEST_F(HomePageTest, OnlyTheBrowsersOwnHomePageHasAHomePageAddress) {
+    const std::wstring page = BuildHomePage(false);
+    const std::string utf8 = ToUtf8(page);
+    const std::wstring secret = page.substr(32, 32); // after "<!DOCTYPE html><!--quellis-home "
+    ASSERT_EQ(page.substr(0, 32), L"<!DOCTYPE html><!--quellis-home ");
+    std::wstring forged = page;
+    forged[32] = forged[32] == L'0' ? L'1' : L'0';
+    const struct {
+        const char* what;
+        std::wstring url;
+        bool home;
+    } cases[] = {
+        {"the page as the runtime reports it",
+         L"data:text/html;charset=utf-8;base64," + Base64(utf8), true},
+        {"the incognito page", L"data:text/html;base64," + Base64(ToUtf8(BuildHomePage(true))),
+         true},
+        {"the page's start, the address in capitals",
+         L"DATA:TEXT/HTML;BASE64," + Base64(utf8.substr(0, 200)), true},
+        {"the page as plain data", L"data:text/html," + page, true},
+        {"the page as percent-escaped data",
+         L"data:text/html;charset=utf-8,%3C!DOCTYPE%20html%3E%3C!--quellis-home%20" + secret +
+             L"--%3E",
+         true},
+        {"a typed page that posts the home page's commands",
+         L"data:text/html,<script>chrome.webview.postMessage({type:'qb-add-shortcut'})</script>",
+         false},
+        {"a copy of the page under another secret",
+         L"data:text/html;base64," + Base64(ToUtf8(forged)), false},
+        {"the mark further in", L"data:text/html,<p></p>" + page, false},
+        {"the page as another type", L"data:text/plain;base64," + Base64(utf8), false},
+        {"the page as an svg image", L"data:image/svg+xml;base64," + Base64(utf8), false},
+        {"damaged base64", L"data:text/html;base64,*!*!" + Base64(utf8), false},
+        {"the mark cut short", L"data:text/html;base64," + Base64(utf8.substr(0, 40)), false},
+        {"no data at all", L"data:text/html", false},
+        {"the home page's own name", HomeUrl, false},
+        {"a web page", L"https://example.org/", false},
+        {"nothing", L"", false},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        EXPECT_EQ(IsHomePageAddress(k.url), k.home);
     }
 }
