@@ -84,14 +84,17 @@ TEST(EngineDeath, AKilledEngineIsReportedOnceAndANewEnvironmentWorks) {
 
         ASSERT_TRUE(KillBrowserOn(folder.Path()));
         ASSERT_TRUE(PumpUntil([&] { return deaths.count > 0; }, 20000));
-        // A killed engine leaves no folder of its own behind.
+        // A killed engine leaves no folder of its own behind. The script that watched Chromium
+        // removes it after Chromium's main process has ended, which on a busy machine came up to
+        // 11.6 s after the runtime had heard of the death (this test on one core beside three
+        // busy loops): the wait is a bound on that, not a measure of it.
         EXPECT_TRUE(PumpUntil(
             [&] {
                 auto now = ChromiumTempFolders();
                 return std::none_of(engineFolders.begin(), engineFolders.end(),
                                     [&](const std::wstring& name) { return now.count(name); });
             },
-            10000));
+            45000));
         EXPECT_EQ(deaths.sender, environment.Get());
         EXPECT_EQ(deaths.kind, COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED);
         // The dead view's calls fail quietly and raise nothing more.
