@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <set>
 #include <vector>
 
 namespace qbtest {
@@ -39,19 +38,28 @@ ComPtr<ICoreWebView2Environment2> Watchable(const ComPtr<ICoreWebView2Environmen
     return watchable;
 }
 
-// The folders Chromium keeps its single-instance socket in, under the system's /tmp.
-std::set<std::wstring> ChromiumTempFolders() {
-    std::set<std::wstring> names;
-    WIN32_FIND_DATAW entry;
-    HANDLE find = FindFirstFileW(L"Z:\\tmp\\org.chromium.Chromium.*", &entry);
-    if (find == INVALID_HANDLE_VALUE) {
-        return names;
+// The folder under the system's /tmp that the engine on profile keeps its single-instance
+// socket in, as the profile's socket link names it (empty without one). Other programs on the
+// machine, other tests' engines among them, make such folders too, at any moment: only the link
+// tells this engine's apart.
+std::wstring EngineSocketFolder(const std::wstring& profile) {
+    const std::wstring out = profile + L"\\socket-folder";
+    const std::wstring script = L"s=$(readlink \"$0/SingletonSocket\"); "
+                                L"printf %s \"${s%/SingletonSocket}\" > \"$0/socket-folder.part\"; "
+                                L"mv \"$0/socket-folder.part\" \"$0/socket-folder\"";
+    if (!StartUnixShell(script, rt::Widen(rt::NativePath(profile))) ||
+        !PumpUntil([&] { return GetFileAttributesW(out.c_str()) != INVALID_FILE_ATTRIBUTES; },
+                   20000)) {
+        return L"";
     }
-    do {
-        names.insert(entry.cFileName);
-    } while (FindNextFileW(find, &entry));
-    FindClose(find);
-    return names;
+    std::string native = ReadFileBytes(out);
+    DeleteFileW(out.c_str());
+    if (native.rfind("/tmp/org.chromium.Chromium.", 0) != 0) {
+        return L"";
+    }
+    std::wstring folder = L"Z:" + rt::Widen(native);
+    std::replace(folder.begin(), folder.end(), L'/', L'\\');
+    return folder;
 }
 
 TEST(EngineDeath, AKilledEngineIsReportedOnceAndANewEnvironmentWorks) {
@@ -63,7 +71,6 @@ TEST(EngineDeath, AKilledEngineIsReportedOnceAndANewEnvironmentWorks) {
     const std::wstring url = server.Url("death.test", "/page");
     Deaths deaths;
     Deaths late;
-    const auto foldersBefore = ChromiumTempFolders();
     {
         auto environment = CreateEnvironmentOn(folder.Path());
         ASSERT_TRUE(environment);
@@ -74,24 +81,17 @@ TEST(EngineDeath, AKilledEngineIsReportedOnceAndANewEnvironmentWorks) {
         ASSERT_TRUE(view);
         ASSERT_TRUE(NavigateAndWait(view->webView.Get(), url));
 
-        std::vector<std::wstring> engineFolders;
-        for (const auto& name : ChromiumTempFolders()) {
-            if (!foldersBefore.count(name)) {
-                engineFolders.push_back(name);
-            }
-        }
-        EXPECT_FALSE(engineFolders.empty());
+        const std::wstring engineFolder = EngineSocketFolder(folder.Path());
+        ASSERT_FALSE(engineFolder.empty());
+        ASSERT_NE(GetFileAttributesW(engineFolder.c_str()), INVALID_FILE_ATTRIBUTES);
 
         ASSERT_TRUE(KillBrowserOn(folder.Path()));
         ASSERT_TRUE(PumpUntil([&] { return deaths.count > 0; }, 20000));
         // A killed engine leaves no folder of its own behind.
         EXPECT_TRUE(PumpUntil(
-            [&] {
-                auto now = ChromiumTempFolders();
-                return std::none_of(engineFolders.begin(), engineFolders.end(),
-                                    [&](const std::wstring& name) { return now.count(name); });
-            },
-            10000));
+            [&] { return GetFileAttributesW(engineFolder.c_str()) == INVALID_FILE_ATTRIBUTES; },
+            10000))
+            << engineFolder;
         EXPECT_EQ(deaths.sender, environment.Get());
         EXPECT_EQ(deaths.kind, COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED);
         // The dead view's calls fail quietly and raise nothing more.
