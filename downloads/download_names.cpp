@@ -6,6 +6,8 @@
 #include <array>
 #include <cwctype>
 
+#include "store/address.h"
+
 namespace {
 
 constexpr wchar_t kFallbackName[] = L"download";
@@ -28,16 +30,6 @@ bool IsForbidden(wchar_t c) {
            IsBidiOrInvisibleFormat(c);
 }
 
-int HexValue(wchar_t c) {
-    if (c >= L'0' && c <= L'9')
-        return c - L'0';
-    if (c >= L'a' && c <= L'f')
-        return c - L'a' + 10;
-    if (c >= L'A' && c <= L'F')
-        return c - L'A' + 10;
-    return -1;
-}
-
 // An address's path segment as a person reads it: its %XX escapes undone as UTF-8. A segment
 // with a broken escape, a character outside ASCII or bytes that are no UTF-8 stays as it is.
 std::wstring Unescaped(const std::wstring& segment) {
@@ -50,8 +42,8 @@ std::wstring Unescaped(const std::wstring& segment) {
             bytes += static_cast<char>(c);
             continue;
         }
-        const int high = i + 2 < segment.size() ? HexValue(segment[i + 1]) : -1;
-        const int low = high >= 0 ? HexValue(segment[i + 2]) : -1;
+        const int high = i + 2 < segment.size() ? HexDigitValue(segment[i + 1]) : -1;
+        const int low = high >= 0 ? HexDigitValue(segment[i + 2]) : -1;
         if (low < 0)
             return segment;
         bytes += static_cast<char>(high * 16 + low);

@@ -49,16 +49,6 @@ std::wstring HomePageStart() {
     return L"<!DOCTYPE html><!--quellis-home " + RunSecret() + L"-->";
 }
 
-int HexDigit(wchar_t c) {
-    if (c >= L'0' && c <= L'9')
-        return c - L'0';
-    if (c >= L'a' && c <= L'f')
-        return c - L'a' + 10;
-    if (c >= L'A' && c <= L'F')
-        return c - L'A' + 10;
-    return -1;
-}
-
 // At least the first count bytes of the HTML document a data address holds (fewer when it is
 // shorter), or nothing when the address holds no HTML document or its data is damaged.
 std::string DataDocumentStart(const std::wstring& url, size_t count) {
@@ -92,8 +82,8 @@ std::string DataDocumentStart(const std::wstring& url, size_t count) {
     // Plain data: percent escapes are bytes, any other character stands for its UTF-8.
     std::string bytes;
     for (size_t i = 0; i < data.size() && bytes.size() < count; ++i) {
-        const int high = data[i] == L'%' && i + 2 < data.size() ? HexDigit(data[i + 1]) : -1;
-        const int low = high >= 0 ? HexDigit(data[i + 2]) : -1;
+        const int high = data[i] == L'%' && i + 2 < data.size() ? HexDigitValue(data[i + 1]) : -1;
+        const int low = high >= 0 ? HexDigitValue(data[i + 2]) : -1;
         if (low >= 0) {
             bytes += static_cast<char>(high * 16 + low);
             i += 2;

@@ -112,23 +112,15 @@ std::wstring UrlOrigin(const std::wstring& url) {
     return scheme + L"://" + authority;
 }
 
-namespace {
-
 int HexDigitValue(wchar_t c) {
-    if (c >= L'0' && c <= L'9') {
+    if (c >= L'0' && c <= L'9')
         return c - L'0';
-    }
-    if (c >= L'a' && c <= L'f') {
+    if (c >= L'a' && c <= L'f')
         return c - L'a' + 10;
-    }
-    return c - L'A' + 10;
+    if (c >= L'A' && c <= L'F')
+        return c - L'A' + 10;
+    return -1;
 }
-
-bool IsHexDigit(wchar_t c) {
-    return (c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'f') || (c >= L'A' && c <= L'F');
-}
-
-} // namespace
 
 std::wstring DecodeJavaScriptUrl(const std::wstring& text) {
     const size_t schemeLength = 11; // "javascript:"
@@ -138,8 +130,8 @@ std::wstring DecodeJavaScriptUrl(const std::wstring& text) {
     script.reserve(body.size());
     for (size_t i = 0; i < body.size(); ++i) {
         // Each escape is one code unit of that value: UTF-8 sequences are not combined.
-        if (body[i] == L'%' && i + 2 < body.size() && IsHexDigit(body[i + 1]) &&
-            IsHexDigit(body[i + 2])) {
+        if (body[i] == L'%' && i + 2 < body.size() && HexDigitValue(body[i + 1]) >= 0 &&
+            HexDigitValue(body[i + 2]) >= 0) {
             script +=
                 static_cast<wchar_t>(HexDigitValue(body[i + 1]) * 16 + HexDigitValue(body[i + 2]));
             i += 2;

@@ -26,6 +26,8 @@ std::wstring ToLower(const std::wstring& text);
 // space, and none is left at either end.
 std::wstring OneLine(const std::wstring& text);
 bool StartsWith(const std::wstring& text, const std::wstring& prefix);
+// The value of one hexadecimal digit (either case), or -1 for any other character.
+int HexDigitValue(wchar_t c);
 
 bool IsJavaScriptUrl(const std::wstring& text);
 bool IsHttpUrl(const std::wstring& url);
