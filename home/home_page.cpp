@@ -45,8 +45,10 @@ const std::wstring& RunSecret() {
 }
 
 // How every home page begins; the address check reads no further.
-std::wstring HomePageStart() {
-    return L"<!DOCTYPE html><!--quellis-home " + RunSecret() + L"-->";
+const std::wstring& HomePageStart() {
+    static const std::wstring start =
+        L"<!DOCTYPE html><!--" + std::wstring(kHomePageMark) + L" " + RunSecret() + L"-->";
+    return start;
 }
 
 // At least the first count bytes of the HTML document a data address holds (fewer when it is
@@ -236,7 +238,8 @@ std::wstring ReplaceDocumentScript(const std::wstring& html, bool onlyOverHomePa
 }
 
 bool IsHomePageAddress(const std::wstring& url) {
-    const std::string start = ToUtf8(HomePageStart());
+    // Asked for every request a page makes: the start is converted once.
+    static const std::string start = ToUtf8(HomePageStart());
     return DataDocumentStart(url, start.size()).starts_with(start);
 }
 
