@@ -141,9 +141,9 @@ private:
         f(engine.rules_);
         f(engine.domains_);
         f(engine.hiding_);
-        for (auto* index : {&engine.blocking_, &engine.important_, &engine.exceptions_,
-                            &engine.pageExceptions_, &engine.hidingByDomain_,
-                            &engine.hidingByEntity_}) {
+        for (auto* index :
+             {&engine.blocking_, &engine.important_, &engine.exceptions_, &engine.pageExceptions_,
+              &engine.hidingByDomain_, &engine.hidingByEntity_}) {
             f(index->keys);
             f(index->starts);
             f(index->ids);
@@ -169,7 +169,7 @@ private:
     // arrays instead of a node and an array per name. Two names of one hash only bring a
     // candidate more, which the rule's own domain check then turns down.
     TokenIndex hidingByDomain_, hidingByEntity_;
-    FilterTable<char> genericSheet_; // for hosts with no exception to a generic selector
+    FilterTable<char> genericSheet_;      // for hosts with no exception to a generic selector
     std::shared_ptr<const void> backing_; // the bytes the tables read in place, if any
     bool built_ = false;
     FilterCounts counts_;

@@ -86,7 +86,8 @@ bool ReadMapped(const std::wstring& path, std::uint64_t key, FilterEngine* engin
     for (const bool checked : {true, false}) {
         if (mapped->bytes)
             UnmapViewOfFile(mapped->bytes);
-        mapped->bytes = static_cast<const char*>(MapViewOfFile(mapped->mapping, FILE_MAP_READ, 0, 0, 0));
+        mapped->bytes =
+            static_cast<const char*>(MapViewOfFile(mapped->mapping, FILE_MAP_READ, 0, 0, 0));
         if (!mapped->bytes)
             return false;
         const std::string_view bytes(mapped->bytes, mapped->size);

@@ -36,8 +36,8 @@ constexpr int kAnimationSeconds = 3;
 // Chromium paints on a 60 Hz beat, so a click waits anything up to a beat for its frame; a
 // median of few clicks swung by a tenth from one round to the next.
 constexpr int kInputRounds = 30;
-constexpr int kNavigateRounds = 6; // alternately to the first and the second page
-constexpr int kSubresources = 200; // of the page that measures request interception
+constexpr int kNavigateRounds = 6;     // alternately to the first and the second page
+constexpr int kSubresources = 200;     // of the page that measures request interception
 constexpr int kInterceptionRounds = 9; // each of the three views first in a third
 
 // Serves the benchmark's pages on 127.0.0.1 from a thread of its own.

@@ -82,8 +82,8 @@ InterceptionFigures RunInterception(const PageServer& server) {
             figures.note = "the handler saw only " + std::to_string(passed) + " requests";
         }
         if (figures.note.empty() && unmatchedSeen > 0) {
-            figures.note = "the filter matching nothing saw " + std::to_string(unmatchedSeen) +
-                           " requests";
+            figures.note =
+                "the filter matching nothing saw " + std::to_string(unmatchedSeen) + " requests";
         }
     }
     Close(plain);

@@ -55,7 +55,9 @@ void Page::StepHistory(int step) {
 void Page::ResetHistory(cdp::ReplyCallback done) {
     if (closed_) {
         if (done) {
-            browser_->Gui()->Post([done] { done(cdp::Reply{true, nlohmann::json::object(), {}, {}}); });
+            browser_->Gui()->Post([done] {
+                done(cdp::Reply{true, nlohmann::json::object(), {}, {}});
+            });
         }
         return;
     }
