@@ -378,36 +378,40 @@ unsigned long long FileWriteCount(const std::wstring& path) {
     return WriteCountOf(path);
 }
 
-bool WriteFileAtomically(const std::wstring& path, const std::string& bytes,
-                         const ReplaceFileStep& replace) {
+namespace {
+
+// Truncating the target in place would leave a torn file if the program or the machine stopped
+// mid-write. The new content goes to a sibling file first (same folder, so the replace is a
+// rename on one volume) and takes the target's place in one step; flushed, its bytes are on the
+// disk before the rename makes them the file of record.
+bool WriteThroughSibling(const std::wstring& path, const std::string& bytes,
+                         const ReplaceFileStep& replace, bool flush) {
     {
         const std::lock_guard lock(WriteCountsLock);
         ++WriteCountOf(path);
     }
-    // Truncating the target in place would leave a torn file if the program or the machine
-    // stopped mid-write. The new content goes to a sibling file first (same folder, so the
-    // replace is a rename on one volume) and takes the target's place in one step; its bytes
-    // are on the disk before the rename makes them the file of record.
-    std::wstring temporary = path + L".tmp";
-    if (!WriteAndFlush(temporary, bytes) || !replace(temporary, path)) {
+    const std::wstring temporary = path + L".tmp";
+    if (!WriteAndFlush(temporary, bytes, flush) || !replace(temporary, path)) {
         DeleteFileW(temporary.c_str());
         return false;
     }
     return true;
 }
 
+} // namespace
+
+bool WriteFileAtomically(const std::wstring& path, const std::string& bytes,
+                         const ReplaceFileStep& replace) {
+    return WriteThroughSibling(path, bytes, replace, true);
+}
+
 bool WriteFileAtomicallyUnflushed(const std::wstring& path, const std::string& bytes) {
-    {
-        const std::lock_guard lock(WriteCountsLock);
-        ++WriteCountOf(path);
-    }
-    const std::wstring temporary = path + L".tmp";
-    if (!WriteAndFlush(temporary, bytes, false) ||
-        !MoveFileExW(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-        DeleteFileW(temporary.c_str());
-        return false;
-    }
-    return true;
+    return WriteThroughSibling(
+        path, bytes,
+        [](const std::wstring& from, const std::wstring& to) {
+            return MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != FALSE;
+        },
+        false);
 }
 
 bool EditFileAtomically(const std::wstring& path,
